@@ -1,0 +1,23 @@
+// Mode 13h screen and drawing primitives. Pixel (x, y) is byte y * 320 + x of the frame buffer,
+// the offset taken in 16 bits; every write stays inside the 64 KiB segment.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+
+// 16-bit screen offset of pixel (x, y).
+inline uint16_t screen_offset(int16_t x, int16_t y) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(y) * 320u + static_cast<uint16_t>(x));
+}
+
+void set_mode_13h();
+void set_text_mode();
+uint8_t get_pixel(int16_t x, int16_t y);
+int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t lightColour, int16_t darkColour,
+                int16_t thickness);
+void draw_ellipse(int16_t cx, int16_t cy, int16_t a, int16_t colour, float ratio);
+void draw_text(int16_t x, int16_t y, const char* text, int16_t colour);

@@ -1,0 +1,106 @@
+// The PC, BIOS, DOS and runtime services the game calls.
+//
+// The game was written for a real-mode PC. These are the services it used, by the names it used
+// them, provided by the virtual PC that runs it (a headless machine for tests and tools, a window
+// with sound for players). Every call is a point at which pending interrupts are delivered and,
+// on the headless machine, at which virtual time moves on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// ---- Register blocks of the BIOS video and mouse services ----------------------------------------
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, cflag = 0, flags = 0;
+};
+extern Regs regsIn;
+extern Regs regsOut;
+
+// Software interrupt: 10h (video BIOS) and 33h (mouse driver). `esdx` is the far pointer ES:DX
+// for the calls that take one (INT 10h AX = 1012h, set a block of DAC registers).
+void int86(uint8_t intNo, const Regs* in, Regs* out);
+void int86x(uint8_t intNo, const Regs* in, Regs* out, const void* esdx);
+
+// ---- Ports -----------------------------------------------------------------------------------------
+void outportb(uint16_t port, uint8_t value);
+uint8_t inportb(uint16_t port);
+
+// ---- Interrupt vectors -------------------------------------------------------------------------------
+using InterruptHandler = void (*)();
+// A vector holds either a handler (vectors 8 and 9) or a far pointer to data (vector 43h: the
+// BIOS 8 x 8 graphics font, 256 glyphs of 8 bytes, top row first, bit 7 the leftmost pixel).
+struct FarVector {
+  InterruptHandler handler = nullptr;
+  const uint8_t* data = nullptr;
+};
+FarVector getvect(uint8_t n);
+void setvect(uint8_t n, FarVector v);
+void disable();  // CLI
+void enable();   // STI
+
+// ---- Frame buffer --------------------------------------------------------------------------------------
+// Segment A000h: 65536 bytes, so that every 16-bit offset lies inside it; the first 64000 are shown.
+constexpr size_t VIDEO_SEGMENT_SIZE = 65536;
+constexpr size_t SCREEN_BYTES = 64000;
+uint8_t* video_memory();
+
+// ---- Time -----------------------------------------------------------------------------------------------
+int32_t clock();          // BIOS ticks since program start (about 18.2065 a second)
+void delay(uint16_t ms);  // busy wait; delay(0) is a short pause
+int32_t time();           // seconds, from the DOS clock
+// One turn of a busy wait that only reads values shared with an interrupt handler: on a PC the
+// CPU simply loops; here it is the point at which the handler gets to run.
+void idle();
+
+// ---- Speaker (the DOS runtime's sound and nosound, on timer channel 2 and port 61h) ---------------------
+void sound(uint16_t hz);
+void nosound();
+
+// ---- Keyboard (the BIOS buffer) --------------------------------------------------------------------------
+int kbhit();
+int getch();  // Esc is 27; an extended key reads as 0, then its scan code
+
+// ---- Random numbers: one 15-bit linear congruential generator ----------------------------------------------
+constexpr int RAND_MAX_VALUE = 32767;
+int rand();
+void srand(unsigned seed);
+
+// ---- Memory: a heap with a byte budget; a failed allocation returns null ------------------------------------
+void* malloc(uint16_t size);
+void* farmalloc(uint32_t size);
+void free(void* block);
+
+// ---- Files in the program's working folder --------------------------------------------------------------------
+// Modes "rb", "wb", "rt", "wt". Text mode writes CR LF for "\n" and reads CR LF or LF as "\n".
+struct File;
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_END = 2;
+File* fopen(const char* name, const char* mode);
+int fclose(File* f);
+int fseek(File* f, long offset, int whence);  // 0 on success
+size_t fread(void* dest, size_t size, size_t count, File* f);
+int fgetc(File* f);                            // -1 at the end
+int fputc(int c, File* f);                     // -1 on failure
+char* fgets(char* dest, int size, File* f);    // reads a line, keeping its "\n"
+int fprintf(File* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int fflush(File* f);                           // 0 on success
+int rename(const char* from, const char* to);  // 0 on success; replaces `to`
+int remove(const char* name);
+long atol(const char* text);                   // blanks, sign, digits; no digits gives 0
+
+// ---- Console ----------------------------------------------------------------------------------------------------
+// Standard output takes the program's code page 437 bytes.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int eprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));  // standard error
+
+// ---- Program exit -------------------------------------------------------------------------------------------------
+// Ends the program from any depth; the status reaches the machine that runs it.
+[[noreturn]] void exit(int status);
+
+// Thrown out of a service call when the player closes the window (or sends Ctrl+C or SIGTERM);
+// the program catches it at its top and ends the way its own quit does. Only thrown once.
+struct CloseRequest {};
+
+}  // namespace pc

@@ -1,0 +1,427 @@
+// The virtual PC: timer, interrupts, speaker, video, mouse, keyboard, heap, files, exit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "support/test_folder.h"
+
+using pc::Clocks;
+using pc::FarVector;
+using pc::HeadlessMachine;
+using pc::PIT_HZ;
+using pc::regsIn;
+using pc::regsOut;
+using pc::TraceEntry;
+using pc::File;
+
+namespace {
+
+// Interrupts counted by a replacement timer handler.
+volatile int handlerCalls = 0;
+void count_call() { handlerCalls = handlerCalls + 1; }
+void counting_handler() {
+  count_call();
+  pc::outportb(0x20, 0x20);
+}
+void handler_without_eoi() { count_call(); }
+
+void program_timer(uint16_t divisor) {
+  pc::outportb(0x43, 0x36);
+  pc::outportb(0x40, divisor & 0xFF);
+  pc::outportb(0x40, divisor >> 8);
+}
+
+}  // namespace
+
+TEST(Timer, BiosTicksFollowTheStandardRate) {
+  HeadlessMachine m;
+  const int32_t start = pc::clock();
+  pc::delay(10000);
+  // 10 s at 1193182 / 65536 = 18.2065 ticks a second.
+  EXPECT_EQ(pc::clock() - start, 182);
+  EXPECT_EQ(m.bios_ticks(), 182u);
+}
+
+TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
+  HeadlessMachine m;
+  pc::delay(1000);
+  const int32_t before = pc::clock();
+  pc::disable();
+  const FarVector saved = pc::getvect(8);
+  pc::setvect(8, FarVector{counting_handler, nullptr});
+  pc::enable();
+  handlerCalls = 0;
+  pc::delay(2000);
+  EXPECT_EQ(pc::clock(), before);
+  EXPECT_EQ(handlerCalls, 36);  // the standard rate, now counted by our handler
+  pc::disable();
+  pc::setvect(8, saved);
+  pc::enable();
+  pc::delay(1000);
+  EXPECT_GT(pc::clock(), before);
+}
+
+TEST(Timer, InterruptRateFollowsChannel0Divisor) {
+  HeadlessMachine m;
+  pc::disable();
+  const FarVector saved = pc::getvect(8);
+  pc::setvect(8, FarVector{counting_handler, nullptr});
+  program_timer(66);
+  pc::enable();
+  handlerCalls = 0;
+  const Clocks start = m.now();
+  while (m.now() - start < PIT_HZ) pc::idle();
+  // 1193182 / 66 = 18078.5 a second.
+  EXPECT_NEAR(handlerCalls, 18078, 2);
+  pc::disable();
+  pc::setvect(8, saved);
+  program_timer(0);
+  pc::enable();
+}
+
+TEST(Timer, AnUnacknowledgedInterruptHoldsBackTheNext) {
+  HeadlessMachine m;
+  pc::disable();
+  const FarVector saved = pc::getvect(8);
+  pc::setvect(8, FarVector{handler_without_eoi, nullptr});
+  pc::enable();
+  handlerCalls = 0;
+  pc::delay(1000);
+  EXPECT_EQ(handlerCalls, 1);
+  pc::outportb(0x20, 0x20);  // acknowledge: the next one comes through
+  pc::delay(1000);
+  EXPECT_EQ(handlerCalls, 2);
+  pc::disable();
+  pc::setvect(8, saved);
+  pc::outportb(0x20, 0x20);
+  pc::enable();
+}
+
+TEST(Timer, MaskedTimerLineDeliversNothing) {
+  HeadlessMachine m;
+  pc::outportb(0x21, 0x01);
+  pc::delay(1000);
+  EXPECT_EQ(pc::clock(), 0);
+  pc::outportb(0x21, 0x00);
+  pc::delay(1000);
+  EXPECT_GT(pc::clock(), 0);
+}
+
+TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
+  HeadlessMachine m;
+  m.set_tracing(true);
+  pc::sound(1000);
+  const Clocks on = m.now();
+  pc::delay(100);
+  pc::nosound();
+  const Clocks off = m.now();
+  EXPECT_EQ(m.pit_mode(2), 3);
+  EXPECT_EQ(m.pit_count(2), 1193u);  // 1193182 / 1000
+  const auto changes = m.speaker_changes(on, off);
+  // Rising edges one period apart.
+  std::vector<Clocks> rises;
+  for (const auto& c : changes) {
+    if (c.level == 1 && c.time > on) rises.push_back(c.time);
+  }
+  ASSERT_GE(rises.size(), 90u);
+  for (size_t i = 1; i < rises.size(); ++i) EXPECT_EQ(rises[i] - rises[i - 1], 1193u);
+  // High for ceil(N/2), low for floor(N/2).
+  for (size_t i = 0; i + 1 < changes.size(); ++i) {
+    if (changes[i].time > on && changes[i].level == 1) {
+      EXPECT_EQ(changes[i + 1].time - changes[i].time, 597u);
+    }
+  }
+  EXPECT_EQ(pc::speaker_level_at(m.speaker_timeline(), off + 10), 0);
+  // The ports as the runtime writes them.
+  std::vector<std::pair<uint16_t, uint16_t>> outs;
+  for (const auto& e : m.trace()) {
+    if (e.kind == TraceEntry::PORT_OUT) outs.push_back({e.a, e.b});
+  }
+  ASSERT_GE(outs.size(), 4u);
+  EXPECT_EQ(outs[0], (std::pair<uint16_t, uint16_t>{0x43, 0xB6}));
+  EXPECT_EQ(outs[1], (std::pair<uint16_t, uint16_t>{0x42, 1193 & 0xFF}));
+  EXPECT_EQ(outs[2], (std::pair<uint16_t, uint16_t>{0x42, 1193 >> 8}));
+  EXPECT_EQ(outs[3], (std::pair<uint16_t, uint16_t>{0x61, 3}));
+}
+
+TEST(Speaker, Mode0CountsMakePulsesOfTheWrittenWidth) {
+  HeadlessMachine m;
+  pc::outportb(0x61, pc::inportb(0x61) | 3);
+  pc::outportb(0x43, 0x90);  // channel 2, low byte only, mode 0
+  const uint8_t widths[] = {10, 40, 0, 60};
+  std::vector<Clocks> writes;
+  for (uint8_t w : widths) {
+    const Clocks start = m.now();
+    pc::outportb(0x42, w);
+    writes.push_back(m.now());
+    m.advance_to(start + 66);
+  }
+  const auto changes = m.speaker_changes(writes[0], m.now());
+  for (size_t i = 0; i < 4; ++i) {
+    const Clocks end = i + 1 < 4 ? writes[i + 1] : m.now();
+    Clocks rise = 0;
+    for (const auto& c : changes) {
+      if (c.time >= writes[i] && c.time < end && c.level == 1) rise = c.time;
+    }
+    EXPECT_EQ(pc::speaker_level_at(m.speaker_timeline(), writes[i]), -1) << i;
+    if (widths[i] == 0) {
+      EXPECT_EQ(rise, 0u) << "count 0 keeps the output low the whole period";
+    } else {
+      EXPECT_EQ(rise - writes[i], widths[i]) << i;
+    }
+  }
+}
+
+TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
+  HeadlessMachine m;
+  std::memset(pc::video_memory(), 7, pc::VIDEO_SEGMENT_SIZE);
+  regsIn.ax = 0x13;
+  pc::int86(0x10, &regsIn, &regsOut);
+  EXPECT_EQ(m.video_mode(), 0x13);
+  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) ASSERT_EQ(m.vram()[i], 0) << i;
+
+  // Write index then three components; the index moves on by itself.
+  pc::outportb(0x3C8, 10);
+  const uint8_t values[] = {1, 2, 3, 70, 5, 6};
+  for (uint8_t v : values) pc::outportb(0x3C9, v);
+  EXPECT_EQ(m.dac()[30], 1);
+  EXPECT_EQ(m.dac()[33], 70 & 63);  // six bits kept
+  pc::outportb(0x3C7, 11);
+  EXPECT_EQ(pc::inportb(0x3C9), 6);
+  EXPECT_EQ(pc::inportb(0x3C9), 5);
+  EXPECT_EQ(pc::inportb(0x3C9), 6);
+
+  uint8_t zeros[768] = {};
+  regsIn.ax = 0x1012;
+  regsIn.bx = 0;
+  regsIn.cx = 256;
+  pc::int86x(0x10, &regsIn, &regsOut, zeros);
+  for (uint8_t c : m.dac()) ASSERT_EQ(c, 0);
+
+  regsIn.ax = 0x03;
+  pc::int86(0x10, &regsIn, &regsOut);
+  EXPECT_EQ(m.video_mode(), 3);
+}
+
+TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
+  HeadlessMachine m;
+  const uint8_t* font = pc::getvect(0x43).data;
+  ASSERT_NE(font, nullptr);
+  for (int code : {0x41, 0x61, 0x30, 0x84, 0x94, 0x8E, 0x99}) {
+    int bits = 0;
+    for (int r = 0; r < 8; ++r) bits += __builtin_popcount(font[code * 8 + r]);
+    EXPECT_GT(bits, 8) << code;
+  }
+  EXPECT_NE(std::memcmp(font + 'a' * 8, font + 0x84 * 8, 8), 0);
+}
+
+TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
+  HeadlessMachine m;
+  regsIn.ax = 0x13;
+  pc::int86(0x10, &regsIn, &regsOut);
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.vram()[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::vector<uint8_t> before(m.vram(), m.vram() + pc::SCREEN_BYTES);
+  auto call = [](uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
+    regsIn.ax = fn;
+    regsIn.cx = cx;
+    regsIn.dx = dx;
+    pc::int86(0x33, &regsIn, &regsOut);
+  };
+  call(0);
+  EXPECT_EQ(regsOut.ax, 0xFFFF);
+  EXPECT_FALSE(m.mouse_visible());
+  call(1);
+  EXPECT_TRUE(m.mouse_visible());
+  EXPECT_EQ(m.vram()[100 * 320 + 160], 0);  // outline at the hot spot
+  call(2);
+  call(2);
+  call(1);
+  EXPECT_FALSE(m.mouse_visible()) << "two hides need two shows";
+  call(1);
+  EXPECT_TRUE(m.mouse_visible());
+  call(4, 630, 195);  // near the corner: the pointer is cut at the screen's edge
+  m.input_mouse(20, 30, 1);
+  pc::delay(1);
+  call(3);
+  EXPECT_EQ(regsOut.bx, 1);
+  EXPECT_EQ(regsOut.cx, 20);
+  EXPECT_EQ(regsOut.dx, 30);
+  call(2);
+  EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::SCREEN_BYTES), before);
+}
+
+TEST(Mouse, NoDriverResetsToZero) {
+  HeadlessMachine m;
+  m.set_mouse_present(false);
+  regsIn.ax = 0;
+  pc::int86(0x33, &regsIn, &regsOut);
+  EXPECT_EQ(regsOut.ax, 0);
+}
+
+TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
+  HeadlessMachine m;
+  pc::outportb(0x21, 0x02);
+  m.input_key_press(pc::SC_A);
+  m.input_key_release(pc::SC_A);
+  pc::delay(50);
+  EXPECT_EQ(pc::kbhit(), 0);
+  EXPECT_EQ(m.keyboard_buffered(), 0u) << "the controller holds the scan code";
+  pc::outportb(0x21, 0x00);
+  pc::delay(50);
+  EXPECT_EQ(pc::kbhit(), 1);
+  EXPECT_EQ(pc::getch(), 'a');
+  EXPECT_EQ(pc::kbhit(), 0);
+
+  m.input_key_press(pc::SC_ESC);
+  m.input_key_release(pc::SC_ESC);
+  m.input_key_press(pc::SC_UP);
+  m.input_key_release(pc::SC_UP);
+  pc::delay(50);
+  EXPECT_EQ(pc::getch(), 27);
+  EXPECT_EQ(pc::getch(), 0);
+  EXPECT_EQ(pc::getch(), 0x48);
+  EXPECT_EQ(pc::kbhit(), 0);
+}
+
+TEST(Heap, BudgetAndNthAllocationFailure) {
+  HeadlessMachine m;
+  m.set_heap_budget(100000);
+  void* a = pc::farmalloc(64000);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(pc::farmalloc(64000), nullptr);
+  pc::free(a);
+  void* b = pc::farmalloc(64000);
+  EXPECT_NE(b, nullptr);
+  pc::free(b);
+  m.fail_allocation(m.allocation_count() + 2);
+  void* c = pc::malloc(10);
+  EXPECT_NE(c, nullptr);
+  EXPECT_EQ(pc::malloc(10), nullptr);
+  void* d = pc::malloc(10);
+  EXPECT_NE(d, nullptr);
+  EXPECT_EQ(m.block_size(d), 10u);
+  pc::free(c);
+  pc::free(d);
+  EXPECT_EQ(m.heap_used(), 0u);
+}
+
+TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
+  TestFolder folder;
+  HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  File* f = pc::fopen("notes.txt", "wt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pc::fprintf(f, "%ld\n%d\n", 120L, 79), 7);
+  EXPECT_EQ(pc::fclose(f), 0);
+  EXPECT_EQ(folder.read("notes.txt"), "120\r\n79\r\n");
+
+  folder.write("unix.txt", "5\n6");
+  f = pc::fopen("UNIX.TXT", "rt");  // names are not case-sensitive
+  ASSERT_NE(f, nullptr);
+  char line[16];
+  ASSERT_NE(pc::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "5\n");
+  ASSERT_NE(pc::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "6");
+  EXPECT_EQ(pc::fgets(line, sizeof line, f), nullptr);
+  pc::fclose(f);
+  EXPECT_EQ(pc::fopen("missing.txt", "rb"), nullptr);
+}
+
+TEST(Files, WriteFaultsFailOrCrash) {
+  TestFolder folder;
+  HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  m.set_write_fault(3, false);
+  File* f = pc::fopen("a.txt", "wb");
+  EXPECT_EQ(pc::fprintf(f, "hello"), -1);
+  pc::fclose(f);
+  EXPECT_EQ(folder.read("a.txt"), "hel");
+  m.set_write_fault(2, true);
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        File* g = pc::fopen("b.txt", "wb");
+        pc::fprintf(g, "hello");
+        return 0;
+      },
+      {});
+  EXPECT_EQ(status, pc::STATUS_CRASHED);
+  EXPECT_EQ(folder.read("b.txt"), "he");
+}
+
+TEST(Runtime, ExitStatusReachesTheCallerAndRandIsFixed) {
+  HeadlessMachine m;
+  const int status = m.run_program(
+      [](int argc, char** argv) -> int {
+        EXPECT_EQ(argc, 2);
+        EXPECT_STREQ(argv[1], "/G");
+        pc::printf("bye\x84\n");
+        pc::exit(2);
+      },
+      {"/G"});
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(m.console_output(), "bye\x84\n");
+  pc::srand(1);
+  const int first = pc::rand();
+  pc::srand(1);
+  EXPECT_EQ(pc::rand(), first);
+  for (int i = 0; i < 1000; ++i) {
+    const int r = pc::rand();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+  }
+}
+
+TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
+  HeadlessMachine m;
+  m.then_click(100, 50);
+  m.then_key(pc::SC_ESC);
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        int clicks = 0;
+        for (;;) {
+          regsIn.ax = 3;
+          pc::int86(0x33, &regsIn, &regsOut);
+          static int last = 0;
+          if (regsOut.bx == 1 && last == 0) {
+            ++clicks;
+            EXPECT_EQ(regsOut.cx, 200);
+            EXPECT_EQ(regsOut.dx, 50);
+          }
+          last = regsOut.bx;
+          if (pc::kbhit() && pc::getch() == 27) return clicks;
+        }
+      },
+      {});
+  EXPECT_EQ(status, 1);
+  EXPECT_LT(m.now(), static_cast<Clocks>(2 * PIT_HZ));
+}
+
+TEST(Headless, TimeLimitEndsARunThatNeverFinishes) {
+  HeadlessMachine m;
+  m.set_time_limit(10 * PIT_HZ);
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        for (;;) pc::kbhit();
+      },
+      {});
+  EXPECT_EQ(status, pc::STATUS_TIMED_OUT);
+}
+
+TEST(Headless, CloseRequestIsThrownOnceFromAServiceCall) {
+  HeadlessMachine m;
+  m.close_at(pc::clocks_from_ms(500));
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        try {
+          for (;;) pc::kbhit();
+        } catch (const pc::CloseRequest&) {
+          pc::delay(100);  // the program's own ending goes on undisturbed
+          return 7;
+        }
+      },
+      {});
+  EXPECT_EQ(status, 7);
+}
