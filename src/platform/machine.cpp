@@ -622,7 +622,11 @@ bool Machine::save_screen_png(const std::filesystem::path& file) const {
 // ---- mouse driver -----------------------------------------------------------------------------------------
 
 void Machine::mouse_draw() {
-  if (videoMode_ != 0x13) return;
+  mouseVisible_ = true;
+  if (videoMode_ != 0x13) {
+    savedUnder_.fill(-1);  // nothing drawn in text mode
+    return;
+  }
   savedX_ = mouseX_ / 2;
   savedY_ = mouseY_;
   for (int r = 0; r < 16; ++r) {
@@ -638,11 +642,10 @@ void Machine::mouse_draw() {
       if (shape == 'W') pixel = 15;
     }
   }
-  mouseVisible_ = true;
 }
 
 void Machine::mouse_erase() {
-  if (videoMode_ == 0x13) {
+  {
     for (int r = 0; r < 16; ++r) {
       for (int c = 0; c < 16; ++c) {
         const int16_t saved = savedUnder_[r * 16 + c];
