@@ -1,0 +1,130 @@
+// Sprites: rectangles captured from the screen and drawn back, with a transparent colour and a
+// bottom clipping row.
+#include "gfx/sprite.h"
+
+#include <cstring>
+
+#include "gfx/draw.h"
+#include "platform/pc.h"
+
+const uint8_t* backdropPicture = nullptr;
+uint8_t* layerWorkBuffer = nullptr;
+size_t layerWorkBufferSize = 0;
+
+namespace {
+
+constexpr uint32_t SEGMENT = static_cast<uint32_t>(pc::VIDEO_SEGMENT_SIZE);
+constexpr uint16_t BACKDROP_BYTES = 64000;
+
+// Reads `count` screen bytes from `offset`; the offset wraps inside the segment as a 16-bit one does.
+void read_span(uint16_t offset, uint8_t* dest, uint32_t count) {
+  const uint8_t* vram = pc::video_memory();
+  const uint32_t first = count < SEGMENT - offset ? count : SEGMENT - offset;
+  std::memcpy(dest, vram + offset, first);
+  if (count > first) std::memcpy(dest + first, vram, count - first);
+}
+
+// Writes `count` bytes to the screen from `offset` with one block move, cut at the end of the segment.
+void write_span(uint16_t offset, const uint8_t* src, uint32_t count) {
+  if (count > SEGMENT - offset) count = SEGMENT - offset;
+  std::memmove(pc::video_memory() + offset, src, count);
+}
+
+inline uint16_t pixel_count(uint16_t width, uint16_t height) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
+}
+
+}  // namespace
+
+uint16_t sprite_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const uint16_t width = static_cast<uint16_t>(x2 - x1 + 1);
+  const uint16_t height = static_cast<uint16_t>(y2 - y1 + 1);
+  return static_cast<uint16_t>(pixel_count(width, height) + 4);
+}
+
+void capture_sprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Sprite* sprite) {
+  // The caller's block holds sprite_size bytes; nothing is written past them, even for a
+  // rectangle whose pixel count does not fit the 16-bit size.
+  const uint16_t size = sprite_size(x1, y1, x2, y2);
+  if (size < 4) return;
+  const uint16_t width = static_cast<uint16_t>(x2 - x1 + 1);
+  const uint16_t height = static_cast<uint16_t>(y2 - y1 + 1);
+  sprite->width = width;
+  sprite->height = height;
+  uint8_t* out = sprite_pixels(sprite);
+  uint32_t room = static_cast<uint32_t>(size) - 4;
+  for (int32_t y = y1; y <= y2 && room > 0; ++y) {
+    const uint32_t count = width < room ? width : room;
+    read_span(screen_offset(x1, static_cast<int16_t>(y)), out, count);
+    out += count;
+    room -= count;
+  }
+}
+
+void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* sprite, int16_t clipRow) {
+  const uint16_t width = sprite->width;
+  const uint16_t height = sprite->height;
+  const uint16_t bytes = pixel_count(width, height);
+  if (bytes == 0) return;
+  auto* work = static_cast<uint8_t*>(pc::malloc(bytes));
+  if (work == nullptr) return;  // no memory for the work copy: nothing is drawn
+  std::memcpy(work, sprite_pixels(sprite), bytes);
+
+  const uint8_t key = static_cast<uint8_t>(transparentColour);
+  // Rows stop at the first one at or below clipRow, and at the end of the work copy.
+  for (uint32_t r = 0; r < height && static_cast<int32_t>(y) + static_cast<int32_t>(r) < clipRow &&
+                       (r + 1) * width <= bytes;
+       ++r) {
+    uint8_t* row = work + r * width;
+    const uint16_t offset = screen_offset(x, static_cast<int16_t>(y + static_cast<int32_t>(r)));
+    if (transparentColour >= 0) {
+      const uint8_t* vram = pc::video_memory();
+      uint8_t* hit = static_cast<uint8_t*>(std::memchr(row, key, width));
+      while (hit != nullptr) {
+        const uint32_t column = static_cast<uint32_t>(hit - row);
+        *hit = vram[static_cast<uint16_t>(offset + column)];
+        const uint32_t rest = width - column - 1;
+        hit = rest > 0 ? static_cast<uint8_t*>(std::memchr(hit + 1, key, rest)) : nullptr;
+      }
+    }
+    write_span(offset, row, width);
+  }
+  pc::free(work);
+}
+
+void draw_sprite_layered(int16_t x, int16_t y, int16_t m, const Sprite* sprite, int16_t key) {
+  if (m < 0 || backdropPicture == nullptr || layerWorkBuffer == nullptr) return;
+  const uint32_t width = sprite->width;
+  const uint32_t height = sprite->height;
+  const uint32_t rowLen = width + 2u * static_cast<uint32_t>(m);
+  const uint32_t rows = height + 2u * static_cast<uint32_t>(m);
+  if (static_cast<uint64_t>(rowLen) * rows > layerWorkBufferSize) return;
+  const int16_t left = static_cast<int16_t>(x - m);
+  const int16_t top = static_cast<int16_t>(y - m);
+
+  // The area as the backdrop has it; bytes past the backdrop's 64000 read as colour 0.
+  for (uint32_t j = 0; j < rows; ++j) {
+    const uint16_t offset = screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j)));
+    uint8_t* dest = layerWorkBuffer + j * rowLen;
+    for (uint32_t i = 0; i < rowLen; ++i) {
+      const uint16_t o = static_cast<uint16_t>(offset + i);
+      dest[i] = o < BACKDROP_BYTES ? backdropPicture[o] : 0;
+    }
+  }
+
+  // Sprite pixels go behind backdrop colours 0 and 104..255 and in front of 1..103.
+  const uint8_t* pixels = sprite_pixels(sprite);
+  for (uint32_t j = 0; j < height; ++j) {
+    uint8_t* dest = layerWorkBuffer + (m + j) * rowLen + m;
+    for (uint32_t i = 0; i < width; ++i) {
+      const uint8_t p = pixels[j * width + i];
+      const int16_t signedP = static_cast<int8_t>(p);
+      if (signedP != key && dest[i] >= 1 && dest[i] <= 103) dest[i] = p;
+    }
+  }
+
+  for (uint32_t j = 0; j < rows; ++j) {
+    write_span(screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j))), layerWorkBuffer + j * rowLen,
+               rowLen);
+  }
+}
