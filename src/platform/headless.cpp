@@ -54,20 +54,26 @@ void HeadlessMachine::run_backend_events() {
   }
 }
 
+bool HeadlessMachine::run_script_action() {
+  // The program counts as waiting for input when it polled for input within the last 200 ms
+  // (a wait loop may pause between its polls).
+  const bool polling = lastInputPoll_ != 0 && now() <= lastInputPoll_ + clocks_from_ms(200);
+  if (script_.empty() || !timeline_.empty() || !polling || now() < lastInputEvent_ + settle_) return false;
+  Action action = std::move(script_.front());
+  script_.pop_front();
+  lastInputEvent_ = now();
+  action(*this);
+  return true;
+}
+
 void HeadlessMachine::on_idle(Clocks next) {
-  constexpr uint8_t inputPolls = POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60;
-  if (!script_.empty() && timeline_.empty() && (pollKinds_ & inputPolls) && now() >= lastInputEvent_ + settle_) {
-    Action action = std::move(script_.front());
-    script_.pop_front();
-    lastInputEvent_ = now();
-    action(*this);
-    return;
-  }
+  if (run_script_action()) return;
   if (next > timeLimit_) throw ProgramExit{STATUS_TIMED_OUT};
   advance_to(next);
 }
 
 void HeadlessMachine::on_wait_until(Clocks t) {
+  run_script_action();
   if (t > timeLimit_) throw ProgramExit{STATUS_TIMED_OUT};
   advance_to(t);
 }

@@ -32,8 +32,8 @@ class HeadlessMachine : public Machine {
   void then_click(int x, int y, Clocks hold = clocks_from_ms(80), int buttons = 1);
   void then_key(uint16_t scanCode);
   void then_close();
-  // A script action runs when the program has polled for input (keyboard, mouse, port 60h) with no
-  // input event for this long (default 300 ms).
+  // A script action runs when the program is polling for input (keyboard, mouse, port 60h, also
+  // between the delays of a wait loop) and has had no input event for this long (default 300 ms).
   void set_settle_time(Clocks c) { settle_ = c; }
   size_t script_left() const { return script_.size(); }
 
@@ -50,6 +50,7 @@ class HeadlessMachine : public Machine {
   void on_wait_until(Clocks t) override;
 
  private:
+  bool run_script_action();
   std::multimap<Clocks, std::function<void(HeadlessMachine&)>> timeline_;
   std::deque<Action> script_;
   Clocks settle_ = clocks_from_ms(300);

@@ -156,8 +156,8 @@ void Machine::reset() {
   now_ = 0;
   biosTicks_ = 0;
   pollStreak_ = 0;
-  pollKinds_ = 0;
   lastInputEvent_ = 0;
+  lastInputPoll_ = 0;
   inInterrupt_ = false;
   pit_ = {};
   pit_[0].loaded = 0;
@@ -271,11 +271,12 @@ void Machine::deliver_interrupts() {
       if (mousePending_) {
         mousePending_ = false;
         const bool moved = pendingMouseX_ != mouseX_ || pendingMouseY_ != mouseY_;
-        if (moved && mouseVisible_) mouse_erase();
+        const bool shown = mouseVisible_;  // erasing clears the flag; the pointer comes back
+        if (moved && shown) mouse_erase();
         mouseX_ = pendingMouseX_;
         mouseY_ = pendingMouseY_;
         mouseButtons_ = pendingButtons_;
-        if (moved && mouseVisible_) mouse_draw();
+        if (moved && shown) mouse_draw();
       }
     } else {
       picInService_ |= static_cast<uint8_t>(1u << line);
@@ -306,7 +307,7 @@ void Machine::service_point() {
 void Machine::poll_point(PollKind kind) {
   service_point();
   if (inInterrupt_) return;
-  pollKinds_ |= kind;
+  if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = now_;
   if (++pollStreak_ >= IDLE_POLL_STREAK) {
     pollStreak_ = 0;
     on_idle(next_event_time());

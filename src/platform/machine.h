@@ -214,10 +214,10 @@ class Machine {
   // those due at the current time.
   virtual Clocks next_backend_event() const { return UINT64_MAX; }
   virtual void run_backend_events() {}
-  // Called by svc_idle-like polls: which kind of poll (for the headless machine's input script).
+  // Kinds of poll: the headless machine's script waits for the program to poll for input.
   enum PollKind : uint8_t { POLL_CLOCK = 1, POLL_KEYBOARD = 2, POLL_MOUSE = 4, POLL_PORT60 = 8, POLL_IDLE = 16 };
-  uint8_t pollKinds_ = 0;  // kinds polled in the current idle streak
   Clocks lastInputEvent_ = 0;
+  Clocks lastInputPoll_ = 0;  // when the program last polled the keyboard, the mouse or port 60h
 
   Clocks callCost_ = 2;
 
@@ -236,7 +236,7 @@ class Machine {
 
   void service_point();  // every service call: time moves, events run
   void poll_point(PollKind kind);
-  void non_poll() { pollStreak_ = 0; pollKinds_ = 0; }
+  void non_poll() { pollStreak_ = 0; }
   void deliver_interrupts();
   void raise_irq(int line) { picRequest_ |= static_cast<uint8_t>(1u << line); }
   void pit_write_count(int ch, uint8_t value);

@@ -425,3 +425,34 @@ TEST(Headless, CloseRequestIsThrownOnceFromAServiceCall) {
       {});
   EXPECT_EQ(status, 7);
 }
+
+TEST(Headless, ScriptActionsAlsoRunInAWaitLoopThatPausesBetweenPolls) {
+  HeadlessMachine m;
+  m.then_click(10, 10);
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        for (int i = 0; i < 1000; ++i) {
+          pc::delay(40);
+          regsIn.ax = 3;
+          pc::int86(0x33, &regsIn, &regsOut);
+          if (regsOut.bx == 1) return i;
+        }
+        return -1;
+      },
+      {});
+  EXPECT_GT(status, 5);
+  EXPECT_LT(status, 20);
+}
+
+TEST(Headless, NoScriptActionWhileTheProgramDoesNotPollForInput) {
+  HeadlessMachine m;
+  bool ran = false;
+  m.then([&ran](HeadlessMachine&) { ran = true; });
+  m.run_program(
+      [](int, char**) -> int {
+        for (int i = 0; i < 100; ++i) pc::delay(40);  // an animation: no input polls
+        return 0;
+      },
+      {});
+  EXPECT_FALSE(ran);
+}

@@ -1,0 +1,658 @@
+#include "platform/sdl/window_machine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/sdl/cp437.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/layout.h"
+#include "platform/sdl/realtime.h"
+#include "platform/speaker_render.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int WINDOW_W = 960;
+constexpr int WINDOW_H = 720;
+// The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
+constexpr auto FRAME_TIME = std::chrono::nanoseconds(1000000000 / 70);
+// Events, sound and pictures are looked after at most this often from ordinary service calls.
+constexpr auto IO_INTERVAL = std::chrono::microseconds(1000);
+// While the speaker sounds, sound is rendered at least this often.
+constexpr auto FEED_INTERVAL = std::chrono::microseconds(4000);
+constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
+// Longest single sleep, so that signals and the sound are looked after.
+constexpr Clocks LONGEST_WAIT = clocks_from_ms(50);
+// A key or button is seen down at least this long, however quickly it was released.
+constexpr Clocks SHORTEST_PRESS = clocks_from_ms(30);
+// After this long with the speaker off, the sound stream is left and started afresh later.
+constexpr Clocks QUIET_AFTER = clocks_from_ms(250);
+// Behind real time by more than this (a suspended host, a debugger), the clock is set forward
+// instead of running every timer tick missed.
+constexpr Clocks LONGEST_CATCH_UP = 2 * static_cast<Clocks>(PIT_HZ);
+constexpr float SPEAKER_GAIN = 0.5f;
+
+// Close requests from the player (window, Ctrl+C, SIGTERM) in this process.
+std::atomic<int> closeRequests{0};
+std::atomic<bool> signalPending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void on_signal(int) {
+  if (closeRequests.fetch_add(1) >= 1) std::_Exit(WindowMachine::STATUS_FORCED_CLOSE);
+  signalPending.store(true);
+}
+
+// A second close request ends the process at once; the first asks the program to end.
+void count_close_request() {
+  if (closeRequests.fetch_add(1) >= 1) std::_Exit(WindowMachine::STATUS_FORCED_CLOSE);
+}
+
+// Silences standard error while the sound and video libraries probe their drivers: they print a
+// line for every driver that is not there, and the program says in one line what went wrong.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// SDL falls back to drivers that show nothing (offscreen, dummy); those count as a display only
+// when asked for by name.
+bool shows_nothing(const char* driver) {
+  if (!driver) return true;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  return !wanted || SDL_strcasecmp(wanted, driver) != 0;
+}
+
+int key_index(uint16_t key) { return (key & 0x7F) | (key > 0xFF ? 0x80 : 0); }
+
+uint8_t expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+}  // namespace
+
+WindowMachine::WindowMachine() : shown_(SCREEN_BYTES, 0) {
+  set_call_cost(0);  // real time is the only clock
+}
+
+WindowMachine::~WindowMachine() {
+  close_window();
+  close_audio();
+  if (videoStarted_ || audioTried_) SDL_Quit();
+}
+
+void WindowMachine::install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// ---- time ---------------------------------------------------------------------------------------
+
+void WindowMachine::begin_hook() {
+  // A new run starts at time 0: the host clock is laid onto it afresh.
+  if (!running_ || now() < lastNow_) {
+    running_ = true;
+    epoch_ = HostClock::now();
+    base_ = now();
+    fedTo_ = now();
+    streamStale_ = true;
+    pendingInput_.clear();
+    closeRequests.store(0);
+    signalPending.store(false);
+  }
+  lastNow_ = now();
+}
+
+Clocks WindowMachine::host_now() const {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now() - epoch_).count();
+  return base_ + clocks_from_ns(ns > 0 ? static_cast<uint64_t>(ns) : 0);
+}
+
+void WindowMachine::catch_up() {
+  const Clocks host = host_now();
+  if (host > now() + LONGEST_CATCH_UP) {
+    epoch_ = HostClock::now();
+    base_ = now();
+    return;
+  }
+  if (host > now()) advance_to(host);
+  lastNow_ = now();
+}
+
+void WindowMachine::check_signals() {
+  if (signalPending.exchange(false)) request_close();
+}
+
+void WindowMachine::player_close() {
+  count_close_request();
+  if (request_close()) std::_Exit(STATUS_FORCED_CLOSE);
+}
+
+// Everything the host side looks after: requests to close, the player's input, sound, picture.
+void WindowMachine::service_io() {
+  lastIo_ = HostClock::now();
+  check_signals();
+  catch_up();
+  pump_events();
+  feed_audio();
+  present_if_due();
+}
+
+// ---- backend hooks --------------------------------------------------------------------------------
+
+void WindowMachine::on_service_point() {
+  if (inHook_) return;
+  inHook_ = true;
+  begin_hook();
+  catch_up();
+  if (HostClock::now() - lastIo_ >= IO_INTERVAL) service_io();
+  check_signals();
+  inHook_ = false;
+}
+
+void WindowMachine::on_idle(Clocks next) {
+  if (inHook_) {
+    advance_to(std::max(now(), std::min(next, host_now())));
+    return;
+  }
+  inHook_ = true;
+  begin_hook();
+  inputArrived_ = false;
+  service_io();
+  const Clocks host = host_now();
+  if (!inputArrived_ && !close_requested() && next > host) {
+    Clocks wait = std::min(next - host, LONGEST_WAIT);
+    if (sounding()) wait = std::min(wait, SOUNDING_WAIT);
+    wait = std::min(wait, frame_wait());
+    if (wait_for_input(wait)) pump_events();
+    catch_up();
+    present_if_due();
+  }
+  inHook_ = false;
+}
+
+void WindowMachine::on_wait_until(Clocks t) {
+  if (inHook_) {
+    advance_to(std::max(now(), t));
+    return;
+  }
+  inHook_ = true;
+  begin_hook();
+  const bool closingBefore = close_requested();
+  for (;;) {
+    service_io();
+    // A close request ends the wait at once: the program's next service call hears of it.
+    if (close_requested() && !closingBefore) break;
+    const Clocks host = host_now();
+    if (host >= t) {
+      advance_to(std::max(now(), t));
+      break;
+    }
+    Clocks wait = std::min(t - host, LONGEST_WAIT);
+    if (sounding()) wait = std::min(wait, SOUNDING_WAIT);
+    wait = std::min(wait, frame_wait());
+    if (wait_for_input(wait)) pump_events();
+  }
+  lastNow_ = now();
+  inHook_ = false;
+}
+
+void WindowMachine::on_video_mode(uint8_t mode) {
+  begin_hook();
+  if (mode == 0x13) {
+    if (!window_ && !open_window()) svc_exit(STATUS_NO_DISPLAY);
+    if (!audioTried_) open_audio();
+    redraw_ = true;
+    present_if_due();
+  } else if (window_) {
+    release_everything();
+    close_window();
+  }
+}
+
+void WindowMachine::on_console(const char* text, size_t n, bool error) {
+  const std::string utf8 = cp437_to_utf8(text, n);
+  std::FILE* out = error ? stderr : stdout;
+  std::fwrite(utf8.data(), 1, utf8.size(), out);
+  std::fflush(out);
+}
+
+Clocks WindowMachine::next_backend_event() const {
+  return pendingInput_.empty() ? UINT64_MAX : pendingInput_.front().at;
+}
+
+void WindowMachine::run_backend_events() {
+  while (!pendingInput_.empty() && pendingInput_.front().at <= now()) {
+    const PendingInput in = pendingInput_.front();
+    pendingInput_.pop_front();
+    deliver(in);
+  }
+}
+
+// ---- window ---------------------------------------------------------------------------------------
+
+bool WindowMachine::open_window() {
+  if (!videoStarted_) {
+    // The program's own handlers answer Ctrl+C and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  }
+  int failed;
+  {
+    QuietStderr quiet;
+    failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    std::fprintf(stderr, "karmu: no display to open the window on (%s)\n", SDL_GetError());
+    return false;
+  }
+  videoStarted_ = true;
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
+    std::fprintf(stderr, "karmu: no display to open the window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
+                             SDL_WINDOW_RESIZABLE);
+  if (window_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
+  if (renderer_) {
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  }
+  if (!source_) {
+    std::fprintf(stderr, "karmu: cannot open the window (%s)\n", SDL_GetError());
+    close_window();
+    return false;
+  }
+  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    maxTextureW_ = info.max_texture_width;
+    maxTextureH_ = info.max_texture_height;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  cursorShown_ = true;
+  redraw_ = true;
+  lastPresent_ = HostClock::now() - FRAME_TIME;
+  return true;
+}
+
+void WindowMachine::close_window() {
+  if (crisp_) SDL_DestroyTexture(crisp_);
+  if (source_) SDL_DestroyTexture(source_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  crisp_ = source_ = nullptr;
+  crispW_ = crispH_ = 0;
+  renderer_ = nullptr;
+  if (window_) {
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+bool WindowMachine::display_changed() const {
+  return redraw_ || display_generation() != shownGeneration_ || std::memcmp(vram(), shown_.data(), SCREEN_BYTES) != 0;
+}
+
+Clocks WindowMachine::frame_wait() const {
+  if (!renderer_ || !display_changed()) return UINT64_MAX;
+  const auto since = HostClock::now() - lastPresent_;
+  if (since >= FRAME_TIME) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_TIME - since).count();
+  return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
+}
+
+void WindowMachine::present_if_due() {
+  if (!renderer_) return;
+  const auto t = HostClock::now();
+  if (t - lastPresent_ < FRAME_TIME) return;
+  if (!display_changed()) return;
+  lastPresent_ = t;
+  draw_frame();
+}
+
+void WindowMachine::draw_frame() {
+  // The frame buffer through the DAC.
+  uint32_t palette[256];
+  const auto& dac = this->dac();
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = 0xFF000000u | static_cast<uint32_t>(expand6(dac[i * 3])) << 16 |
+                 static_cast<uint32_t>(expand6(dac[i * 3 + 1])) << 8 | expand6(dac[i * 3 + 2]);
+  }
+  const bool graphics = video_mode() == 0x13;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) == 0) {
+    const uint8_t* src = vram();
+    for (int y = 0; y < 200; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+      for (int x = 0; x < 320; ++x) row[x] = graphics ? palette[src[y * 320 + x]] : 0xFF000000u;
+    }
+    SDL_UnlockTexture(source_);
+  }
+  std::memcpy(shown_.data(), vram(), SCREEN_BYTES);
+  shownGeneration_ = display_generation();
+  redraw_ = false;
+
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const ScreenRect pic = letterbox(outW, outH);
+  const SDL_Rect dest{pic.x, pic.y, pic.w, pic.h};
+
+  // Crisp: whole pixels first, nearest neighbour; then smoothly to the final size.
+  SDL_Texture* shown = source_;
+  if (SDL_RenderTargetSupported(renderer_)) {
+    const IntegerScale s = crisp_scale(pic, maxTextureW_, maxTextureH_);
+    const int w = 320 * s.x, h = 200 * s.y;
+    if (w != crispW_ || h != crispH_) {
+      if (crisp_) SDL_DestroyTexture(crisp_);
+      crisp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      crispW_ = crisp_ ? w : 0;
+      crispH_ = crisp_ ? h : 0;
+      if (crisp_) SDL_SetTextureScaleMode(crisp_, SDL_ScaleModeLinear);
+    }
+    if (crisp_ && SDL_SetRenderTarget(renderer_, crisp_) == 0) {
+      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      shown = crisp_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, shown, nullptr, &dest);
+  SDL_RenderPresent(renderer_);
+  ++framesPresented_;
+}
+
+// ---- input ----------------------------------------------------------------------------------------
+
+void WindowMachine::pump_events() {
+  if (!window_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle_event(e);
+}
+
+bool WindowMachine::wait_for_input(Clocks wait) {
+  if (wait == 0) return false;
+  const uint64_t ns = ns_from_clocks(wait);
+  if (window_ && ns >= 1000000) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(ns / 1000000))) {
+      handle_event(e);
+      return true;
+    }
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  return false;
+}
+
+void WindowMachine::handle_event(const SDL_Event& e) {
+  // Input reaches the machine at the moment it arrived, not at the last service call.
+  catch_up();
+  switch (e.type) {
+    case SDL_QUIT:
+      player_close();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          release_everything();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      mouse_event(e.motion.x, e.motion.y, buttons_);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+      if (!bit) break;
+      const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      mouse_event(e.button.x, e.button.y, buttons);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const SDL_Scancode sc = e.key.keysym.scancode;
+      const bool down = e.type == SDL_KEYDOWN;
+      if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+        // Alt+Enter: full screen and back; the Enter is the host's, not the program's.
+        const uint32_t flags = SDL_GetWindowFlags(window_);
+        if (!e.key.repeat) {
+          SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        keySwallowed_[key_index(pc_scan_code(sc))] = true;
+        redraw_ = true;
+        break;
+      }
+      const uint16_t key = pc_scan_code(sc);
+      if (!key) break;
+      if (!down && keySwallowed_[key_index(key)]) {
+        keySwallowed_[key_index(key)] = false;
+        break;
+      }
+      key_event(key, down);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowMachine::mouse_event(int wx, int wy, int buttons) {
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  int dx = 0, dy = 0;
+  const bool onPicture = area_to_driver(letterbox(winW, winH), wx, wy, dx, dy);
+  // The driver draws its own pointer on the picture; the host's shows only on the bars.
+  if (onPicture == cursorShown_) {
+    cursorShown_ = !onPicture;
+    SDL_ShowCursor(cursorShown_ ? SDL_ENABLE : SDL_DISABLE);
+  }
+  const int pressed = buttons & ~buttons_;
+  const int released = buttons_ & ~buttons;
+  if (dx == driverX_ && dy == driverY_ && !pressed && !released) return;
+  driverX_ = dx, driverY_ = dy;
+  buttons_ = buttons;
+  Clocks pressedAt = 0;
+  for (int b = 0; b < 2; ++b) {
+    if (released & (1 << b)) pressedAt = std::max(pressedAt, buttonPressedAt_[b]);
+  }
+  PendingInput in{0, PendingInput::MOUSE, dx, dy, buttons, 0};
+  queue_input(in, released != 0, pressedAt);
+  for (int b = 0; b < 2; ++b) {
+    if (pressed & (1 << b)) buttonPressedAt_[b] = pendingInput_.empty() ? now() : pendingInput_.back().at;
+  }
+}
+
+void WindowMachine::key_event(uint16_t key, bool down) {
+  const int i = key_index(key);
+  if (!down && !keyHeld_[i]) return;
+  PendingInput in{0, down ? PendingInput::KEY_DOWN : PendingInput::KEY_UP, 0, 0, 0, key};
+  queue_input(in, !down, keyPressedAt_[i]);
+  if (down && !keyHeld_[i]) keyPressedAt_[i] = pendingInput_.empty() ? now() : pendingInput_.back().at;
+  keyHeld_[i] = down;
+}
+
+void WindowMachine::release_everything() {
+  for (int i = 0; i < 256; ++i) {
+    if (keyHeld_[i]) key_event(static_cast<uint16_t>(i & 0x80 ? 0xE000 | (i & 0x7F) : i), false);
+    keySwallowed_[i] = false;
+  }
+  if (buttons_) {
+    buttons_ = 0;
+    queue_input(PendingInput{0, PendingInput::MOUSE, driverX_, driverY_, 0, 0}, true,
+                std::max(buttonPressedAt_[0], buttonPressedAt_[1]));
+  }
+}
+
+void WindowMachine::queue_input(PendingInput in, bool release, Clocks pressedAt) {
+  Clocks at = now();
+  if (!pendingInput_.empty()) at = std::max(at, pendingInput_.back().at);
+  if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
+  in.at = at;
+  inputArrived_ = true;
+  if (at <= now() && pendingInput_.empty()) {
+    deliver(in);
+    advance_to(now());  // the driver's and the keyboard's interrupts run now
+  } else {
+    pendingInput_.push_back(in);
+  }
+}
+
+void WindowMachine::deliver(const PendingInput& in) {
+  switch (in.kind) {
+    case PendingInput::MOUSE:
+      input_mouse(in.x, in.y, in.buttons);
+      break;
+    case PendingInput::KEY_DOWN:
+      input_key_press(in.key);
+      break;
+    case PendingInput::KEY_UP:
+      input_key_release(in.key);
+      break;
+  }
+}
+
+// ---- sound ----------------------------------------------------------------------------------------
+
+void WindowMachine::open_audio() {
+  audioTried_ = true;
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 256;
+  SDL_AudioSpec have{};
+  std::string error;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+    } else {
+      audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+      if (audioDevice_ == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+  }
+  if (audioDevice_ == 0) {
+    std::fprintf(stderr, "karmu: no sound device (%s); playing silent\n", error.c_str());
+    return;
+  }
+  audioRate_ = have.freq;
+  streamStale_ = true;
+  fedTo_ = now();
+  SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+void WindowMachine::close_audio() {
+  if (!audioDevice_) return;
+  SDL_CloseAudioDevice(audioDevice_);
+  audioDevice_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  stream_.reset();
+}
+
+bool WindowMachine::sounding() const {
+  const auto& timeline = speaker_timeline();
+  if (timeline.empty()) return false;
+  const SpeakerState& last = timeline.back();
+  return last.connected || now() - last.time < QUIET_AFTER;
+}
+
+void WindowMachine::feed_audio() {
+  const Clocks t = now();
+  if (t <= fedTo_) return;
+  const auto host = HostClock::now();
+  if (host - lastFeed_ < FEED_INTERVAL) return;
+  lastFeed_ = host;
+  if (!audioDevice_) {
+    fedTo_ = t;
+    forget_speaker_before(t);
+    return;
+  }
+  const std::vector<LevelChange> changes = speaker_changes(fedTo_, t);
+  const bool unchanged = changes.size() <= 1;
+  const bool silent = unchanged && (changes.empty() || changes.front().level == 0);
+  const size_t queuedBytes = SDL_GetQueuedAudioSize(audioDevice_);
+  if (silent && !sounding() && queuedBytes == 0) {
+    // A long silence: nothing to render. The stream starts afresh with the next sound.
+    streamStale_ = true;
+    fedTo_ = t;
+    forget_speaker_before(t);
+    return;
+  }
+  if (streamStale_ || !stream_) {
+    stream_ = std::make_unique<SpeakerStream>(audioRate_, fedTo_);
+    streamStale_ = false;
+  }
+  for (const LevelChange& c : changes) stream_->add(c);
+  samples_.clear();
+  stream_->render_until(t, samples_);
+  fedTo_ = t;
+  forget_speaker_before(t);
+  if (samples_.empty()) return;
+  bool audible = false;
+  for (float& s : samples_) {
+    s *= SPEAKER_GAIN;
+    if (s > 1e-4f || s < -1e-4f) audible = true;
+  }
+  const AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, audioRate_);
+  if (plan.leadSilence) {
+    const std::vector<float> lead(plan.leadSilence, 0.0f);
+    SDL_QueueAudio(audioDevice_, lead.data(), static_cast<uint32_t>(lead.size() * sizeof(float)));
+  }
+  if (plan.skip < samples_.size()) {
+    SDL_QueueAudio(audioDevice_, samples_.data() + plan.skip,
+                   static_cast<uint32_t>((samples_.size() - plan.skip) * sizeof(float)));
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,147 @@
+// The virtual PC for players: a window, the speaker on the sound card, mouse and keyboard, in real
+// time.
+//
+// Real time drives the clock: host time (a steady clock) maps one to one onto timer clocks, and
+// every service call catches the machine up to it, so that interrupts run with their exact virtual
+// time stamps however late the host gets to them. When the program busy-polls or waits, the
+// thread sleeps until the next event or until the player does something.
+//
+// Nothing of the window or the sound card is touched before the program's first mode set 13h;
+// returning to text mode closes the window.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace pc {
+
+class SpeakerStream;
+
+class WindowMachine : public Machine {
+ public:
+  // Status of a run that could not open its window.
+  static constexpr int STATUS_NO_DISPLAY = 3;
+  // Status of the process when the player asks a second time to close.
+  static constexpr int STATUS_FORCED_CLOSE = 130;
+
+  WindowMachine();
+  ~WindowMachine() override;
+
+  // Ctrl+C and SIGTERM ask the running program to close, as the window's close button does; a
+  // second request ends the process at once.
+  static void install_signal_handlers();
+
+  bool window_open() const { return window_ != nullptr; }
+  bool audio_open() const { return audioDevice_ != 0; }
+  int audio_rate() const { return audioRate_; }
+  // Figures for tests and measurements.
+  uint64_t frames_presented() const { return framesPresented_; }
+
+ protected:
+  void on_service_point() override;
+  void on_idle(Clocks next) override;
+  void on_wait_until(Clocks t) override;
+  void on_video_mode(uint8_t mode) override;
+  void on_console(const char* text, size_t n, bool error) override;
+  Clocks next_backend_event() const override;
+  void run_backend_events() override;
+
+ private:
+  using HostClock = std::chrono::steady_clock;
+
+  // Input waiting to be delivered: a key or button released too soon after its press is held back
+  // until it has been down for a moment, so that a program polling the state sees the press.
+  struct PendingInput {
+    enum Kind : uint8_t { MOUSE, KEY_DOWN, KEY_UP };
+    Clocks at;
+    Kind kind;
+    int x, y, buttons;
+    uint16_t key;
+  };
+
+  void begin_hook();
+  Clocks host_now() const;
+  void catch_up();
+  void service_io();
+  void check_signals();
+  void player_close();
+
+  bool open_window();
+  void close_window();
+  void open_audio();
+  void close_audio();
+
+  void pump_events();
+  void handle_event(const SDL_Event& e);
+  void mouse_event(int wx, int wy, int buttons);
+  void key_event(uint16_t key, bool down);
+  void release_everything();
+  void queue_input(PendingInput in, bool release, Clocks pressedAt);
+  void deliver(const PendingInput& in);
+  // Sleeps up to `wait` clocks of host time, waking at once on input. True when input arrived.
+  bool wait_for_input(Clocks wait);
+
+  bool sounding() const;
+  void feed_audio();
+  bool display_changed() const;
+  // Clocks until a changed picture may be shown (0: now), or UINT64_MAX when nothing changed.
+  Clocks frame_wait() const;
+  void present_if_due();
+  void draw_frame();
+
+  // Host time.
+  bool running_ = false;
+  HostClock::time_point epoch_{};
+  Clocks base_ = 0;
+  Clocks lastNow_ = 0;
+  bool inHook_ = false;
+  HostClock::time_point lastIo_{};
+
+  // Window.
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* source_ = nullptr;   // 320 x 200
+  SDL_Texture* crisp_ = nullptr;    // whole-pixel enlargement
+  int crispW_ = 0, crispH_ = 0;
+  int maxTextureW_ = 0, maxTextureH_ = 0;
+  bool redraw_ = true;
+  bool cursorShown_ = true;
+  std::vector<uint8_t> shown_;      // the frame buffer as last shown
+  uint64_t shownGeneration_ = 0;
+  HostClock::time_point lastPresent_{};
+  uint64_t framesPresented_ = 0;
+
+  // Input.
+  int buttons_ = 0;
+  int driverX_ = 320, driverY_ = 100;
+  std::array<Clocks, 2> buttonPressedAt_{};
+  std::array<Clocks, 256> keyPressedAt_{};
+  std::array<bool, 256> keyHeld_{};
+  std::array<bool, 256> keySwallowed_{};
+  std::deque<PendingInput> pendingInput_;
+  bool inputArrived_ = false;
+
+  // Sound.
+  bool audioTried_ = false;
+  uint32_t audioDevice_ = 0;
+  int audioRate_ = 0;
+  std::unique_ptr<SpeakerStream> stream_;
+  bool streamStale_ = true;
+  Clocks fedTo_ = 0;
+  HostClock::time_point lastFeed_{};
+  std::vector<float> samples_;
+};
+
+}  // namespace pc
