@@ -244,6 +244,8 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
   call(4, 630, 195);  // near the corner: the pointer is cut at the screen's edge
   m.input_mouse(20, 30, 1);
   pc::delay(1);
+  EXPECT_TRUE(m.mouse_visible()) << "the pointer follows the mouse";
+  EXPECT_EQ(m.vram()[30 * 320 + 10], 0);
   call(3);
   EXPECT_EQ(regsOut.bx, 1);
   EXPECT_EQ(regsOut.cx, 20);
