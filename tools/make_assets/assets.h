@@ -1,0 +1,30 @@
+// The game's pictures and intro music, made by our own drawing and synthesis code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace art {
+
+// Pictures "KARMU_A.PCX" .. "KARMU_F.PCX" and "karmu.wav".
+constexpr const char* PICTURE_FILES[6] = {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C.PCX",
+                                          "KARMU_D.PCX", "KARMU_E.PCX", "KARMU_F.PCX"};
+constexpr const char* TUNE_FILE = "karmu.wav";
+constexpr int TUNE_RATE = 6026;       // samples a second
+constexpr int WAV_DATA_OFFSET = 128;  // the samples start here, after the padded header
+constexpr int SAMPLE_LOW = 60;        // every sample lies in SAMPLE_LOW..SAMPLE_HIGH
+constexpr int SAMPLE_HIGH = 133;
+
+// Draws picture 'A' .. 'F' on the current machine's screen and sets its palette in the DAC.
+void draw_picture(char letter);
+// The intro tune, unsigned 8-bit samples at TUNE_RATE.
+std::vector<uint8_t> compose_tune();
+// The WAV file of the samples: RIFF, PCM 8-bit mono, data from byte WAV_DATA_OFFSET.
+std::vector<uint8_t> wav_file(const std::vector<uint8_t>& samples);
+
+// Writes the six pictures and the tune into the folder (created when missing), on a headless
+// machine of its own. Returns 0 when all seven files were written, else 1.
+int write_game_assets(const std::filesystem::path& folder);
+
+}  // namespace art
