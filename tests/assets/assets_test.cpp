@@ -311,7 +311,7 @@ TEST_F(AssetsTest, TuneIsAStandardWavWithItsSamplesFromByte128) {
     low = std::min(low, v);
     high = std::max(high, v);
   }
-  EXPECT_GE(low, 60);
+  EXPECT_GE(low, 62);  // 60 and 61 scale to the count 0, a whole period low
   EXPECT_LE(high, 133);
   // It is music, not silence: it uses most of the range.
   EXPECT_LE(low, 66);

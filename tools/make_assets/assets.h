@@ -13,7 +13,10 @@ constexpr const char* PICTURE_FILES[6] = {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C
 constexpr const char* TUNE_FILE = "karmu.wav";
 constexpr int TUNE_RATE = 6026;       // samples a second
 constexpr int WAV_DATA_OFFSET = 128;  // the samples start here, after the padded header
-constexpr int SAMPLE_LOW = 60;        // every sample lies in SAMPLE_LOW..SAMPLE_HIGH
+// Every sample lies in SAMPLE_LOW..SAMPLE_HIGH. The player scales 60..133 onto counts 0..65 of a
+// 66-clock period, but 60 and 61 give the count 0, which the timer takes as 65536: the speaker
+// would stay low for the whole period, the opposite end. So the tune keeps to 62..133.
+constexpr int SAMPLE_LOW = 62;
 constexpr int SAMPLE_HIGH = 133;
 
 // Draws picture 'A' .. 'F' on the current machine's screen and sets its palette in the DAC.
