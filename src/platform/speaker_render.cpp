@@ -225,11 +225,13 @@ void SpeakerStream::render_until(Clocks t, std::vector<float>& out) {
       const bool fullChunk = chunkEnd - next_ == FLUSH_CHUNK;
       // Samples that still receive pending steps.
       const uint64_t stepsEnd = std::min(chunkEnd, std::max(next_, quietFrom_));
-      float* d = buffer_.data() + (next_ - bufferBase_);
-      for (; next_ < stepsEnd; ++next_, ++d) {
-        value += *d;
-        *d = 0.0f;
-        *o++ = shape(value);
+      if (next_ < stepsEnd) {
+        float* d = buffer_.data() + (next_ - bufferBase_);
+        for (; next_ < stepsEnd; ++next_, ++d) {
+          value += *d;
+          *d = 0.0f;
+          *o++ = shape(value);
+        }
       }
       if (next_ < chunkEnd) {
         // Every step has been summed up: the level is exact again (no drift over long runs).
