@@ -1,0 +1,297 @@
+// The allocation-failure sweep: one short game from start-up with music to the report, played
+// once to count its allocations, then once for every allocation with that one failing. Every run
+// must end in one of the game's own reactions (out of memory at start-up, page C off, no music,
+// a warning tone for a payout or page F without its screen buffer, or nothing to be seen at all)
+// and never in a crash, a hang or a counter that disagrees with the money that went in and out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/machine.h"
+#include "game/main.h"
+#include "game/sprites.h"
+#include "platform/headless.h"
+#include "support/test_folder.h"
+#include "support/test_pictures.h"
+
+namespace {
+
+using pc::Clocks;
+using pc::clocks_from_ms;
+
+struct Point {
+  int x, y;
+};
+constexpr Point COIN5 = {234, 25};
+constexpr Point SPIN = {285, 183};
+constexpr Point COLLECT = {247, 60};
+constexpr Point PAGE_C = {295, 60};
+constexpr Point PAGE_F = {154, 14};
+constexpr Point QUIT = {256, 22};
+constexpr Point NOWHERE = {160, 60};
+
+std::string report(int in, long totalIn, int out, long totalOut, int runPercent, int totalPercent) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Peliin sy\x94tetyt rahat:  %4d mk     (%6ld mk)\n"
+                "Pelist\x84 voitetut rahat: %4d mk     (%6ld mk)\n"
+                "Palautusprosentti:      %4d %%      (%6d %% )\n",
+                in, totalIn, out, totalOut, runPercent, totalPercent);
+  return text;
+}
+
+// The value of three counter digits with their top at row y; -1 when they show no number.
+int read_counter(const uint8_t* vram, int y) {
+  static const std::vector<std::vector<uint8_t>> digits = [] {
+    std::vector<std::vector<uint8_t>> d;
+    for (int i = 0; i <= 10; ++i) d.push_back(testpic::sheet_sprite_pixels("digitSprites", i));
+    return d;
+  }();
+  int value = 0;
+  bool started = false;
+  for (int col = 0; col < 3; ++col) {
+    int found = -1;
+    for (int d = 0; d <= 10 && found < 0; ++d) {
+      bool same = true;
+      for (int r = 0; r < 14 && same; ++r)
+        same = std::memcmp(vram + (y + r) * 320 + 265 + 13 * col, &digits[d][r * 10], 10) == 0;
+      if (same) found = d;
+    }
+    if (found < 0 || (found == 10 && (started || col == 2))) return -1;
+    if (found == 10) continue;
+    started = true;
+    value = value * 10 + found;
+  }
+  return value;
+}
+
+bool any_line_bet() {
+  for (int8_t b : machineState.lineBets)
+    if (b > 0) return true;
+  return false;
+}
+
+void press(pc::HeadlessMachine& m, Point p) {
+  m.mouse_screen_at(m.now(), p.x, p.y, 1);
+  m.mouse_screen_at(m.now() + clocks_from_ms(80), p.x, p.y, 0);
+}
+
+void watch(pc::HeadlessMachine& m, std::function<bool()> ready, std::function<void(pc::HeadlessMachine&)> act,
+           std::function<bool()> giveUp) {
+  m.at(m.now() + clocks_from_ms(5), [=](pc::HeadlessMachine& hm) {
+    if (giveUp()) return;
+    if (ready()) {
+      act(hm);
+      return;
+    }
+    watch(hm, ready, act, giveUp);
+  });
+}
+
+// What one run showed.
+struct Outcome {
+  int status = 0;
+  std::string console;
+  int win = 0;             // the spin's win, 0 when it lost
+  bool collected = false;  // the payout's tray view was seen
+  bool pageCShown = false;
+  bool pageFShown = false;
+  bool warningTone = false;  // 1000 Hz ended on a 5-tick mark
+  int16_t credits = 0, winnings = 0, lastWin = 0;
+  int32_t moneyIn = 0, moneyOut = 0;
+  uint8_t pagesEnabled = 0, introMode = 0;
+  uint32_t allocations = 0;
+  size_t scriptLeft = 0;
+  std::string statistics;
+  int shownCounters[3] = {-2, -2, -2};  // what the three counters showed before quit
+};
+
+// The game: intro with music, a 5 mk coin, all five lines, a spin (a click after a win), a
+// collect (a key once the coins are in), page C, page F, quit.
+Outcome play(int64_t startTime, uint32_t failing) {
+  TestFolder folder;
+  testpic::write_test_files(folder.path());
+  pc::HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  m.set_start_time(startTime);
+  m.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
+  m.fail_allocation(failing);
+  auto out = std::make_shared<Outcome>();
+
+  // The colour flow of the intro polls the keyboard too: the first click waits for the game.
+  m.then([](pc::HeadlessMachine& hm) {
+    pc::HeadlessMachine* machine = &hm;
+    watch(
+        hm, [machine] { return machine->mouse_visible(); }, [](pc::HeadlessMachine&) {}, [] { return false; });
+  });
+  m.then_click(COIN5.x, COIN5.y);
+  for (int k = 0; k < 5; ++k) m.then_click(31 + 43 * k, 181);
+  m.then([out](pc::HeadlessMachine& hm) {
+    press(hm, SPIN);
+    watch(
+        hm, [] { return machineState.winnings > 0 && any_line_bet(); },
+        [out](pc::HeadlessMachine& h) {
+          out->win = machineState.lastWin;
+          press(h, NOWHERE);
+        },
+        [] { return !any_line_bet(); });
+  });
+  m.then([out](pc::HeadlessMachine& hm) {
+    press(hm, COLLECT);
+    // A payout holds its screen buffer from its first moment to its end; a collect that could
+    // not get it has given its warning and is over after a second.
+    const Clocks giveUpAt = hm.now() + clocks_from_ms(1000);
+    pc::HeadlessMachine* machine = &hm;
+    watch(
+        hm, [] { return screenSave != nullptr && machineState.winnings == 0; },
+        [out](pc::HeadlessMachine& h) {
+          out->collected = true;
+          h.key_at(h.now() + clocks_from_ms(300), pc::SC_SPACE);
+        },
+        [giveUpAt, machine] { return screenSave == nullptr && machine->now() > giveUpAt; });
+  });
+  for (Point page : {PAGE_C, PAGE_F}) {
+    m.then([out, page](pc::HeadlessMachine& hm) {
+      press(hm, page);
+      const bool isC = page.x == PAGE_C.x;
+      hm.at(hm.now() + clocks_from_ms(200), [out, isC](pc::HeadlessMachine& h) {
+        const std::vector<uint8_t> picture = testpic::picture_pixels(isC ? 'C' : 'F');
+        // Below the pointer's rows the page is the picture.
+        const bool shown = std::memcmp(h.vram() + 120 * 320, picture.data() + 120 * 320, 80 * 320) == 0;
+        (isC ? out->pageCShown : out->pageFShown) = shown;
+      });
+    });
+    m.then_click(NOWHERE.x, NOWHERE.y);  // ends a page; elsewhere it does nothing
+  }
+  m.then([out](pc::HeadlessMachine& hm) {
+    for (int row = 0; row < 3; ++row) out->shownCounters[row] = read_counter(hm.vram(), 85 + 31 * row);
+  });
+  m.then_click(QUIT.x, QUIT.y);
+
+  out->status = m.run_program(karmu_main, {});
+  out->console = m.console_output();
+  out->credits = machineState.credits;
+  out->winnings = machineState.winnings;
+  out->lastWin = machineState.lastWin;
+  out->moneyIn = machineState.moneyIn;
+  out->moneyOut = machineState.moneyOut;
+  out->pagesEnabled = machineState.pagesEnabled;
+  out->introMode = machineState.introMode;
+  out->allocations = m.allocation_count();
+  out->scriptLeft = m.script_left();
+  out->statistics = folder.read("karmu.til");
+  // The warning: 1000 Hz held to a tick mark, right after the 1000 Hz beep of the collect or
+  // page-F button (nothing else in the game sounds 1000 Hz twice within a millisecond).
+  std::vector<std::pair<Clocks, Clocks>> tones;  // start, end of each 1000 Hz tone
+  const auto& timeline = m.speaker_timeline();
+  for (size_t i = 0; i + 1 < timeline.size(); ++i) {
+    const auto& s = timeline[i];
+    if (!(s.connected && s.gate && s.count == pc::PIT_HZ / 1000)) continue;
+    if (!tones.empty() && tones.back().second == s.time) {
+      tones.back().second = timeline[i + 1].time;
+    } else {
+      tones.emplace_back(s.time, timeline[i + 1].time);
+    }
+  }
+  for (size_t i = 1; i < tones.size(); ++i) {
+    if (tones[i].first - tones[i - 1].second < clocks_from_ms(1)) out->warningTone = true;
+  }
+  return *out;
+}
+
+// Start-up allocations (before the game's first pass) that end the program, and the ones that
+// only take something away.
+TEST(AllocationSweep, EveryFailingAllocationEndsInADocumentedReaction) {
+  // A start time whose spin wins with the music played (found by trying).
+  int64_t start = 0;
+  for (int64_t t = 852076800; t < 852076800 + 200 && start == 0; ++t) {
+    const Outcome o = play(t, 0);
+    if (o.status == 0 && o.win > 0 && o.win < 30) start = t;
+  }
+  ASSERT_NE(start, 0);
+  const Outcome base = play(start, 0);
+  ASSERT_EQ(base.status, 0);
+  ASSERT_TRUE(base.collected);
+  ASSERT_TRUE(base.pageCShown);
+  ASSERT_TRUE(base.pageFShown);
+  ASSERT_FALSE(base.warningTone);
+  ASSERT_EQ(base.scriptLeft, 0u);
+  const uint32_t total = base.allocations;
+  ASSERT_GT(total, 100u);
+
+  EXPECT_EQ(base.shownCounters[0], 0);
+  EXPECT_EQ(base.shownCounters[1], 0);
+  EXPECT_EQ(base.shownCounters[2], base.win);
+  int outOfMemory = 0, pagesOff = 0, noMusic = 0, warnings = 0, unseen = 0, staleDigits = 0;
+  for (uint32_t n = 1; n <= total; ++n) {
+    const Outcome o = play(start, n);
+    const std::string at = "allocation " + std::to_string(n) + " of " + std::to_string(total) + " (script left " +
+                           std::to_string(o.scriptLeft) + ", win " + std::to_string(o.win) + ", collected " +
+                           std::to_string(o.collected) + ")";
+    ASSERT_TRUE(o.status == 0 || o.status == 2) << at << ": status " << o.status;
+    if (o.status == 2) {
+      EXPECT_EQ(o.console, "Out of memory!\n") << at;
+      EXPECT_EQ(o.statistics, "") << at;
+      ++outOfMemory;
+      continue;
+    }
+    EXPECT_EQ(o.scriptLeft, 0u) << at;
+    // The money: 5 mk in, all of it bet; the win either paid out or, without the payout's
+    // buffer, still on the winnings counter and not counted as paid.
+    EXPECT_EQ(o.moneyIn, 5) << at;
+    EXPECT_EQ(o.credits, 0) << at;
+    EXPECT_EQ(o.lastWin, o.win) << at;
+    EXPECT_EQ(o.winnings + o.moneyOut, o.win) << at;
+    EXPECT_TRUE(o.winnings == 0 || o.moneyOut == 0) << at;
+    const int out = o.moneyOut;
+    EXPECT_EQ(o.console, report(5, 5, out, out, out * 100 / 5, out * 100 / 5) +
+                             "Karmu versio 1.0  (C) 1997 Karmu-pelit\n")
+        << at;
+    EXPECT_EQ(o.statistics, "5\r\n" + std::to_string(out) + "\r\n" + std::to_string(out * 100 / 5) + "\r\n(dpros=8)\r\n")
+        << at;
+    const bool collectFailed = o.win > 0 && !o.collected;
+    if (collectFailed) {
+      EXPECT_TRUE(o.warningTone) << at << ": a payout without its buffer warns";
+      EXPECT_EQ(o.winnings, o.win) << at;
+    }
+    if (o.pagesEnabled == 0) {
+      EXPECT_FALSE(o.pageCShown) << at;
+      ++pagesOff;
+    } else if (!o.pageFShown) {
+      EXPECT_TRUE(o.warningTone) << at << ": page F without its buffer warns";
+    }
+    if (o.introMode == 1) ++noMusic;
+    if (o.warningTone) ++warnings;
+    // The counters on the screen: the state's values, unless a digit's draw had no work copy (then
+    // that digit still shows what it showed before; the run has no other reaction).
+    const bool countersShown = o.shownCounters[0] == o.credits && o.shownCounters[1] == o.winnings &&
+                               o.shownCounters[2] == o.lastWin;
+    if (!countersShown) {
+      EXPECT_TRUE(o.pagesEnabled == 1 && o.introMode == 0 && !o.warningTone) << at;
+      ++staleDigits;
+    }
+    if (o.pagesEnabled == 1 && o.introMode == 0 && !o.warningTone) {
+      // Nothing the player is told about: a sprite drawn without its work copy, a coin without
+      // its flash, or the tray's picture taken again.
+      EXPECT_TRUE(o.collected || o.win == 0) << at;
+      EXPECT_TRUE(o.pageCShown) << at;
+      ++unseen;
+    }
+  }
+  // Each kind of reaction occurred.
+  EXPECT_GT(outOfMemory, 60);
+  EXPECT_EQ(pagesOff, 2) << "picture C's block and the page-C save block";
+  EXPECT_GE(noMusic, 1) << "the first sample buffer";
+  EXPECT_GE(warnings, 2) << "the payout's and page F's screen buffers";
+  EXPECT_GT(unseen, 0);
+  std::printf("%u allocations: %d out of memory, %d pages off, %d no music, %d warnings, %d unseen (%d with a "
+              "stale counter digit)\n",
+              total, outOfMemory, pagesOff, noMusic, warnings, unseen, staleDigits);
+}
+
+}  // namespace
