@@ -76,6 +76,31 @@ int16_t load_samples(const char* name) {
   return 0;
 }
 
+// Timer, speaker, interrupt mask and vector as they were before the music.
+static void restore_player_hardware(uint8_t speakerOff) {
+  pc::disable();
+
+  pc::outportb(SPEAKER_GATE, speakerOff);
+
+  // Channel 1 back to mode 2 with its usual count of 18.
+  pc::outportb(PIT_MODE, 0x54);
+  pc::outportb(PIT_CH1, 18);
+
+  // Channel 2 back to the square wave of the speaker's tones.
+  pc::outportb(PIT_MODE, 0xB6);
+  pc::outportb(PIT_CH2, 0);
+  pc::outportb(PIT_CH2, 0);
+
+  // Channel 0 divides by 65536 again: the standard tick of about 18.2 Hz.
+  pc::outportb(PIT_MODE, 0x24);
+  pc::outportb(PIT_CH0, 0);
+  pc::outportb(PIT_CH0, 0);
+
+  pc::outportb(PIC_MASK, 0);
+  pc::setvect(TIMER_VECTOR, savedTimerVector);
+  pc::enable();
+}
+
 void play_samples() {
   pc::disable();
   savedTimerVector = pc::getvect(TIMER_VECTOR);
@@ -108,36 +133,21 @@ void play_samples() {
 
   pc::enable();
 
-  // The picture's colours flow while the music plays.
-  while (musicStop == 0) {
-    if (tickCount > FLOW_INTERRUPTS) {
-      cycle_colors(FLOW_FIRST, FLOW_LAST);
-      tickCount = 0;
+  // The picture's colours flow while the music plays. When the player closes the window the
+  // hardware is still set back before the program goes on ending.
+  try {
+    while (musicStop == 0) {
+      if (tickCount > FLOW_INTERRUPTS) {
+        cycle_colors(FLOW_FIRST, FLOW_LAST);
+        tickCount = 0;
+      }
+      pc::idle();
     }
-    pc::idle();
+  } catch (const pc::CloseRequest&) {
+    restore_player_hardware(speakerOff);
+    throw;
   }
-
-  pc::disable();
-
-  pc::outportb(SPEAKER_GATE, speakerOff);
-
-  // Channel 1 back to mode 2 with its usual count of 18.
-  pc::outportb(PIT_MODE, 0x54);
-  pc::outportb(PIT_CH1, 18);
-
-  // Channel 2 back to the square wave of the speaker's tones.
-  pc::outportb(PIT_MODE, 0xB6);
-  pc::outportb(PIT_CH2, 0);
-  pc::outportb(PIT_CH2, 0);
-
-  // Channel 0 divides by 65536 again: the standard tick of about 18.2 Hz.
-  pc::outportb(PIT_MODE, 0x24);
-  pc::outportb(PIT_CH0, 0);
-  pc::outportb(PIT_CH0, 0);
-
-  pc::outportb(PIC_MASK, 0);
-  pc::setvect(TIMER_VECTOR, savedTimerVector);
-  pc::enable();
+  restore_player_hardware(speakerOff);
 }
 
 // The timer interrupt while the music plays. The previous handler is not chained to, so the BIOS
