@@ -1,0 +1,284 @@
+// The statistics file "karmu.til" and the money report printed at exit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "game/machine.h"
+#include "game/main.h"
+#include "game/statistics.h"
+#include "platform/headless.h"
+#include "support/test_folder.h"
+
+namespace {
+
+const std::string WORKED_EXAMPLE_FILE = "100\r\n80\r\n79\r\n(dpros=8)\r\n";
+const std::string WORKED_EXAMPLE_REPORT =
+    "Peliin sy\x94tetyt rahat:    20 mk     (   120 mk)\n"
+    "Pelist\x84 voitetut rahat:   15 mk     (    95 mk)\n"
+    "Palautusprosentti:        75 %      (    79 % )\n";
+const std::string CANNOT_WRITE = "karmu: cannot write the statistics file karmu.til\n";
+
+std::string stats_file(const std::string& in, const std::string& out, const std::string& percent) {
+  return in + "\r\n" + out + "\r\n" + percent + "\r\n(dpros=8)\r\n";
+}
+
+struct Outcome {
+  std::string file;    // karmu.til afterwards ("" when missing)
+  std::string report;  // standard output
+  std::string errors;  // standard error
+  bool fileExists;
+  bool tempLeft;
+};
+
+// Calls write_statistics directly, with the money of one run.
+Outcome write_once(TestFolder& folder, int32_t moneyIn, int32_t moneyOut, long writeFault = -1) {
+  pc::HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  reset_program_state();
+  machineState.moneyIn = moneyIn;
+  machineState.moneyOut = moneyOut;
+  m.set_write_fault(writeFault, false);
+  write_statistics();
+  return {folder.read("karmu.til"), m.console_output(), m.console_errors(),
+          std::filesystem::exists(folder / "karmu.til"), std::filesystem::exists(folder / "karmu.tmp")};
+}
+
+TEST(Statistics, FirstRunCreatesTheFile) {
+  TestFolder folder;
+  const Outcome o = write_once(folder, 20, 15);
+  EXPECT_EQ(o.file, stats_file("20", "15", "75"));
+  EXPECT_EQ(o.report,
+            "Peliin sy\x94tetyt rahat:    20 mk     (    20 mk)\n"
+            "Pelist\x84 voitetut rahat:   15 mk     (    15 mk)\n"
+            "Palautusprosentti:        75 %      (    75 % )\n");
+  EXPECT_EQ(o.errors, "");
+  EXPECT_FALSE(o.tempLeft);
+}
+
+TEST(Statistics, WorkedExample) {
+  TestFolder folder;
+  folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+  const Outcome o = write_once(folder, 20, 15);
+  EXPECT_EQ(o.file, stats_file("120", "95", "79"));
+  EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT);
+  EXPECT_EQ(o.errors, "");
+  EXPECT_FALSE(o.tempLeft);
+}
+
+TEST(Statistics, ChangesNoMoneyOfTheRun) {
+  TestFolder folder;
+  pc::HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  reset_program_state();
+  machineState.moneyIn = 20;
+  machineState.moneyOut = 15;
+  write_statistics();
+  EXPECT_EQ(machineState.moneyIn, 20);
+  EXPECT_EQ(machineState.moneyOut, 15);
+  EXPECT_EQ(machineState.holdBackDivisor, 8);
+}
+
+struct ReadCase {
+  const char* name;
+  std::string old;  // content of karmu.til before the run
+  int32_t in, out;
+  std::string expected;
+};
+
+TEST(Statistics, ReadingTheOldTotals) {
+  const std::string zeros(80, '0');
+  const ReadCase cases[] = {
+      {"LF line ends", "100\n80\n79\n(dpros=8)\n", 20, 15, stats_file("120", "95", "79")},
+      {"CR LF line ends", "100\r\n80\r\n79\r\n(dpros=8)\r\n", 20, 15, stats_file("120", "95", "79")},
+      {"only the first two lines", "100\r\n80\r\n", 20, 15, stats_file("120", "95", "79")},
+      {"one line", "100\r\n", 0, 0, stats_file("100", "0", "0")},
+      {"one line without its end", "100", 10, 4, stats_file("110", "4", "3")},
+      {"empty file", "", 10, 4, stats_file("10", "4", "40")},
+      {"first line holds no number", "abc\r\n80\r\n", 10, 5, stats_file("10", "85", "850")},
+      {"second line empty", "50\r\n\r\n7\r\n", 0, 0, stats_file("50", "0", "0")},
+      {"blanks and signs", "   +42\r\n\t-7\r\n", 0, 0, stats_file("42", "-7", "-16")},
+      {"sign alone", "-\r\n- 5\r\n", 0, 0, stats_file("0", "0", "0")},
+      {"text after the number", "12abc\r\n34 mk\r\n", 0, 0, stats_file("12", "34", "283")},
+      {"many leading zeros", zeros + "123\r\n" + zeros + "0\r\n", 0, 0, stats_file("123", "0", "0")},
+      {"many blanks before the number", std::string(300, ' ') + "77\r\n" + std::string(200, ' ') + "66\r\n", 0, 0,
+       stats_file("77", "66", "85")},
+      {"number across a read boundary", std::string(61, ' ') + "123456\r\n" + std::string(62, ' ') + "654\r\n", 0,
+       0, stats_file("123456", "654", "0")},
+      {"long rest of the line", "5" + std::string(1000, 'x') + "\r\n6" + std::string(500, 'x') + "\r\n", 0, 0,
+       stats_file("5", "6", "120")},
+      {"hundreds of digits", std::string(300, '9') + "\r\n7\r\n", 0, 0, stats_file("2147483647", "7", "0")},
+      {"ten digits", "2000000000\r\n1999999999\r\n", 0, 0, stats_file("2000000000", "1999999999", "99")},
+      {"32-bit limits", "-2147483648\r\n2147483647\r\n", 0, 0, stats_file("-2147483648", "2147483647", "0")},
+      {"beyond 32 bits", "99999999999\r\n-99999999999\r\n", 0, 0,
+       stats_file("2147483647", "-2147483648", "-100")},
+      {"total held at the 32-bit limit", "2147483640\r\n0\r\n", 20, 0, stats_file("2147483647", "0", "0")},
+      {"a zero byte inside a line", std::string("12\0" "34\r\n56\r\n", 11), 0, 0, stats_file("12", "56", "466")},
+  };
+  for (const ReadCase& c : cases) {
+    TestFolder folder;
+    folder.write("karmu.til", c.old);
+    const Outcome o = write_once(folder, c.in, c.out);
+    EXPECT_EQ(o.file, c.expected) << c.name;
+    EXPECT_EQ(o.errors, "") << c.name;
+  }
+}
+
+struct ReportCase {
+  std::string old;
+  int32_t in, out;
+  std::string report;
+};
+
+TEST(Statistics, ReportTable) {
+  const ReportCase cases[] = {
+      // 500 in, 400 out: 80 %.
+      {"", 500, 400,
+       "Peliin sy\x94tetyt rahat:   500 mk     (   500 mk)\n"
+       "Pelist\x84 voitetut rahat:  400 mk     (   400 mk)\n"
+       "Palautusprosentti:        80 %      (    80 % )\n"},
+      // More out than in: above 100 %.
+      {"0\r\n0\r\n", 100, 130,
+       "Peliin sy\x94tetyt rahat:   100 mk     (   100 mk)\n"
+       "Pelist\x84 voitetut rahat:  130 mk     (   130 mk)\n"
+       "Palautusprosentti:       130 %      (   130 % )\n"},
+      // Nothing in this run: 0 % for the run, the lifetime percentage recomputed.
+      {"100\r\n80\r\n55\r\n(dpros=3)\r\n", 0, 0,
+       "Peliin sy\x94tetyt rahat:     0 mk     (   100 mk)\n"
+       "Pelist\x84 voitetut rahat:    0 mk     (    80 mk)\n"
+       "Palautusprosentti:         0 %      (    80 % )\n"},
+      // Collected without putting anything in.
+      {"", 0, 5,
+       "Peliin sy\x94tetyt rahat:     0 mk     (     0 mk)\n"
+       "Pelist\x84 voitetut rahat:    5 mk     (     5 mk)\n"
+       "Palautusprosentti:         0 %      (     0 % )\n"},
+      // Wide values widen their fields.
+      {"123456789\r\n98765432\r\n", 100000, 99999,
+       "Peliin sy\x94tetyt rahat:  100000 mk     (123556789 mk)\n"
+       "Pelist\x84 voitetut rahat: 99999 mk     (98865431 mk)\n"
+       "Palautusprosentti:        99 %      (    80 % )\n"},
+      // No lifetime money in: 0 %.
+      {"-50\r\n10\r\n", 10, 0,
+       "Peliin sy\x94tetyt rahat:    10 mk     (   -40 mk)\n"
+       "Pelist\x84 voitetut rahat:    0 mk     (    10 mk)\n"
+       "Palautusprosentti:         0 %      (     0 % )\n"},
+  };
+  for (const ReportCase& c : cases) {
+    TestFolder folder;
+    if (!c.old.empty()) folder.write("karmu.til", c.old);
+    const Outcome o = write_once(folder, c.in, c.out);
+    EXPECT_EQ(o.report, c.report);
+  }
+}
+
+TEST(Statistics, NothingPlayedStillRewritesTheFile) {
+  TestFolder folder;
+  folder.write("karmu.til", "100\n80\n55\n(dpros=3)\n");
+  const Outcome o = write_once(folder, 0, 0);
+  EXPECT_EQ(o.file, stats_file("100", "80", "80"));
+}
+
+// A disk that takes no byte, or that fills up part way: the old file stays whole, one line on
+// standard error says so, and the report is printed all the same.
+TEST(Statistics, FileThatCannotBeWrittenIsKeptWhole) {
+  for (long fault : {0L, 1L, 5L, 12L, 20L}) {
+    TestFolder folder;
+    folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+    const Outcome o = write_once(folder, 20, 15, fault);
+    EXPECT_EQ(o.file, WORKED_EXAMPLE_FILE) << "fault after " << fault << " bytes";
+    EXPECT_EQ(o.errors, CANNOT_WRITE) << fault;
+    EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT) << fault;
+    EXPECT_FALSE(o.tempLeft) << fault;
+  }
+}
+
+TEST(Statistics, FirstRunOnAFullDiskLeavesNoEmptyFile) {
+  TestFolder folder;
+  const Outcome o = write_once(folder, 20, 15, 0);
+  EXPECT_FALSE(o.fileExists);
+  EXPECT_FALSE(o.tempLeft);
+  EXPECT_EQ(o.errors, CANNOT_WRITE);
+  EXPECT_EQ(o.report.substr(0, 6), "Peliin");
+}
+
+TEST(Statistics, TemporaryFileThatCannotBeCreated) {
+  TestFolder folder;
+  folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+  std::filesystem::create_directory(folder / "karmu.tmp");
+  const Outcome o = write_once(folder, 20, 15);
+  EXPECT_EQ(o.file, WORKED_EXAMPLE_FILE);
+  EXPECT_EQ(o.errors, CANNOT_WRITE);
+  EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "karmu.tmp"));
+}
+
+TEST(Statistics, FileThatCannotBeRenamedOver) {
+  // A folder in place of the file: it reads as no file, and nothing can replace it.
+  TestFolder folder;
+  std::filesystem::create_directories(folder / "karmu.til" / "inside");
+  pc::HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  reset_program_state();
+  machineState.moneyIn = 20;
+  machineState.moneyOut = 15;
+  write_statistics();
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "karmu.til" / "inside"));
+  EXPECT_EQ(m.console_errors(), CANNOT_WRITE);
+  EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
+  EXPECT_EQ(m.console_output().substr(0, 6), "Peliin");
+}
+
+int32_t crashIn = 0;
+int32_t crashOut = 0;
+
+int statistics_program(int, char**) {
+  reset_program_state();
+  machineState.moneyIn = crashIn;
+  machineState.moneyOut = crashOut;
+  write_statistics();
+  return 0;
+}
+
+// The power goes while the new file is being written: the old one is still there, whole, and the
+// next run counts on from it.
+TEST(Statistics, CrashDuringTheWriteLeavesTheOldFileWhole) {
+  for (long fault : {0L, 1L, 3L, 4L, 9L, 15L, 23L}) {
+    TestFolder folder;
+    folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+    pc::HeadlessMachine m;
+    m.set_working_folder(folder.path());
+    crashIn = 20;
+    crashOut = 15;
+    m.set_write_fault(fault, true);
+    EXPECT_EQ(m.run_program(statistics_program, {}), pc::STATUS_CRASHED) << fault;
+    EXPECT_EQ(folder.read("karmu.til"), WORKED_EXAMPLE_FILE) << fault;
+
+    m.set_write_fault(-1, false);
+    crashIn = 1;
+    crashOut = 2;
+    EXPECT_EQ(m.run_program(statistics_program, {}), 0);
+    EXPECT_EQ(folder.read("karmu.til"), stats_file("101", "82", "81")) << fault;
+    EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
+  }
+}
+
+// A crash after the last byte but before the new file is put in place also keeps the old one.
+TEST(Statistics, CrashAtTheLastByte) {
+  TestFolder folder;
+  folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+  const size_t newLength = stats_file("120", "95", "79").size();
+  pc::HeadlessMachine m;
+  m.set_working_folder(folder.path());
+  crashIn = 20;
+  crashOut = 15;
+  m.set_write_fault(static_cast<long>(newLength) - 1, true);
+  EXPECT_EQ(m.run_program(statistics_program, {}), pc::STATUS_CRASHED);
+  EXPECT_EQ(folder.read("karmu.til"), WORKED_EXAMPLE_FILE);
+  // Exactly enough room: the write goes through.
+  m.set_write_fault(static_cast<long>(newLength), true);
+  EXPECT_EQ(m.run_program(statistics_program, {}), 0);
+  EXPECT_EQ(folder.read("karmu.til"), stats_file("120", "95", "79"));
+}
+
+}  // namespace
