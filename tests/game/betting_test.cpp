@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,49 +12,30 @@
 #include "game/sprites.h"
 #include "gfx/palette.h"
 #include "platform/headless.h"
-#include "support/test_pictures.h"
+#include "support/game_fixtures.h"
 
 namespace {
 
 using pc::Clocks;
 using Digits = std::array<int, 3>;
+using namespace gametest;
 
 constexpr uint8_t BG = 7;  // no sprite pixel and no lamp colour has this value
 constexpr Clocks TICK = 65536;
 
-// The machine with the sheet cut into the sprite tables and the screen cleared to BG.
-void prepare(pc::HeadlessMachine& m) {
-  reset_machine_state();
-  reset_palette_state();
-  reset_sprite_tables();
-  const std::vector<uint8_t> sheet = testpic::picture_pixels('B');
-  std::memcpy(m.vram(), sheet.data(), sheet.size());
-  if (cut_sheet_sprites() != 0) throw std::runtime_error("the sheet could not be cut");
-  std::memset(m.vram(), BG, 64000);
-}
-
-// Whether the sheet member is shown exactly at (x, y).
-bool shows(const pc::HeadlessMachine& m, const std::string& table, int member, int x, int y) {
-  const testpic::SheetRect& r = testpic::sheet_rects()[testpic::sheet_rect_id(table, member)];
-  const std::vector<uint8_t> px = testpic::sheet_sprite_pixels(table, member);
-  for (int dy = 0; dy < r.height(); ++dy)
-    for (int dx = 0; dx < r.width(); ++dx)
-      if (m.vram()[(y + dy) * 320 + x + dx] != px[dy * r.width() + dx]) return false;
-  return true;
-}
-
 // The frame a coin slot shows (kind 0: the 5 mk slot), -1 when none of the four.
 int slot_frame(const pc::HeadlessMachine& m, int kind) {
   for (int f = 0; f < 4; ++f) {
-    if (kind == 0 && shows(m, "coin5SlotFrames", f, 222, 12)) return f;
-    if (kind != 0 && shows(m, "coin1SlotFrames", f, 264, 13)) return f;
+    if (kind == 0 && shows_sheet_member(m, "coin5SlotFrames", f, 222, 12)) return f;
+    if (kind != 0 && shows_sheet_member(m, "coin1SlotFrames", f, 264, 13)) return f;
   }
   return -1;
 }
 
 class BettingTest : public ::testing::Test {
  protected:
-  void SetUp() override { prepare(m); }
+  // The machine with the sheet cut into the sprite tables and the screen cleared to BG.
+  void SetUp() override { cut_test_sheet_and_clear(m, BG); }
   void TearDown() override { reset_sprite_tables(); }
 
   std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.vram(), m.vram() + 64000); }
@@ -66,15 +46,15 @@ class BettingTest : public ::testing::Test {
     const int xs[3] = {265, 278, 291};
     for (int i = 0; i < 3; ++i)
       for (int k = 0; k <= 10; ++k)
-        if (shows(m, "digitSprites", k, xs[i], 85 + 31 * row)) d[i] = k;
+        if (shows_sheet_member(m, "digitSprites", k, xs[i], 85 + 31 * row)) d[i] = k;
     return d;
   }
 
   // 'L' lit, 'U' not bet, '-' nothing drawn, '?' anything else.
   char button(int line) const {
     const int x = 14 + 43 * line;
-    if (shows(m, "buttonLitSprites", line, x, 174)) return 'L';
-    if (shows(m, "buttonUpSprites", line, x, 174)) return 'U';
+    if (shows_sheet_member(m, "buttonLitSprites", line, x, 174)) return 'L';
+    if (shows_sheet_member(m, "buttonUpSprites", line, x, 174)) return 'U';
     for (int dy = 0; dy < 16; ++dy)
       for (int dx = 0; dx < 35; ++dx)
         if (m.vram()[(174 + dy) * 320 + x + dx] != BG) return '?';
@@ -95,27 +75,6 @@ void paint_box(std::vector<uint8_t>& s, int x1, int y1, int x2, int y2, uint8_t 
   for (int y = y1 - 1; y <= y2 + 1; ++y)
     for (int x = x1 - 1; x <= x2 + 1; ++x)
       s[y * 320 + x] = (x < x1 || x > x2 || y < y1 || y > y2) ? frame : fill;
-}
-
-void paint_sprite(std::vector<uint8_t>& s, const std::string& table, int member, int x, int y) {
-  const testpic::SheetRect& r = testpic::sheet_rects()[testpic::sheet_rect_id(table, member)];
-  const std::vector<uint8_t> px = testpic::sheet_sprite_pixels(table, member);
-  for (int dy = 0; dy < r.height(); ++dy)
-    for (int dx = 0; dx < r.width(); ++dx) s[(y + dy) * 320 + x + dx] = px[dy * r.width() + dx];
-}
-
-::testing::AssertionResult same_screen(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
-  int wrong = 0;
-  int first = -1;
-  for (int i = 0; i < 64000; ++i) {
-    if (got[i] != want[i]) {
-      if (first < 0) first = i;
-      ++wrong;
-    }
-  }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, first at (" << first % 320 << ", " << first / 320
-                                       << "): " << int(got[first]) << " instead of " << int(want[first]);
 }
 
 // ---- counters ----
@@ -140,7 +99,7 @@ TEST_F(BettingTest, CounterDigitsAtTheirPlaces) {
     draw_counter(c.value, c.row);
     std::vector<uint8_t> want(64000, BG);
     const int xs[3] = {265, 278, 291};
-    for (int i = 0; i < 3; ++i) paint_sprite(want, "digitSprites", c.want[i], xs[i], 85 + 31 * c.row);
+    for (int i = 0; i < 3; ++i) paint_sheet_member(want, "digitSprites", c.want[i], xs[i], 85 + 31 * c.row);
     EXPECT_TRUE(same_screen(screen(), want));
     EXPECT_EQ(counter(c.row), c.want);
   }
@@ -159,7 +118,7 @@ TEST_F(BettingTest, LightAndUnlightDrawButtonAndBothLampBoxes) {
         unlight_line_button(static_cast<int16_t>(line));
       }
       std::vector<uint8_t> want(64000, BG);
-      paint_sprite(want, lit ? "buttonLitSprites" : "buttonUpSprites", line, 14 + 43 * line, 174);
+      paint_sheet_member(want, lit ? "buttonLitSprites" : "buttonUpSprites", line, 14 + 43 * line, 174);
       const uint8_t fill = static_cast<uint8_t>(lit ? LAMPS[line].litColour : 240 + line);
       const uint8_t frame = lit ? 22 : 27;
       paint_box(want, 11, LAMPS[line].leftTop, 59, LAMPS[line].leftTop + 8, fill, frame);
@@ -334,7 +293,7 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
     for (int start : {0, 1, 2, 3, 5}) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", start tick " + std::to_string(start));
       pc::HeadlessMachine m;
-      prepare(m);
+      cut_test_sheet_and_clear(m, BG);
       if (start > 0) m.advance_to(static_cast<Clocks>(start) * TICK + 10);
       ASSERT_EQ(static_cast<int>(m.bios_ticks()), start);
 

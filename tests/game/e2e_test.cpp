@@ -3,9 +3,7 @@
 // and the end with the statistics file and the report.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,8 @@
 #include "game/sprites.h"
 #include "gfx/palette.h"
 #include "platform/headless.h"
+#include "support/game_controls.h"
+#include "support/game_fixtures.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -22,84 +22,7 @@ namespace {
 
 using pc::Clocks;
 using pc::clocks_from_ms;
-using Screen = std::vector<uint8_t>;
-
-struct Point {
-  int x, y;
-};
-constexpr Point COIN5 = {234, 25};
-constexpr Point COIN1 = {276, 25};
-constexpr Point SPIN = {285, 183};
-constexpr Point COLLECT = {247, 60};
-constexpr Point PAGE_C = {295, 60};
-constexpr Point PAGE_F = {154, 14};
-constexpr Point QUIT = {256, 22};
-constexpr Point NOWHERE = {160, 60};
-Point line_button(int k) { return {31 + 43 * k, 181}; }
-
-const std::string CLOSING_LINE = "Karmu versio 1.0  (C) 1997 Karmu-pelit\n";
-
-std::string report(int in, long totalIn, int out, long totalOut, int runPercent, int totalPercent) {
-  char text[400];
-  std::snprintf(text, sizeof text,
-                "Peliin sy\x94tetyt rahat:  %4d mk     (%6ld mk)\n"
-                "Pelist\x84 voitetut rahat: %4d mk     (%6ld mk)\n"
-                "Palautusprosentti:      %4d %%      (%6d %% )\n",
-                in, totalIn, out, totalOut, runPercent, totalPercent);
-  return text;
-}
-
-Screen screen_of(const pc::HeadlessMachine& m) { return Screen(m.vram(), m.vram() + 64000); }
-
-// The value of three counter digits with their top at row y; -1 when they show no number.
-int read_counter(const uint8_t* vram, int y) {
-  static const std::vector<std::vector<uint8_t>> digits = [] {
-    std::vector<std::vector<uint8_t>> d;
-    for (int i = 0; i <= 10; ++i) d.push_back(testpic::sheet_sprite_pixels("digitSprites", i));
-    return d;
-  }();
-  int value = 0;
-  bool started = false;
-  for (int col = 0; col < 3; ++col) {
-    int found = -1;
-    for (int d = 0; d <= 10 && found < 0; ++d) {
-      bool same = true;
-      for (int r = 0; r < 14 && same; ++r)
-        same = std::memcmp(vram + (y + r) * 320 + 265 + 13 * col, &digits[d][r * 10], 10) == 0;
-      if (same) found = d;
-    }
-    if (found < 0 || (found == 10 && (started || col == 2))) return -1;
-    if (found == 10) continue;
-    started = true;
-    value = value * 10 + found;
-  }
-  return value;
-}
-
-bool any_line_bet() {
-  for (int8_t b : machineState.lineBets)
-    if (b > 0) return true;
-  return false;
-}
-
-// Puts a watch on the timeline: every `stepMs` it asks `ready`; once it holds, runs `act` and
-// stops. `giveUp` ends the watch without acting. While a watch runs, the script waits.
-void watch(pc::HeadlessMachine& m, std::function<bool()> ready, std::function<void(pc::HeadlessMachine&)> act,
-           std::function<bool()> giveUp = [] { return false; }, double stepMs = 5) {
-  m.at(m.now() + clocks_from_ms(stepMs), [=](pc::HeadlessMachine& hm) {
-    if (giveUp()) return;
-    if (ready()) {
-      act(hm);
-      return;
-    }
-    watch(hm, ready, act, giveUp, stepMs);
-  });
-}
-
-void press(pc::HeadlessMachine& m, Point p, Clocks hold = clocks_from_ms(80)) {
-  m.mouse_screen_at(m.now(), p.x, p.y, 1);
-  m.mouse_screen_at(m.now() + hold, p.x, p.y, 0);
-}
+using namespace gametest;
 
 // What a played game saw, for the checks.
 struct Seen {

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +13,8 @@
 #include "game/main.h"
 #include "gfx/palette.h"
 #include "platform/headless.h"
+#include "support/game_controls.h"
+#include "support/game_fixtures.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -22,6 +22,14 @@ namespace {
 
 using pc::Clocks;
 using pc::clocks_from_ms;
+
+using gametest::CLOSING_LINE;
+using gametest::COLLECT;
+using gametest::Point;
+using gametest::QUIT;
+using gametest::report;
+using gametest::shows_sheet_member;
+using gametest::SPIN;
 
 constexpr Clocks TICK = 65536;
 
@@ -31,28 +39,12 @@ const std::string HELP_TEXT =
     "             /G --> Ei aloituslogoa eik\x84 musiikkia\n"
     "             /M --> Ei musiikkia alkukuvan aikana\n"
     "                    (Valitse t\x84m\x84 jos musiikki toistuu eritt\x84in huonosti)\n\n";
-const std::string CLOSING_LINE = "Karmu versio 1.0  (C) 1997 Karmu-pelit\n";
 
-// Screen points inside the controls' hot rectangles.
-struct Point {
-  int x, y;
-};
+// This file's own points on line 0's button and the coin slots: other points inside the same hot
+// rectangles as the shared ones.
 constexpr Point LINE0 = {30, 180};
-constexpr Point SPIN = {285, 183};
-constexpr Point COLLECT = {247, 60};
 constexpr Point COIN5 = {234, 20};
 constexpr Point COIN1 = {276, 20};
-constexpr Point QUIT = {256, 22};
-
-std::string report(int in, long totalIn, int out, long totalOut, int runPercent, int totalPercent) {
-  char text[400];
-  std::snprintf(text, sizeof text,
-                "Peliin sy\x94tetyt rahat:  %4d mk     (%6ld mk)\n"
-                "Pelist\x84 voitetut rahat: %4d mk     (%6ld mk)\n"
-                "Palautusprosentti:      %4d %%      (%6d %% )\n",
-                in, totalIn, out, totalOut, runPercent, totalPercent);
-  return text;
-}
 
 // A folder with every picture and the sample file, and a machine to play in it.
 class MainLoop : public ::testing::Test {
@@ -478,17 +470,6 @@ TEST_F(MainLoop, CrashWhileWritingTheStatisticsKeepsTheOldFile) {
 
 // ---- the spin ------------------------------------------------------------------------------------------
 
-bool shows_sheet_picture(const pc::HeadlessMachine& m, const std::string& table, int member, int x, int y) {
-  const testpic::SheetRect& r = testpic::sheet_rects()[testpic::sheet_rect_id(table, member)];
-  const std::vector<uint8_t> px = testpic::sheet_sprite_pixels(table, member);
-  for (int dy = 0; dy < r.height(); ++dy) {
-    for (int dx = 0; dx < r.width(); ++dx) {
-      if (m.vram()[(y + dy) * 320 + x + dx] != px[dy * r.width() + dx]) return false;
-    }
-  }
-  return true;
-}
-
 // After every spin the bets are cleared and the line buttons drawn unlit, whether or not a line
 // was bet; without a win there is no wait.
 TEST_F(MainLoop, SpinClearsTheBetsAndUnlightsTheButtons) {
@@ -496,7 +477,7 @@ TEST_F(MainLoop, SpinClearsTheBetsAndUnlightsTheButtons) {
   click(LINE0);
   m.then_click(30 + 43 * 3, 180);
   m.then([](pc::HeadlessMachine& m) {
-    EXPECT_TRUE(shows_sheet_picture(m, "buttonLitSprites", 0, 14, 174));
+    EXPECT_TRUE(shows_sheet_member(m, "buttonLitSprites", 0, 14, 174));
     // (The pointer is still over button 3: its left lamp box instead.)
     EXPECT_EQ(m.vram()[152 * 320 + 30], 12);
     EXPECT_EQ(m.vram()[116 * 320 + 30], 32);  // line 0's left lamp box, lit
@@ -505,7 +486,7 @@ TEST_F(MainLoop, SpinClearsTheBetsAndUnlightsTheButtons) {
   m.then([](pc::HeadlessMachine& m) {
     ASSERT_EQ(machineState.winnings, 0) << "this start time was chosen for a spin that does not win";
     for (int8_t bet : machineState.lineBets) EXPECT_EQ(bet, -1);
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(shows_sheet_picture(m, "buttonUpSprites", k, 14 + 43 * k, 174)) << k;
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(shows_sheet_member(m, "buttonUpSprites", k, 14 + 43 * k, 174)) << k;
     EXPECT_EQ(m.vram()[116 * 320 + 30], 240);  // unlit: the win lamp colour of line 0
     EXPECT_EQ(machineState.credits, 3);
   });

@@ -14,13 +14,12 @@
 #include "gfx/palette.h"
 #include "input/mouse.h"
 #include "platform/headless.h"
+#include "support/game_fixtures.h"
 #include "support/test_pictures.h"
 
 namespace {
 
-using Screen = std::vector<uint8_t>;
-
-Screen screen_of(pc::HeadlessMachine& m) { return Screen(m.vram(), m.vram() + 64000); }
+using namespace gametest;
 
 // True when two screens differ only inside the 16 x 16 pointer box at screen (px, py).
 bool same_outside_pointer(const Screen& a, const Screen& b, int px, int py) {
@@ -43,12 +42,8 @@ class PagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m.set_time_limit(static_cast<pc::Clocks>(600) * pc::PIT_HZ);
-    reset_program_state();
-    set_mode_13h();
+    ASSERT_EQ(start_with_test_sheet(), 0);
     uint8_t* vram = pc::video_memory();
-    const std::vector<uint8_t> sheet = testpic::picture_pixels('B');
-    std::memcpy(vram, sheet.data(), sheet.size());
-    ASSERT_EQ(cut_sheet_sprites(), 0);
     pictureC = static_cast<uint8_t*>(pc::malloc(64000));
     screenSave2 = static_cast<uint8_t*>(pc::malloc(64000));
     pictureF = static_cast<uint8_t*>(pc::malloc(64000));

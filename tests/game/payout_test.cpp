@@ -13,26 +13,22 @@
 #include "game/sprites.h"
 #include "gfx/draw.h"
 #include "platform/headless.h"
+#include "support/game_controls.h"
+#include "support/game_fixtures.h"
 #include "support/test_pictures.h"
 
 namespace {
 
-using Screen = std::vector<uint8_t>;
+using namespace gametest;
 
 constexpr int16_t SPEED_DELAY = 14;
 constexpr uint32_t TONE_1000 = pc::PIT_HZ / 1000;
 
-Screen screen_of(pc::HeadlessMachine& m) { return Screen(m.vram(), m.vram() + 64000); }
-
 // The machine as start-up leaves it: sprites from the test sheet, the lower panel from picture D,
 // picture A with the three counters on the screen. The pointer stays hidden.
 void prepare_machine() {
-  reset_program_state();
-  set_mode_13h();
+  ASSERT_EQ(start_with_test_sheet(), 0);
   uint8_t* vram = pc::video_memory();
-  const std::vector<uint8_t> sheet = testpic::picture_pixels('B');
-  std::memcpy(vram, sheet.data(), sheet.size());
-  ASSERT_EQ(cut_sheet_sprites(), 0);
   const std::vector<uint8_t> lower = testpic::picture_pixels('D');
   std::memcpy(vram, lower.data(), lower.size());
   ASSERT_EQ(cut_lower_panel(), 0);
@@ -40,35 +36,6 @@ void prepare_machine() {
   std::memcpy(vram, machine.data(), machine.size());
   for (int16_t row = 0; row < 3; ++row) draw_counter(0, row);
   machineState.speedDelay = SPEED_DELAY;
-}
-
-// The value three counter digits show at top row y: -1 when they show no valid number.
-int read_counter(const uint8_t* vram, int y) {
-  static const std::vector<std::vector<uint8_t>> digits = [] {
-    std::vector<std::vector<uint8_t>> d;
-    for (int i = 0; i <= 10; ++i) d.push_back(testpic::sheet_sprite_pixels("digitSprites", i));
-    return d;
-  }();
-  int value = 0;
-  bool started = false;
-  for (int col = 0; col < 3; ++col) {
-    const int x = 265 + 13 * col;
-    int found = -1;
-    for (int d = 0; d <= 10 && found < 0; ++d) {
-      bool same = true;
-      for (int r = 0; r < 14 && same; ++r)
-        same = std::memcmp(vram + (y + r) * 320 + x, &digits[d][r * 10], 10) == 0;
-      if (same) found = d;
-    }
-    if (found < 0) return -1;
-    if (found == 10) {
-      if (started || col == 2) return -1;
-      continue;
-    }
-    started = true;
-    value = value * 10 + found;
-  }
-  return value;
 }
 
 // Samples a counter every millisecond for `ms` and returns the distinct values in the order shown.
@@ -104,14 +71,6 @@ std::vector<Tone> tones_since(pc::HeadlessMachine& m, pc::Clocks from) {
     }
   }
   return out;
-}
-
-std::vector<int> rand_tape(unsigned seed, size_t n) {
-  pc::srand(seed);
-  std::vector<int> tape(n);
-  for (auto& v : tape) v = pc::rand();
-  pc::srand(seed);
-  return tape;
 }
 
 // ---- the reference payout --------------------------------------------------------------------------

@@ -13,27 +13,22 @@
 #include "game/sprites.h"
 #include "gfx/draw.h"
 #include "platform/headless.h"
+#include "support/game_fixtures.h"
 #include "support/test_pictures.h"
 
 namespace {
 
-using Screen = std::vector<uint8_t>;
+using namespace gametest;
 
 constexpr int16_t FRAME_DELAY = 14;  // speedDelay of these tests: no other wait of a run is 14 ms
 
 // The machine as start-up leaves it: sprites cut from the test sheet, picture A on the screen.
 void prepare_machine() {
-  reset_program_state();
-  set_mode_13h();
-  const std::vector<uint8_t> sheet = testpic::picture_pixels('B');
-  std::memcpy(pc::video_memory(), sheet.data(), sheet.size());
-  ASSERT_EQ(cut_sheet_sprites(), 0);
+  ASSERT_EQ(start_with_test_sheet(), 0);
   const std::vector<uint8_t> machine = testpic::picture_pixels('A');
   std::memcpy(pc::video_memory(), machine.data(), machine.size());
   machineState.speedDelay = FRAME_DELAY;
 }
-
-Screen screen_of(pc::HeadlessMachine& m) { return Screen(m.vram(), m.vram() + 64000); }
 
 // Paints a w x h picture as draw_sprite does: a transparent colour shows what is beneath, rows at
 // or below clipRow are left out.
@@ -52,15 +47,6 @@ void paint_reel(Screen& s, int reel, int stop, int yOffset, int rows, int transp
   if (rows > 2) paint_symbol(s, x, yOffset + 90, reelStrips[reel][stop - 1], transparent);
   paint_symbol(s, x, yOffset + 110, reelStrips[reel][stop], transparent);
   paint_symbol(s, x, yOffset + 130, reelStrips[reel][stop + 1], transparent);
-}
-
-// The random numbers the machine will give after srand(seed).
-std::vector<int> rand_tape(unsigned seed, size_t n) {
-  pc::srand(seed);
-  std::vector<int> tape(n);
-  for (auto& v : tape) v = pc::rand();
-  pc::srand(seed);
-  return tape;
 }
 
 // The reference: run_reels replayed from the rules.

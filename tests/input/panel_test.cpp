@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,11 +12,12 @@
 #include "input/mouse.h"
 #include "input/panel.h"
 #include "platform/headless.h"
-#include "support/test_pictures.h"
+#include "support/game_fixtures.h"
 
 namespace {
 
 using pc::Clocks;
+using namespace gametest;
 
 constexpr uint8_t BG = 7;  // the screen behind the panel in these tests; no sprite pixel has it
 constexpr Clocks TICK = 65536;
@@ -27,13 +26,7 @@ constexpr Clocks TICK = 65536;
 struct Panel {
   pc::HeadlessMachine m;
   Panel() {
-    reset_machine_state();
-    reset_palette_state();
-    reset_sprite_tables();
-    const std::vector<uint8_t> sheet = testpic::picture_pixels('B');
-    std::memcpy(m.vram(), sheet.data(), sheet.size());
-    if (cut_sheet_sprites() != 0) throw std::runtime_error("the sheet could not be cut");
-    std::memset(m.vram(), BG, 64000);
+    cut_test_sheet_and_clear(m, BG);
     m.set_tracing(true);
   }
   ~Panel() { reset_sprite_tables(); }
@@ -50,27 +43,8 @@ struct Panel {
 // A screen of BG with one sheet member drawn at (x, y).
 std::vector<uint8_t> screen_with(const std::string& table, int member, int x, int y) {
   std::vector<uint8_t> s(64000, BG);
-  const int id = testpic::sheet_rect_id(table, member);
-  const testpic::SheetRect& r = testpic::sheet_rects()[id];
-  const std::vector<uint8_t> px = testpic::sheet_sprite_pixels(table, member);
-  for (int dy = 0; dy < r.height(); ++dy)
-    for (int dx = 0; dx < r.width(); ++dx) s[(y + dy) * 320 + x + dx] = px[dy * r.width() + dx];
+  paint_sheet_member(s, table, member, x, y);
   return s;
-}
-
-// Compares whole screens and names the first differing pixel.
-::testing::AssertionResult same_screen(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
-  int wrong = 0;
-  int first = -1;
-  for (int i = 0; i < 64000; ++i) {
-    if (got[i] != want[i]) {
-      if (first < 0) first = i;
-      ++wrong;
-    }
-  }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, first at (" << first % 320 << ", " << first / 320
-                                       << "): " << int(got[first]) << " instead of " << int(want[first]);
 }
 
 // One control as the player sees it: hot rectangle in screen pixels and its images.
