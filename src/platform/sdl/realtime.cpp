@@ -1,5 +1,7 @@
 #include "platform/sdl/realtime.h"
 
+#include <algorithm>
+
 namespace pc {
 
 Clocks clocks_from_ns(uint64_t ns) {
@@ -16,20 +18,24 @@ AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate) {
   AudioPlan plan;
   const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate / 1000.0);
   const auto most = static_cast<size_t>(AUDIO_MAX_MS * rate / 1000.0);
-  if (queued == 0) {
-    // Silence while the card has nothing left plays by itself; a sound after it starts a new lead.
-    if (!audible) {
+  auto down_to_lead = [&] {
+    const size_t over = queued + piece > lead ? queued + piece - lead : 0;
+    plan.skip = std::min(over, piece);
+  };
+  if (!audible) {
+    // Silence while the card has nothing left plays by itself; otherwise the queue is kept at
+    // the lead, so that the next sound starts no later than that.
+    if (queued == 0) {
       plan.skip = piece;
     } else {
-      plan.leadSilence = lead;
+      down_to_lead();
     }
-    return plan;
-  }
-  // The card fell behind (the host was busy elsewhere): drop the oldest part of the piece so that
-  // what is heard catches up with the program again.
-  if (queued + piece > most) {
-    const size_t over = queued + piece - lead;
-    plan.skip = over < piece ? over : piece;
+  } else if (queued == 0) {
+    plan.leadSilence = lead;  // a sound after the card ran dry: a new lead
+  } else if (queued + piece > most) {
+    // The card falls behind the host's clock: drop the oldest part of the piece so that what is
+    // heard catches up with the program again.
+    down_to_lead();
   }
   return plan;
 }

@@ -13,14 +13,16 @@ Clocks clocks_from_ns(uint64_t ns);
 uint64_t ns_from_clocks(Clocks c);
 
 // What to do with a newly rendered piece of sound, given how much is still queued for the card.
-// The queue is kept near LEAD_MS: enough to ride out the host's scheduling, short enough that a
-// tone is heard within 30 ms of being started.
+// The queue is kept near AUDIO_LEAD_MS: enough to ride out the host's scheduling, short enough
+// that a tone is heard within 30 ms of being started (with the card's own buffer and the time
+// until the piece is rendered). Silence is shortened freely; sound only when the queue has grown
+// past AUDIO_MAX_MS (a card slower than the host's clock).
 struct AudioPlan {
   size_t leadSilence = 0;  // samples of silence to queue first (the queue ran dry)
-  size_t skip = 0;         // samples to drop from the start of the piece (the queue is too long)
+  size_t skip = 0;         // samples to drop from the start of the piece
 };
 constexpr double AUDIO_LEAD_MS = 12.0;
-constexpr double AUDIO_MAX_MS = 30.0;
+constexpr double AUDIO_MAX_MS = 20.0;
 // `audible`: the piece is not all silence.
 AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate);
 

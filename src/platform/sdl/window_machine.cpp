@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ constexpr auto FEED_INTERVAL = std::chrono::microseconds(4000);
 constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
 // Longest single sleep, so that signals and the sound are looked after.
 constexpr Clocks LONGEST_WAIT = clocks_from_ms(50);
+// Shortest sleep of a busy-polling program: interrupts due sooner (the music's 18 kHz timer) are
+// then run together, each at its own virtual time, instead of waking the host for every one.
+constexpr Clocks SHORTEST_IDLE = clocks_from_ms(1);
 // A key or button is seen down at least this long, however quickly it was released.
 constexpr Clocks SHORTEST_PRESS = clocks_from_ms(30);
 // After this long with the speaker off, the sound stream is left and started afresh later.
@@ -42,7 +46,7 @@ constexpr Clocks QUIET_AFTER = clocks_from_ms(250);
 // Behind real time by more than this (a suspended host, a debugger), the clock is set forward
 // instead of running every timer tick missed.
 constexpr Clocks LONGEST_CATCH_UP = 2 * static_cast<Clocks>(PIT_HZ);
-constexpr float SPEAKER_GAIN = 0.5f;
+constexpr float SPEAKER_GAIN = 1.0f;
 
 // Close requests from the player (window, Ctrl+C, SIGTERM) in this process.
 std::atomic<int> closeRequests{0};
@@ -93,6 +97,38 @@ bool shows_nothing(const char* driver) {
   return !wanted || SDL_strcasecmp(wanted, driver) != 0;
 }
 
+// A renderer that draws with the CPU, or through an OpenGL that does (llvmpipe and the like):
+// then the window machine enlarges the picture itself and shows it through SDL's plain software
+// renderer, which costs a fraction of what drawing it through a software OpenGL does.
+bool draws_on_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  const std::string name = info.name ? info.name : "";
+  if (name != "opengl" && name != "opengles2") return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* glRenderer = getString(0x1F01);  // GL_RENDERER
+  if (!glRenderer) return false;
+  std::string text = reinterpret_cast<const char*>(glRenderer);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+         text.find("software") != std::string::npos || text.find("swrast") != std::string::npos;
+}
+
+// Marks the machine as inside one of its hooks for as long as it lives.
+class InHook {
+ public:
+  explicit InHook(bool& flag) : flag_(flag) { flag_ = true; }
+  ~InHook() { flag_ = false; }
+  InHook(const InHook&) = delete;
+  InHook& operator=(const InHook&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 int key_index(uint16_t key) { return (key & 0x7F) | (key > 0xFF ? 0x80 : 0); }
 
 uint8_t expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
@@ -129,6 +165,7 @@ void WindowMachine::begin_hook() {
     fedTo_ = now();
     streamStale_ = true;
     pendingInput_.clear();
+    closeDelivered_ = false;
     closeRequests.store(0);
     signalPending.store(false);
   }
@@ -174,33 +211,35 @@ void WindowMachine::service_io() {
 
 void WindowMachine::on_service_point() {
   if (inHook_) return;
-  inHook_ = true;
+  InHook hook(inHook_);
   begin_hook();
   catch_up();
   if (HostClock::now() - lastIo_ >= IO_INTERVAL) service_io();
   check_signals();
-  inHook_ = false;
+  // The machine ends the program's service call with the close request now (or did before).
+  if (close_requested()) closeDelivered_ = true;
 }
+
+bool WindowMachine::close_pending() const { return close_requested() && !closeDelivered_; }
 
 void WindowMachine::on_idle(Clocks next) {
   if (inHook_) {
     advance_to(std::max(now(), std::min(next, host_now())));
     return;
   }
-  inHook_ = true;
+  InHook hook(inHook_);
   begin_hook();
   inputArrived_ = false;
   service_io();
   const Clocks host = host_now();
-  if (!inputArrived_ && !close_requested() && next > host) {
-    Clocks wait = std::min(next - host, LONGEST_WAIT);
+  if (!inputArrived_ && !close_pending() && next > host) {
+    Clocks wait = std::clamp(next - host, SHORTEST_IDLE, LONGEST_WAIT);
     if (sounding()) wait = std::min(wait, SOUNDING_WAIT);
     wait = std::min(wait, frame_wait());
     if (wait_for_input(wait)) pump_events();
     catch_up();
     present_if_due();
   }
-  inHook_ = false;
 }
 
 void WindowMachine::on_wait_until(Clocks t) {
@@ -208,13 +247,12 @@ void WindowMachine::on_wait_until(Clocks t) {
     advance_to(std::max(now(), t));
     return;
   }
-  inHook_ = true;
+  InHook hook(inHook_);
   begin_hook();
-  const bool closingBefore = close_requested();
   for (;;) {
     service_io();
     // A close request ends the wait at once: the program's next service call hears of it.
-    if (close_requested() && !closingBefore) break;
+    if (close_pending()) break;
     const Clocks host = host_now();
     if (host >= t) {
       advance_to(std::max(now(), t));
@@ -226,7 +264,6 @@ void WindowMachine::on_wait_until(Clocks t) {
     if (wait_for_input(wait)) pump_events();
   }
   lastNow_ = now();
-  inHook_ = false;
 }
 
 void WindowMachine::on_video_mode(uint8_t mode) {
@@ -269,6 +306,9 @@ bool WindowMachine::open_window() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL's software renderer then shows its pictures through the display's own shared memory
+    // rather than through an OpenGL context (which, drawn by the CPU, costs ten times as much).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   int failed;
   {
@@ -290,6 +330,12 @@ bool WindowMachine::open_window() {
   if (window_) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    cpuScale_ = renderer_ && draws_on_cpu(renderer_);
+    SDL_RendererInfo info{};
+    if (cpuScale_ && SDL_GetRendererInfo(renderer_, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
   }
   if (renderer_) {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
@@ -313,6 +359,8 @@ bool WindowMachine::open_window() {
 }
 
 void WindowMachine::close_window() {
+  if (final_) SDL_DestroyTexture(final_);
+  final_ = nullptr;
   if (crisp_) SDL_DestroyTexture(crisp_);
   if (source_) SDL_DestroyTexture(source_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -355,17 +403,9 @@ void WindowMachine::draw_frame() {
     palette[i] = 0xFF000000u | static_cast<uint32_t>(expand6(dac[i * 3])) << 16 |
                  static_cast<uint32_t>(expand6(dac[i * 3 + 1])) << 8 | expand6(dac[i * 3 + 2]);
   }
-  const bool graphics = video_mode() == 0x13;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) == 0) {
-    const uint8_t* src = vram();
-    for (int y = 0; y < 200; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-      for (int x = 0; x < 320; ++x) row[x] = graphics ? palette[src[y * 320 + x]] : 0xFF000000u;
-    }
-    SDL_UnlockTexture(source_);
-  }
+  frame_.resize(SCREEN_BYTES);
+  const uint8_t* src = vram();
+  for (size_t i = 0; i < SCREEN_BYTES; ++i) frame_[i] = palette[src[i]];
   std::memcpy(shown_.data(), vram(), SCREEN_BYTES);
   shownGeneration_ = display_generation();
   redraw_ = false;
@@ -373,24 +413,43 @@ void WindowMachine::draw_frame() {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   const ScreenRect pic = letterbox(outW, outH);
+  if (pic.w <= 0 || pic.h <= 0) return;
   const SDL_Rect dest{pic.x, pic.y, pic.w, pic.h};
+  const IntegerScale whole = crisp_scale(pic, maxTextureW_, maxTextureH_);
 
-  // Crisp: whole pixels first, nearest neighbour; then smoothly to the final size.
-  SDL_Texture* shown = source_;
-  if (SDL_RenderTargetSupported(renderer_)) {
-    const IntegerScale s = crisp_scale(pic, maxTextureW_, maxTextureH_);
-    const int w = 320 * s.x, h = 200 * s.y;
-    if (w != crispW_ || h != crispH_) {
-      if (crisp_) SDL_DestroyTexture(crisp_);
-      crisp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-      crispW_ = crisp_ ? w : 0;
-      crispH_ = crisp_ ? h : 0;
-      if (crisp_) SDL_SetTextureScaleMode(crisp_, SDL_ScaleModeLinear);
+  SDL_Texture* shown = nullptr;
+  if (cpuScale_) {
+    if (!final_ || scaler_.width() != pic.w || scaler_.height() != pic.h) {
+      if (final_) SDL_DestroyTexture(final_);
+      final_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pic.w, pic.h);
+      scaler_.set_size(pic.w, pic.h, whole);
     }
-    if (crisp_ && SDL_SetRenderTarget(renderer_, crisp_) == 0) {
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = crisp_;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (final_ && SDL_LockTexture(final_, nullptr, &pixels, &pitch) == 0) {
+      scaler_.scale(frame_.data(), static_cast<uint32_t*>(pixels), pitch);
+      SDL_UnlockTexture(final_);
+      shown = final_;
+    }
+  }
+  if (!shown) {
+    // Crisp on the card: whole pixels first, nearest neighbour; then smoothly to the final size.
+    SDL_UpdateTexture(source_, nullptr, frame_.data(), 320 * 4);
+    shown = source_;
+    if (SDL_RenderTargetSupported(renderer_)) {
+      const int w = 320 * whole.x, h = 200 * whole.y;
+      if (w != crispW_ || h != crispH_) {
+        if (crisp_) SDL_DestroyTexture(crisp_);
+        crisp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        crispW_ = crisp_ ? w : 0;
+        crispH_ = crisp_ ? h : 0;
+        if (crisp_) SDL_SetTextureScaleMode(crisp_, SDL_ScaleModeLinear);
+      }
+      if (crisp_ && SDL_SetRenderTarget(renderer_, crisp_) == 0) {
+        SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        shown = crisp_;
+      }
     }
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -567,7 +626,9 @@ void WindowMachine::open_audio() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 256;
+  // 5 ms of sound in the card's buffer; a whole number of milliseconds, as drivers that pace
+  // themselves by the millisecond (SDL's disk and dummy drivers) need to keep real time.
+  want.samples = 240;
   SDL_AudioSpec have{};
   std::string error;
   {
@@ -587,6 +648,7 @@ void WindowMachine::open_audio() {
     return;
   }
   audioRate_ = have.freq;
+  audioBuffer_ = have.samples;
   streamStale_ = true;
   fedTo_ = now();
   SDL_PauseAudioDevice(audioDevice_, 0);
@@ -633,7 +695,14 @@ void WindowMachine::feed_audio() {
     stream_ = std::make_unique<SpeakerStream>(audioRate_, fedTo_);
     streamStale_ = false;
   }
-  for (const LevelChange& c : changes) stream_->add(c);
+  // The first onset of sound in this piece, for the latency figure.
+  Clocks onset = UINT64_MAX;
+  for (const LevelChange& c : changes) {
+    stream_->add(c);
+    if (lastLevel_ == 0 && c.level != 0 && onset == UINT64_MAX) onset = c.time;
+    lastLevel_ = c.level;
+  }
+  const Clocks pieceStart = fedTo_;
   samples_.clear();
   stream_->render_until(t, samples_);
   fedTo_ = t;
@@ -652,6 +721,13 @@ void WindowMachine::feed_audio() {
   if (plan.skip < samples_.size()) {
     SDL_QueueAudio(audioDevice_, samples_.data() + plan.skip,
                    static_cast<uint32_t>((samples_.size() - plan.skip) * sizeof(float)));
+  }
+  if (onset != UINT64_MAX) {
+    const double index = static_cast<double>(onset - pieceStart) * audioRate_ / PIT_HZ;
+    const double ahead = static_cast<double>(queuedBytes / sizeof(float) + plan.leadSilence) + index -
+                         static_cast<double>(plan.skip) + audioBuffer_;
+    const double ms = ms_from_clocks(host_now() > onset ? host_now() - onset : 0) + ahead * 1000.0 / audioRate_;
+    worstSoundLatencyMs_ = std::max(worstSoundLatencyMs_, ms);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sdl/crisp_scaler.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -47,6 +48,9 @@ class WindowMachine : public Machine {
   int audio_rate() const { return audioRate_; }
   // Figures for tests and measurements.
   uint64_t frames_presented() const { return framesPresented_; }
+  // Longest time, over the run, from the speaker starting to sound to that sound leaving for the
+  // card's own buffer, plus that buffer (an estimate of what the player hears), in milliseconds.
+  double worst_sound_latency_ms() const { return worstSoundLatencyMs_; }
 
  protected:
   void on_service_point() override;
@@ -76,6 +80,8 @@ class WindowMachine : public Machine {
   void service_io();
   void check_signals();
   void player_close();
+  // A close request the program has not yet been told of.
+  bool close_pending() const;
 
   bool open_window();
   void close_window();
@@ -106,6 +112,7 @@ class WindowMachine : public Machine {
   Clocks base_ = 0;
   Clocks lastNow_ = 0;
   bool inHook_ = false;
+  bool closeDelivered_ = false;
   HostClock::time_point lastIo_{};
 
   // Window.
@@ -113,8 +120,13 @@ class WindowMachine : public Machine {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;   // 320 x 200
-  SDL_Texture* crisp_ = nullptr;    // whole-pixel enlargement
+  SDL_Texture* crisp_ = nullptr;    // whole-pixel enlargement (on the card)
   int crispW_ = 0, crispH_ = 0;
+  // Without a graphics card the enlargement is done here, into a texture of the final size.
+  bool cpuScale_ = false;
+  CrispScaler scaler_;
+  SDL_Texture* final_ = nullptr;
+  std::vector<uint32_t> frame_;     // the picture through the DAC, 320 x 200
   int maxTextureW_ = 0, maxTextureH_ = 0;
   bool redraw_ = true;
   bool cursorShown_ = true;
@@ -137,6 +149,9 @@ class WindowMachine : public Machine {
   bool audioTried_ = false;
   uint32_t audioDevice_ = 0;
   int audioRate_ = 0;
+  int audioBuffer_ = 0;  // samples in the card's buffer
+  int8_t lastLevel_ = 0;
+  double worstSoundLatencyMs_ = 0;
   std::unique_ptr<SpeakerStream> stream_;
   bool streamStale_ = true;
   Clocks fedTo_ = 0;

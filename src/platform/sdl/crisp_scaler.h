@@ -1,0 +1,46 @@
+// The crisp enlargement done on the CPU, for hosts without a graphics card: the same two steps as
+// on the card (each pixel repeated a whole number of times, then a smooth change to the final
+// size), in one pass that blends only where two picture pixels meet.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sdl/layout.h"
+
+namespace pc {
+
+class CrispScaler {
+ public:
+  // Final size of the picture; the whole-pixel step uses `scale`.
+  void set_size(int w, int h, IntegerScale scale);
+  int width() const { return w_; }
+  int height() const { return h_; }
+  // `src`: 320 x 200 pixels 0xAARRGGBB; `dst`: height() rows of `pitch` bytes.
+  void scale(const uint32_t* src, uint32_t* dst, int pitch);
+
+ private:
+  // For each final column (or row): the two picture pixels it lies between, and the weight of the
+  // second out of 256.
+  struct Tap {
+    int first, second;
+    uint32_t weight;
+  };
+  static std::vector<Tap> taps(int pictureSize, int whole, int finalSize);
+  void line(const uint32_t* srcRow, uint32_t* out) const;
+
+  int w_ = 0, h_ = 0;
+  std::vector<Tap> columns_, rows_;
+  std::vector<uint32_t> lineA_, lineB_;
+};
+
+// Mix of two 0xAARRGGBB colours, `weight` of 256 parts of the second.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
+  if (weight == 0 || a == b) return a;
+  const uint32_t keep = 256 - weight;
+  const uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
+  return 0xFF000000u | rb | g;
+}
+
+}  // namespace pc

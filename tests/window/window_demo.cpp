@@ -1,0 +1,147 @@
+// A small program for the window machine's tests: it draws a known picture, sets colours, beeps
+// at 1000 Hz and then reports on standard output every input it sees, until Esc.
+//
+// Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
+// mouse position; 'd' changes the background colour through the DAC ports alone; 'w' starts a ten
+// second delay. A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a
+// slow exit would (waiting, then polling), and ends with status 0.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/pc.h"
+#include "platform/sdl/window_machine.h"
+
+namespace {
+
+void set_mode(uint8_t mode) {
+  pc::regsIn.ax = mode;
+  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
+}
+
+void mouse(uint16_t fn) {
+  pc::regsIn.ax = fn;
+  pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+}
+
+void box(int x0, int y0, int w, int h, uint8_t c) {
+  uint8_t* vram = pc::video_memory();
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) vram[y * 320 + x] = c;
+  }
+}
+
+// The picture: a blue field with an orange frame two pixels wide, four coloured blocks, a row of
+// one-pixel stripes and a grey ramp.
+void draw_picture() {
+  box(0, 0, 320, 200, 1);
+  box(0, 0, 320, 2, 2);
+  box(0, 198, 320, 2, 2);
+  box(0, 0, 2, 200, 2);
+  box(318, 0, 2, 200, 2);
+  box(20, 20, 60, 40, 3);
+  box(240, 20, 60, 40, 4);
+  box(20, 140, 60, 40, 5);
+  box(240, 140, 60, 40, 6);
+  uint8_t* vram = pc::video_memory();
+  for (int x = 100; x < 220; ++x) {
+    for (int y = 100; y < 110; ++y) vram[y * 320 + x] = (x & 1) ? 3 : 6;
+  }
+  for (int x = 0; x < 64; ++x) box(96 + x * 2, 170, 2, 10, static_cast<uint8_t>(16 + x / 4));
+}
+
+void set_colours() {
+  // Entries 0..15 in one block call; 16..31 a grey ramp through the ports, one entry at a time.
+  static const uint8_t TABLE[16 * 3] = {0,  0,  0,  0,  0,  40, 63, 40, 0,  63, 0,  0,  0,  50, 0,  20,
+                                        30, 63, 63, 63, 0,  30, 30, 30, 40, 40, 40, 50, 10, 50, 10, 50,
+                                        50, 20, 20, 50, 50, 50, 20, 60, 20, 60, 20, 20, 60, 63, 63, 63};
+  pc::regsIn.ax = 0x1012;
+  pc::regsIn.bx = 0;
+  pc::regsIn.cx = 16;
+  pc::int86x(0x10, &pc::regsIn, &pc::regsOut, TABLE);
+  for (int i = 0; i < 16; ++i) {
+    pc::outportb(0x3C8, static_cast<uint8_t>(16 + i));
+    for (int c = 0; c < 3; ++c) pc::outportb(0x3C9, static_cast<uint8_t>(i * 4 + 2));
+  }
+}
+
+void save_screen() {
+  const std::vector<uint8_t> rgb = pc::Machine::current().screen_rgb();
+  const auto file = pc::Machine::current().working_folder() / "screen.rgb";
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+}
+
+int demo_main(int, char**) {
+  try {
+    set_mode(0x13);
+    mouse(0);
+    draw_picture();
+    set_colours();
+    mouse(1);
+    pc::printf("ready\n");
+    pc::sound(1000);
+    pc::delay(400);
+    pc::nosound();
+    pc::printf("beeped\n");
+    int lastX = -1, lastY = -1, lastButtons = -1;
+    for (;;) {
+      if (pc::kbhit()) {
+        const int c = pc::getch();
+        if (c == 0) {
+          pc::printf("key 0 %d\n", pc::getch());
+          continue;
+        }
+        pc::printf("key %d\n", c);
+        if (c == 27) break;
+        if (c == 's') {
+          save_screen();
+          pc::printf("saved %d %d %d\n", lastX, lastY, pc::Machine::current().mouse_visible() ? 1 : 0);
+        }
+        if (c == 'd') {
+          pc::outportb(0x3C8, 1);
+          pc::outportb(0x3C9, 50);
+          pc::outportb(0x3C9, 10);
+          pc::outportb(0x3C9, 30);
+          pc::printf("dac\n");
+        }
+        if (c == 'w') {
+          pc::printf("waiting\n");
+          pc::delay(10000);
+          pc::printf("waited\n");
+        }
+      }
+      pc::regsIn.ax = 3;
+      pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+      const int x = pc::regsOut.cx, y = pc::regsOut.dx, b = pc::regsOut.bx;
+      if (b != lastButtons) pc::printf("buttons %d %d %d\n", b, x, y);
+      if (x != lastX || y != lastY) pc::printf("mouse %d %d\n", x, y);
+      lastX = x, lastY = y, lastButtons = b;
+    }
+    mouse(2);
+    set_mode(0x03);
+    pc::printf("bye\n");
+    return 0;
+  } catch (const pc::CloseRequest&) {
+    pc::printf("closing\n");
+    // A slow exit: a second of delay, then a second of polling the keyboard.
+    pc::delay(1000);
+    const int32_t start = pc::clock();
+    while (pc::clock() - start < 18) pc::kbhit();
+    set_mode(0x03);
+    pc::printf("closed\n");
+    return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pc::WindowMachine::install_signal_handlers();
+  pc::WindowMachine machine;
+  machine.set_working_folder(std::filesystem::current_path());
+  const int status = machine.run_program(demo_main, std::vector<std::string>(argv + 1, argv + argc));
+  std::printf("audio-rate %d\n", machine.audio_rate());
+  std::printf("frames %llu\n", static_cast<unsigned long long>(machine.frames_presented()));
+  return status;
+}

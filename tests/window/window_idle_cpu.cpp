@@ -1,0 +1,173 @@
+// Measures the window machine while a program idles in a polling loop as the game's main loop does
+// (keyboard, mouse status, clock): the CPU it takes over a stretch of real time, with and without
+// a lamp blinking through the DAC; how soon a click is seen; and how soon a beep is heard.
+//
+// Usage: window_idle_cpu [seconds per measurement, default 10]. Prints the figures; asserts none.
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/pc.h"
+#include "platform/sdl/window_machine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds = 10;
+std::atomic<bool> windowReady{false};
+std::atomic<bool> clicking{false};
+std::atomic<int64_t> pushedAt{0};  // steady clock nanoseconds of the last press sent
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int mouse_buttons() {
+  pc::regsIn.ax = 3;
+  pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+  return pc::regsOut.bx;
+}
+
+struct Figures {
+  double cpuPercent = 0;
+  double wall = 0;
+  uint64_t frames = 0;
+  int clicks = 0;
+  double worstClickMs = 0, sumClickMs = 0;
+};
+
+// The game's idle main loop: poll the keyboard, the mouse and the clock; blink a lamp every
+// 8 ticks when asked to.
+Figures idle_loop(bool lamps, bool clicks) {
+  auto& machine = static_cast<pc::WindowMachine&>(pc::Machine::current());
+  Figures f;
+  const int32_t ticks = static_cast<int32_t>(seconds * 18.2065);
+  const int32_t start = pc::clock();
+  int32_t lastBlink = start;
+  int lastButtons = 0;
+  uint8_t phase = 0;
+  clicking = clicks;
+  const double cpu0 = cpu_seconds();
+  const auto wall0 = Clock::now();
+  const uint64_t frames0 = machine.frames_presented();
+  while (pc::clock() - start < ticks) {
+    if (pc::kbhit() && pc::getch() == 27) break;
+    const int b = mouse_buttons();
+    if (b && !lastButtons && clicks) {
+      const double ms = static_cast<double>(now_ns() - pushedAt.load()) / 1e6;
+      ++f.clicks;
+      f.sumClickMs += ms;
+      f.worstClickMs = std::max(f.worstClickMs, ms);
+    }
+    lastButtons = b;
+    const int32_t t = pc::clock();
+    if (lamps && t - lastBlink >= 8) {
+      lastBlink = t;
+      phase ^= 1;
+      pc::outportb(0x3C8, 250);
+      pc::outportb(0x3C9, phase ? 63 : 20);
+      pc::outportb(0x3C9, phase ? 63 : 20);
+      pc::outportb(0x3C9, 0);
+    }
+  }
+  clicking = false;
+  f.wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  f.cpuPercent = 100.0 * (cpu_seconds() - cpu0) / f.wall;
+  f.frames = machine.frames_presented() - frames0;
+  return f;
+}
+
+int measure(int, char**) {
+  pc::regsIn.ax = 0x13;
+  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
+  uint8_t* vram = pc::video_memory();
+  for (int i = 0; i < 64000; ++i) vram[i] = static_cast<uint8_t>((i / 320 + i % 320) / 4);
+  for (int i = 0; i < 320 * 20; ++i) vram[90 * 320 + i] = 250;
+  pc::regsIn.ax = 0;
+  pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+  pc::regsIn.ax = 1;
+  pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+  pc::delay(300);
+  windowReady = true;
+
+  const Figures plain = idle_loop(false, false);
+  std::printf("idle polling loop:        %5.2f %% of one core over %.1f s, %llu frames\n", plain.cpuPercent,
+              plain.wall, static_cast<unsigned long long>(plain.frames));
+  const Figures lamps = idle_loop(true, false);
+  std::printf("idle loop, blinking lamp: %5.2f %% of one core over %.1f s, %llu frames\n", lamps.cpuPercent,
+              lamps.wall, static_cast<unsigned long long>(lamps.frames));
+  const Figures clicks = idle_loop(false, true);
+  std::printf("idle loop, clicks:        %5.2f %% of one core over %.1f s; %d clicks seen after %.3f ms on average, "
+              "%.3f ms at worst\n",
+              clicks.cpuPercent, clicks.wall, clicks.clicks, clicks.clicks ? clicks.sumClickMs / clicks.clicks : 0.0,
+              clicks.worstClickMs);
+
+  // Beeps: 50 ms tones with 150 ms between them.
+  for (int i = 0; i < 10; ++i) {
+    pc::sound(static_cast<uint16_t>(500 + 100 * i));
+    pc::delay(50);
+    pc::nosound();
+    pc::delay(150);
+  }
+  auto& machine = static_cast<pc::WindowMachine&>(pc::Machine::current());
+  if (machine.audio_open()) {
+    std::printf("sound: %d samples a second; from sound() to the card, %.1f ms at worst\n", machine.audio_rate(),
+                machine.worst_sound_latency_ms());
+  } else {
+    std::printf("sound: no device\n");
+  }
+  std::fflush(stdout);
+  pc::regsIn.ax = 0x03;
+  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
+  return 0;
+}
+
+// Sends presses and releases to the window's event queue while the click measurement runs, as the
+// display server would.
+void clicker(const std::atomic<bool>& stop) {
+  while (!stop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(137));
+    if (!clicking || !windowReady) continue;
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 480;
+    e.button.y = 360;
+    pushedAt = now_ns();
+    SDL_PushEvent(&e);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) seconds = std::max(0.5, std::atof(argv[1]));
+  pc::WindowMachine::install_signal_handlers();
+  pc::WindowMachine machine;
+  machine.set_working_folder(std::filesystem::current_path());
+  std::atomic<bool> stop{false};
+  std::thread pusher(clicker, std::cref(stop));
+  const int status = machine.run_program(measure, {});
+  stop = true;
+  pusher.join();
+  return status;
+}

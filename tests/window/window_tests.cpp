@@ -1,0 +1,494 @@
+// The window machine on a real X display (run under Xvfb): a small program is started on it, gets
+// input sent to its window, and its window is photographed and its sound read back from SDL's disk
+// audio driver.
+//
+// These tests drive a separate process in real time, so they wait (with a time limit) for the
+// program to answer, unlike the virtual-time tests of the other folders.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_folder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto PATIENCE = std::chrono::seconds(10);
+
+// Output of a shell command (run with a time limit, so that a stuck tool cannot hang the test).
+std::string sh(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// Runs `check` until it holds or the time is up.
+bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = PATIENCE) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (check()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  Rgb at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+bool near(Rgb a, Rgb b, int tolerance = 6) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Binary PPM (P6, maxval 255).
+Image read_ppm(const std::string& bytes) {
+  Image img;
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> img.w >> img.h >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || img.w <= 0 || img.h <= 0) return Image{};
+  img.rgb.resize(static_cast<size_t>(img.w) * img.h * 3);
+  in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+  if (in.gcount() != static_cast<std::streamsize>(img.rgb.size())) return Image{};
+  return img;
+}
+
+// The largest 4:3 rectangle centred in a window.
+struct Rect {
+  int x, y, w, h;
+};
+Rect picture_in(int w, int h) {
+  if (w * 3 >= h * 4) return {(w - (h * 4 + 1) / 3) / 2, 0, (h * 4 + 1) / 3, h};
+  return {0, (h - (w * 3 + 2) / 4) / 2, w, (w * 3 + 2) / 4};
+}
+
+// Where the centre of screen pixel (sx, sy) lands in the window.
+void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy) {
+  wx = pic.x + static_cast<int>((sx + 0.5) * pic.w / 320.0);
+  wy = pic.y + static_cast<int>((sy + 0.5) * pic.h / 200.0);
+}
+
+// Adds sanitizer options to those already in the environment.
+void add_option(const char* variable, const std::string& options) {
+  const char* old = std::getenv(variable);
+  const std::string value = old && *old ? std::string(old) + ":" + options : options;
+  ::setenv(variable, value.c_str(), 1);
+}
+
+// The program on the window machine, in its own process and folder.
+class Demo {
+ public:
+  Demo() {
+    const std::string out = (folder_ / "out.txt").string();
+    const std::string err = (folder_ / "err.txt").string();
+    const std::string audio = (folder_ / "audio.raw").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder_.path().c_str()) != 0) ::_exit(120);
+      ::setenv("SDL_AUDIODRIVER", "disk", 1);
+      // Under the sanitizers: leave out what the system's libraries hold until the end (their
+      // stacks need the slow unwinder to be recognised).
+      add_option("LSAN_OPTIONS", "suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0");
+      add_option("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
+      ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0) ::_exit(121);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      ::execl(WINDOW_DEMO, WINDOW_DEMO, static_cast<char*>(nullptr));
+      ::_exit(122);
+    }
+  }
+  ~Demo() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  std::string output() const { return folder_.read("out.txt"); }
+  std::string errors() const { return folder_.read("err.txt"); }
+  const TestFolder& folder() const { return folder_; }
+  pid_t pid() const { return pid_; }
+
+  bool wait_for(const std::string& text) {
+    return eventually([&] { return output().find(text) != std::string::npos; });
+  }
+
+  // The program's window, once it is there.
+  bool find_window() {
+    return eventually([&] {
+      std::istringstream ids(sh("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'"));
+      std::string id, more;
+      ids >> id >> more;
+      if (id.empty() || !more.empty()) return false;
+      window_ = id;
+      return true;
+    });
+  }
+  const std::string& window() const { return window_; }
+
+  void xdo(const std::string& args) { sh("xdotool " + args); }
+  void key(const std::string& keys) {
+    xdo("windowfocus " + window_);
+    xdo("key " + keys);
+  }
+
+  Image screenshot() {
+    const std::string file = (folder_ / "shot.ppm").string();
+    sh("import -window " + window_ + " -depth 8 ppm:" + file);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return read_ppm(bytes);
+  }
+
+  // The screen as the program saw it at its last 's' key.
+  std::vector<uint8_t> program_screen() const {
+    const std::string s = folder_.read("screen.rgb");
+    return std::vector<uint8_t>(s.begin(), s.end());
+  }
+
+  // Exit status, or -1 when the program has not ended in time (a signal shows as 128 + it).
+  int wait_exit(std::chrono::milliseconds limit = PATIENCE) {
+    int status = 0;
+    const bool done = eventually(
+        [&] {
+          const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+          return r == pid_;
+        },
+        limit);
+    if (!done) return -1;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // What a window manager sends when the player clicks the window's close button.
+  void close_window() {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window w = static_cast<Window>(std::stoul(window_));
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+  }
+
+ private:
+  TestFolder folder_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string window_;
+};
+
+// Share of the program's screen pixels that the window shows in their colour (sampled at the
+// centre of each pixel's place in the picture rectangle).
+double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen) {
+  if (shot.w <= 0 || screen.size() != 320u * 200 * 3) return 0.0;
+  int good = 0;
+  for (int sy = 0; sy < 200; ++sy) {
+    for (int sx = 0; sx < 320; ++sx) {
+      int wx, wy;
+      window_point(pic, sx, sy, wx, wy);
+      if (wx >= shot.w || wy >= shot.h) continue;
+      const size_t i = (static_cast<size_t>(sy) * 320 + sx) * 3;
+      if (near(shot.at(wx, wy), Rgb{screen[i], screen[i + 1], screen[i + 2]})) ++good;
+    }
+  }
+  return good / 64000.0;
+}
+
+// Bounding box of the pixels that are not black.
+Rect lit_area(const Image& img) {
+  int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.h; ++y) {
+    for (int x = 0; x < img.w; ++x) {
+      const Rgb c = img.at(x, y);
+      if (c.r + c.g + c.b > 24) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    }
+  }
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void expect_pointer_at(const Image& shot, const Rect& pic, int driverX, int driverY) {
+  // The driver's arrow: black outline from its hot spot down, white inside.
+  const int px = driverX / 2, py = driverY;
+  int wx, wy;
+  window_point(pic, px, py, wx, wy);
+  EXPECT_TRUE(near(shot.at(wx, wy), {0, 0, 0})) << "hot spot at " << wx << "," << wy;
+  window_point(pic, px + 1, py + 4, wx, wy);
+  EXPECT_TRUE(near(shot.at(wx, wy), {255, 255, 255})) << "inside at " << wx << "," << wy;
+  window_point(pic, px, py + 8, wx, wy);
+  EXPECT_TRUE(near(shot.at(wx, wy), {0, 0, 0})) << "outline at " << wx << "," << wy;
+}
+
+TEST(WindowMachine, ShowsThePictureAt4To3WithThePointerWhereTheMouseIs) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.xdo("mousemove --window " + demo.window() + " 20 20");
+  demo.xdo("mousemove --window " + demo.window() + " 300 200");
+  ASSERT_TRUE(demo.wait_for("mouse 200 55")) << demo.output();  // 300 * 640 / 960, 200 * 200 / 720
+  demo.key("s");
+  ASSERT_TRUE(demo.wait_for("saved 200 55 1")) << demo.output();
+  const std::vector<uint8_t> screen = demo.program_screen();
+  ASSERT_EQ(screen.size(), 192000u);
+
+  Image shot;
+  const Rect pic{0, 0, 960, 720};
+  ASSERT_TRUE(eventually([&] {
+    shot = demo.screenshot();
+    return shot.w == 960 && shot.h == 720 && match(shot, pic, screen) > 0.999;
+  })) << "window " << shot.w << "x" << shot.h << ", match " << match(shot, pic, screen);
+  // 320 x 200 shown at 4:3: the picture fills the 960 x 720 window, each pixel 3 wide and 3.6 high.
+  const Rect lit = lit_area(shot);
+  EXPECT_EQ(lit.x, 0);
+  EXPECT_EQ(lit.y, 0);
+  EXPECT_EQ(lit.w, 960);
+  EXPECT_EQ(lit.h, 720);
+  expect_pointer_at(shot, pic, 200, 55);
+  // Crisp: a column of one-pixel stripes stays sharp (each stripe's middle has its own colour).
+  int wx, wy;
+  window_point(pic, 100, 105, wx, wy);
+  EXPECT_TRUE(near(shot.at(wx, wy), {255, 255, 0}, 12));  // colour 6 at an even column
+  window_point(pic, 101, 105, wx, wy);
+  EXPECT_TRUE(near(shot.at(wx, wy), {255, 0, 0}, 12));  // colour 3 at an odd column
+
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+  EXPECT_NE(demo.output().find("bye"), std::string::npos);
+}
+
+TEST(WindowMachine, LetterboxesAResizedWindowAndMapsTheMouseThroughTheBars) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.xdo("windowmove " + demo.window() + " 0 0");  // all of it on the 1280 x 1024 screen
+  demo.xdo("windowsize " + demo.window() + " 1200 600");
+  demo.xdo("mousemove --window " + demo.window() + " 20 20");
+  demo.xdo("mousemove --window " + demo.window() + " 400 150");
+  ASSERT_TRUE(demo.wait_for("mouse 160 50")) << demo.output();  // (400 - 200) * 640 / 800, 150 * 200 / 600
+  demo.key("s");
+  ASSERT_TRUE(demo.wait_for("saved 160 50 1")) << demo.output();
+  const std::vector<uint8_t> screen = demo.program_screen();
+
+  Image shot;
+  const Rect pic = picture_in(1200, 600);
+  ASSERT_EQ(pic.x, 200);
+  ASSERT_EQ(pic.w, 800);
+  ASSERT_TRUE(eventually([&] {
+    shot = demo.screenshot();
+    return shot.w == 1200 && shot.h == 600 && match(shot, pic, screen) > 0.999;
+  })) << "window " << shot.w << "x" << shot.h << ", match " << match(shot, pic, screen);
+  const Rect lit = lit_area(shot);
+  EXPECT_NEAR(lit.x, 200, 1);
+  EXPECT_EQ(lit.y, 0);
+  EXPECT_NEAR(lit.w, 800, 2);
+  EXPECT_EQ(lit.h, 600);
+  EXPECT_NEAR(static_cast<double>(lit.w) / lit.h, 4.0 / 3.0, 0.01);
+  expect_pointer_at(shot, pic, 160, 50);
+
+  // On a bar the mouse stays at the picture's nearest edge.
+  demo.xdo("mousemove --window " + demo.window() + " 100 300");
+  EXPECT_TRUE(demo.wait_for("mouse 0 100")) << demo.output();
+  demo.xdo("mousemove --window " + demo.window() + " 1150 599");
+  EXPECT_TRUE(demo.wait_for("mouse 639 199")) << demo.output();
+
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+}
+
+TEST(WindowMachine, ClicksKeysAndColourChangesReachTheProgram) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.xdo("mousemove --window " + demo.window() + " 20 20");
+  demo.xdo("mousemove --window " + demo.window() + " 300 200");
+  ASSERT_TRUE(demo.wait_for("mouse 200 55")) << demo.output();
+  // A click as quick as a tool makes it is still seen: the press lasts a moment for the program.
+  demo.xdo("click 1");
+  EXPECT_TRUE(demo.wait_for("buttons 1 200 55\nbuttons 0 200 55\n")) << demo.output();
+  demo.xdo("click 3");
+  EXPECT_TRUE(demo.wait_for("buttons 2 200 55\nbuttons 0 200 55\n")) << demo.output();
+  demo.xdo("mousedown 1");
+  demo.xdo("mousemove --window " + demo.window() + " 600 360");
+  EXPECT_TRUE(demo.wait_for("mouse 400 100")) << demo.output();
+  demo.xdo("mouseup 1");
+  EXPECT_TRUE(demo.wait_for("buttons 0 400 100")) << demo.output();
+
+  // Keys through port 60h and the BIOS buffer: characters, shifted, extended keys as 0 and a code.
+  demo.key("a shift+a Up F1 Return space 1");
+  EXPECT_TRUE(demo.wait_for("key 97\nkey 65\nkey 0 72\nkey 0 59\nkey 13\nkey 32\nkey 49\n")) << demo.output();
+
+  // A change of the DAC alone is shown: the blue background turns to the new colour.
+  demo.key("d");
+  ASSERT_TRUE(demo.wait_for("dac")) << demo.output();
+  const Rect pic{0, 0, 960, 720};
+  int wx, wy;
+  window_point(pic, 10, 100, wx, wy);
+  Image shot;
+  EXPECT_TRUE(eventually([&] {
+    shot = demo.screenshot();
+    return shot.w == 960 && near(shot.at(wx, wy), {203, 40, 121});
+  }));
+
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+  EXPECT_NE(demo.output().find("key 27\nbye\n"), std::string::npos) << demo.output();
+}
+
+TEST(WindowMachine, CloseButtonEndsEvenALongWaitTheProgramsOwnWay) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("w");
+  ASSERT_TRUE(demo.wait_for("waiting"));
+  const auto asked = Clock::now();
+  demo.close_window();
+  ASSERT_TRUE(demo.wait_for("closing")) << demo.output();
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));  // not the ten seconds of the wait
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+  // The program's own exit still takes its time: the waits after the close work as before.
+  EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(1900));
+  EXPECT_NE(demo.output().find("closing\nclosed\n"), std::string::npos) << demo.output();
+  EXPECT_EQ(demo.output().find("waited"), std::string::npos) << demo.output();
+}
+
+TEST(WindowMachine, SignalsCloseAndASecondOneEndsAtOnce) {
+  {
+    Demo demo;
+    ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+    ::kill(demo.pid(), SIGTERM);
+    ASSERT_TRUE(demo.wait_for("closing")) << demo.output();
+    EXPECT_EQ(demo.wait_exit(), 0);
+    EXPECT_NE(demo.output().find("closed"), std::string::npos) << demo.output();
+  }
+  {
+    Demo demo;
+    ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+    ::kill(demo.pid(), SIGINT);
+    ASSERT_TRUE(demo.wait_for("closing")) << demo.output();
+    ::kill(demo.pid(), SIGINT);  // during the program's two-second exit
+    EXPECT_EQ(demo.wait_exit(std::chrono::milliseconds(1000)), 130);
+    EXPECT_EQ(demo.output().find("closed"), std::string::npos) << demo.output();
+  }
+}
+
+// Power of a frequency in a block of samples (Hann window), by Goertzel's recurrence.
+double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate) {
+  static std::vector<double> hann;
+  if (hann.size() != n) {
+    hann.resize(n);
+    for (size_t i = 0; i < n; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+  }
+  const double coef = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = s[from + i] * hann[i] + coef * s1 - s2;
+    s2 = s1;
+    s1 = v;
+  }
+  return s1 * s1 + s2 * s2 - coef * s1 * s2;
+}
+
+TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+  int rate = 0;
+  const std::string out = demo.output();
+  const size_t at = out.find("audio-rate ");
+  ASSERT_NE(at, std::string::npos) << out;
+  rate = std::atoi(out.c_str() + at + 11);
+  ASSERT_GE(rate, 8000);
+
+  const std::string raw = demo.folder().read("audio.raw");
+  std::vector<float> s(raw.size() / sizeof(float));
+  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  // The tone: where the sound is loud.
+  size_t first = s.size(), last = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (std::fabs(s[i]) > 0.1f) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  ASSERT_LT(first, last) << "no sound in " << s.size() << " samples";
+  const double seconds = static_cast<double>(last - first) / rate;
+  // sound(1000); delay(400); nosound(). The disk driver keeps time only roughly (it sleeps whole
+  // milliseconds between writes), so the machine may have had to drop or pad a little.
+  EXPECT_NEAR(seconds, 0.4, 0.05);
+
+  // The tone's strongest frequency, and nothing but the square wave's odd harmonics near it in
+  // strength, in the cleanest 100 ms of the tone (away from any place where the driver's timing
+  // made the machine drop or pad).
+  const size_t n = static_cast<size_t>(rate) / 10;
+  double bestPurity = 0, peakHz = 0, spurHz = 0;
+  for (size_t from = first + n / 4; from + n + n / 4 < last; from += n / 5) {
+    double best = 0, bestHz = 0;
+    for (double hz = 500; hz <= 1500; hz += 2) {
+      const double p = power_at(s, from, n, hz, rate);
+      if (p > best) best = p, bestHz = hz;
+    }
+    double worst = 0, worstHz = 0;
+    for (double hz = 100; hz <= std::min(20000.0, rate / 2.0 - 100); hz += 10) {
+      const double harmonic = std::round(hz / 1000.0);
+      if (static_cast<int>(harmonic) % 2 == 1 && std::fabs(hz - harmonic * 1000.0) < 60) continue;
+      const double p = power_at(s, from, n, hz, rate);
+      if (p > worst) worst = p, worstHz = hz;
+    }
+    const double purity = best / std::max(worst, 1e-30);
+    if (purity > bestPurity) bestPurity = purity, peakHz = bestHz, spurHz = worstHz;
+  }
+  std::printf("tone at %.0f Hz; strongest other frequency %.0f Hz, %.1f dB below\n", peakHz, spurHz, 10 * std::log10(bestPurity));
+  EXPECT_NEAR(peakHz, 1000, 5);
+  EXPECT_LT(-10 * std::log10(bestPurity), -50.0) << "strongest other frequency " << spurHz << " Hz";
+}
+
+}  // namespace
