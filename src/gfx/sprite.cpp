@@ -112,9 +112,11 @@ void draw_sprite_layered(int16_t x, int16_t y, int16_t m, const Sprite* sprite, 
     }
   }
 
-  // Sprite pixels go behind backdrop colours 0 and 104..255 and in front of 1..103.
+  // Sprite pixels go behind backdrop colours 0 and 104..255 and in front of 1..103. The record
+  // holds the 16-bit product of its sides; rows past it are not read.
   const uint8_t* pixels = sprite_pixels(sprite);
-  for (uint32_t j = 0; j < height; ++j) {
+  const uint32_t held = pixel_count(sprite->width, sprite->height);
+  for (uint32_t j = 0; j < height && (j + 1) * width <= held; ++j) {
     uint8_t* dest = layerWorkBuffer + (m + j) * rowLen + m;
     for (uint32_t i = 0; i < width; ++i) {
       const uint8_t p = pixels[j * width + i];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "game/machine.h"
@@ -58,6 +59,55 @@ TEST_F(MachineRules, ProgramStartValues) {
   EXPECT_EQ(s.pressedButton, 0);
   EXPECT_EQ(s.introMode, 0);
   EXPECT_EQ(s.pagesEnabled, 1);
+}
+
+// The stored widths of the state: 8-bit flags and settings, 16-bit counters; the money of the
+// run is kept wider so that it cannot wrap.
+template <typename Field, typename Want>
+constexpr bool has_type = std::is_same_v<std::remove_cv_t<std::remove_all_extents_t<Field>>, Want>;
+static_assert(has_type<decltype(MachineState::credits), int16_t>);
+static_assert(has_type<decltype(MachineState::winnings), int16_t>);
+static_assert(has_type<decltype(MachineState::lastWin), int16_t>);
+static_assert(has_type<decltype(MachineState::moneyIn), int32_t>);
+static_assert(has_type<decltype(MachineState::moneyOut), int32_t>);
+static_assert(has_type<decltype(MachineState::lineBets), int8_t>);
+static_assert(std::extent_v<decltype(MachineState::lineBets)> == 5);
+static_assert(has_type<decltype(MachineState::betSource), uint8_t>);
+static_assert(has_type<decltype(MachineState::reelStops), int8_t>);
+static_assert(std::extent_v<decltype(MachineState::reelStops)> == 3);
+static_assert(has_type<decltype(MachineState::winLines), int8_t>);
+static_assert(std::extent_v<decltype(MachineState::winLines)> == 5);
+static_assert(has_type<decltype(MachineState::lampPhase), int8_t>);
+static_assert(std::extent_v<decltype(MachineState::lampPhase)> == 7);
+static_assert(has_type<decltype(MachineState::lampCount), int16_t>);
+static_assert(has_type<decltype(MachineState::holdBackDivisor), int16_t>);
+static_assert(has_type<decltype(MachineState::trayLevel), int16_t>);
+static_assert(has_type<decltype(MachineState::trayFilled), int16_t>);
+static_assert(has_type<decltype(MachineState::pressedButton), int8_t>);
+static_assert(has_type<decltype(MachineState::speedDelay), int16_t>);
+static_assert(has_type<decltype(MachineState::introMode), uint8_t>);
+static_assert(has_type<decltype(MachineState::pagesEnabled), uint8_t>);
+static_assert(has_type<decltype(reelStrips), int8_t> && has_type<decltype(PAY_TABLE), int16_t>);
+
+// The machine's tables symbol by symbol.
+TEST_F(MachineRules, StripsAndPayTableHoldTheMachinesSymbols) {
+  const int strips[3][26] = {
+      {4, 3, 8, 2, 4, 3, 2, 5, 0, 7, 3, 2, 8, 6, 8, 8, 5, 4, 3, 5, 4, 2, 4, 5, 4, 3},
+      {7, 3, 4, 0, 6, 5, 0, 2, 4, 2, 8, 6, 4, 4, 5, 6, 7, 3, 2, 4, 2, 0, 6, 8, 7, 3},
+      {9, 3, 7, 5, 6, 4, 9, 3, 6, 0, 9, 5, 6, 3, 9, 8, 2, 4, 4, 3, 2, 9, 8, 1, 9, 3},
+  };
+  for (int r = 0; r < 3; ++r) {
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(reelStrips[r][i], strips[r][i]) << "reel " << r << " index " << i;
+  }
+  const int pays[18][4] = {
+      {3, 3, 3, 20},   {8, 8, 8, 20},   {8, 8, 9, 20},  {4, 4, 4, 15},  {4, 4, 9, 15},  {6, 6, 6, 10},
+      {5, 5, 5, 10},   {2, 2, 2, 10},   {6, 6, 9, 10},  {5, 5, 9, 10},  {2, 2, 9, 10},  {7, 7, 7, 8},
+      {7, 7, 9, 8},    {0, 0, 0, 8},    {0, 0, 1, 8},   {0, 0, 99, 4},  {99, 99, 1, 4}, {0, 99, 99, 2},
+  };
+  for (int row = 0; row < 18; ++row) {
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(PAY_TABLE[row][k], pays[row][k]) << "row " << row << " column " << k;
+  }
+  EXPECT_EQ(ANY_SYMBOL, 99);
 }
 
 TEST_F(MachineRules, StripsRepeatTheirEndsSoThatNoRowWraps) {

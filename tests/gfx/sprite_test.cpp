@@ -285,6 +285,23 @@ TEST_F(LayeredTest, TooSmallOrMissingBuffersDrawNothing) {
   EXPECT_EQ(work[0], 0xEE);
 }
 
+// A record of 330 x 200 pixels holds only the 16-bit product of its sides, 464 bytes: one whole
+// row and part of the next. Only the whole row is composed; what the block does not hold is
+// never read.
+TEST_F(LayeredTest, RowsPastTheRecordAreNotRead) {
+  for (auto& b : backdrop) b = 50;
+  std::vector<uint8_t> bigWork(330 * 200, 0xEE);
+  layerWorkBuffer = bigWork.data();
+  layerWorkBufferSize = bigWork.size();
+  std::memset(m.vram(), 9, pc::VIDEO_SEGMENT_SIZE);
+  const auto block = make_sprite(330, 200, std::vector<uint8_t>(464, 7));
+  ASSERT_EQ(block.size(), sprite_size(0, 0, 329, 199));
+  draw_sprite_layered(0, 0, 0, as_sprite(block), 128);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(at(x, y), y == 0 ? 7 : 50) << x << "," << y;
+  }
+}
+
 TEST_F(LayeredTest, AreasPastTheBackdropReadColourZero) {
   // Rows 200.. lie beyond the 64000-byte backdrop; they read as 0 and so stay in front.
   for (auto& b : backdrop) b = 50;
