@@ -253,6 +253,49 @@ TEST_F(AssetsTest, SpritesMatchThePicturesTheyAreDrawnOn) {
     }
 }
 
+// The machine's counters: the digit pictures start-up draws (blank, blank, 0) sit at the counter
+// places, each row of three in a window of one dark colour that shows no more than the digits.
+TEST_F(AssetsTest, CountersSitInTheirWindows) {
+  const Picture& a = pic('A');
+  const Picture& b = pic('B');
+  const auto& digits = sheet()[1];
+  const int xs[3] = {265, 278, 291};
+  for (int row = 0; row < 3; ++row) {
+    const int y = 85 + 31 * row;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(a.cut({xs[i], y, xs[i] + 9, y + 13}), b.cut(digits.member(i == 2 ? 0 : 10))) << "row " << row << " " << i;
+    // The gaps between the digits and the ring around them are the blank digit's background.
+    const int ground = b.at(digits.member(10).x1, digits.member(10).y1);
+    for (int x = 264; x <= 301; ++x) {
+      EXPECT_EQ(a.at(x, y - 1), ground) << "row " << row << " x " << x;
+      EXPECT_EQ(a.at(x, y + 14), ground) << "row " << row << " x " << x;
+    }
+    for (int yy = y; yy <= y + 13; ++yy)
+      for (int x : {264, 275, 276, 277, 288, 289, 290, 301}) EXPECT_EQ(a.at(x, yy), ground) << "row " << row << " x " << x;
+  }
+}
+
+// The two page areas are plaques of their own: most of each hot rectangle is drawn in colours
+// that nothing within three pixels around it uses, and something is drawn on the plaque.
+TEST_F(AssetsTest, PageHotAreasArePlaques) {
+  const Picture& a = pic('A');
+  for (const Rect& r : {Rect{287, 51, 303, 69}, Rect{137, 8, 171, 20}}) {
+    SCOPED_TRACE(std::to_string(r.x1) + "," + std::to_string(r.y1));
+    std::set<int> around, inside;
+    for (int y = r.y1 - 3; y <= r.y2 + 3; ++y)
+      for (int x = r.x1 - 3; x <= r.x2 + 3; ++x) {
+        if (x < 0 || x > 319 || y < 0 || y > 199) continue;
+        const bool in = x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
+        (in ? inside : around).insert(a.at(x, y));
+      }
+    int own = 0;
+    for (int y = r.y1; y <= r.y2; ++y)
+      for (int x = r.x1; x <= r.x2; ++x) own += around.count(a.at(x, y)) == 0;
+    EXPECT_GE(own * 10, r.w() * r.h() * 6) << own << " of " << r.w() * r.h();
+    EXPECT_GE(inside.size(), 3u);
+  }
+}
+
 TEST_F(AssetsTest, LowerPanelContinuesTheMachine) {
   // Above the tray picture D shows the machine's lower front as the payout does.
   const Picture& a = pic('A');

@@ -2,6 +2,7 @@
 // exit sequence, closing the window and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -257,14 +258,36 @@ TEST_F(MainLoop, CoinPast999IsRefused) {
   };
   for (const Step& step : steps) {
     auto from = std::make_shared<Clocks>(0);
+    // The frames the slot shows, every millisecond from the step's start (-1: none of the four).
+    auto frames = std::make_shared<std::vector<int>>();
     m.then([step, from](pc::HeadlessMachine& m) {
       if (step.creditsBefore >= 0) machineState.credits = step.creditsBefore;
       *from = m.now();
     });
-    click(step.slot);
-    m.then([step, from](pc::HeadlessMachine& m) {
+    // The click, with the slot watched until its animation and tone are over.
+    m.then([step, frames](pc::HeadlessMachine& m) {
+      gametest::press(m, step.slot);
+      const bool five = step.slot.x == COIN5.x;
+      for (int ms = 0; ms < 1200; ++ms) {
+        m.at(m.now() + clocks_from_ms(ms), [five, frames](pc::HeadlessMachine& hm) {
+          int frame = -1;
+          for (int f = 0; f < 4 && frame < 0; ++f)
+            if (shows_sheet_member(hm, five ? "coin5SlotFrames" : "coin1SlotFrames", f, five ? 222 : 264, five ? 12 : 13))
+              frame = f;
+          if (frames->empty() || frames->back() != frame) frames->push_back(frame);
+        });
+      }
+    });
+    m.then([step, from, frames](pc::HeadlessMachine& m) {
       EXPECT_EQ(machineState.credits, step.creditsAfter);
       EXPECT_EQ(machineState.moneyIn, step.moneyInAfter);
+      // A refused coin still goes through the slot: the three frames of its way in, drawn with the
+      // pointer hidden (while it is shown it covers part of the slot).
+      std::vector<int> shown;
+      for (int f : *frames)
+        if (f >= 0 && (shown.empty() || shown.back() != f)) shown.push_back(f);
+      const std::vector<int> tail(shown.end() - std::min<size_t>(3, shown.size()), shown.end());
+      EXPECT_EQ(tail, (std::vector<int>{1, 2, 3}));
       const std::vector<Tone> heard = tones(m, *from, m.now());
       ASSERT_FALSE(heard.empty());
       EXPECT_EQ(heard[0].hz, 1000u);
@@ -307,6 +330,24 @@ TEST_F(MainLoop, ButtonAndEscInTheSamePass) {
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(machineState.credits, 6);
   EXPECT_EQ(m.console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
+}
+
+// Keys other than Esc are read and mean nothing, an extended key too (its two halves, 0 and the
+// scan code, are read in two passes): the game goes on and the next click is handled.
+TEST_F(MainLoop, OtherKeysAreReadAndIgnored) {
+  for (uint16_t key : {uint16_t{pc::SC_SPACE}, uint16_t{pc::SC_A}, uint16_t{pc::SC_UP}, uint16_t{pc::SC_ENTER},
+                       uint16_t{pc::SC_DOWN}, uint16_t{pc::SC_1}}) {
+    m.then_key(key);
+  }
+  click(COIN1);
+  m.then([](pc::HeadlessMachine& m) {
+    EXPECT_EQ(machineState.credits, 1);
+    EXPECT_EQ(m.video_mode(), 0x13);
+  });
+  m.then_key(pc::SC_ESC);
+  EXPECT_EQ(play(), 0);
+  EXPECT_EQ(m.script_left(), 0u);
+  EXPECT_EQ(m.console_output(), report(1, 1, 0, 0, 0, 0) + CLOSING_LINE);
 }
 
 std::array<uint8_t, 3> dac_entry(const pc::HeadlessMachine& m, int i) {

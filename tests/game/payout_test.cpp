@@ -264,6 +264,39 @@ INSTANTIATE_TEST_SUITE_P(Amounts, PayoutCoinsTest,
                          ::testing::Values(PayoutCase{23, 11, 3}, PayoutCase{11, 7, 1}, PayoutCase{10, 10, 0},
                                            PayoutCase{1, 1, 0}, PayoutCase{30, 14, 4}));
 
+// Winnings past what three digits show: the counters show 999 while the value is above it, and
+// the true value is paid out in full.
+TEST_F(PayoutTest, WinningsAboveNineHundredNinetyNineArePaidInFull) {
+  machineState.winnings = 1010;
+  machineState.speedDelay = 0;
+  draw_counter(1010, 1);
+  EXPECT_EQ(read_counter(m.vram(), 116), 999);
+  const std::vector<int> tape = rand_tape(4711, 400000);
+  const PayoutRef ref = replay_payout(tape, 1010, 0);
+  std::vector<int> trayCounter;
+  sample_counter(m, 10, 120000, trayCounter);
+  const pc::Clocks start = m.now();
+  EXPECT_EQ(collect_winnings(), 0);
+  EXPECT_EQ(machineState.winnings, 0);
+  EXPECT_EQ(machineState.trayLevel, ref.trayLevel);
+  EXPECT_EQ(pc::rand(), tape[ref.randUsed]) << "every coin drew its numbers";
+  // 5 mk coins down to 10 (200 of them), then ten of 1 mk.
+  ASSERT_EQ(ref.coins.size(), 210u);
+  int rattles = 0;
+  for (const Tone& t : tones_since(m, start)) rattles += t.count == TONE_1000;
+  EXPECT_EQ(rattles, 210);
+  std::vector<int> expected{-1};
+  for (int v : ref.counterAfterEachCoin) {
+    const int shown = v > 999 ? 999 : v;
+    if (expected.back() != shown) expected.push_back(shown);
+  }
+  ASSERT_GE(expected.size(), 3u);
+  EXPECT_EQ(expected[1], 999);  // 1005 and 1000 show as 999
+  EXPECT_EQ(expected[2], 995);
+  EXPECT_EQ(trayCounter, expected);
+  EXPECT_EQ(read_counter(m.vram(), 116), 0);
+}
+
 TEST_F(PayoutTest, TrayViewShowsTheMachinesFrontAboveThePanel) {
   machineState.winnings = 3;
   draw_counter(3, 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/machine.h"
@@ -300,6 +301,51 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RunReelsTest,
                                            RunSetup{2, {24, 12, 2}, {-1, -1, -1, -1, 1}},
                                            RunSetup{1234, {5, 17, 23}, {1, 1, 1, 1, 1}},
                                            RunSetup{40000, {2, 2, 2}, {-1, 1, -1, 1, -1}}));
+
+// The jolt: every reel one pixel high until the next 4-tick boundary, then in place until the next
+// 3-tick boundary; only then the first frame begins.
+TEST(RunReels, JoltLiftsTheReelsForFourTicksThenRestsThemForThree) {
+  struct Case {
+    int startTick, liftedUntil, restUntil;
+  };
+  const Case cases[] = {{0, 4, 6}, {3, 4, 6}, {5, 8, 9}, {7, 8, 9}};
+  constexpr pc::Clocks TICK = 65536;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("start tick " + std::to_string(c.startTick));
+    pc::HeadlessMachine m;
+    prepare_machine();
+    apply(RunSetup{7, {5, 17, 23}, {1, -1, -1, -1, -1}});
+    if (c.startTick > 0) m.advance_to(static_cast<pc::Clocks>(c.startTick) * TICK + 10);
+    ASSERT_EQ(static_cast<int>(m.bios_ticks()), c.startTick);
+    Screen lifted = screen_of(m);
+    for (int r = 0; r < 3; ++r) paint_reel(lifted, r, machineState.reelStops[r], -1, 3, -1);
+    Screen rest = lifted;
+    for (int r = 0; r < 3; ++r) paint_reel(rest, r, machineState.reelStops[r], 0, 3, -1);
+    ASSERT_FALSE(lifted == rest);
+
+    std::vector<Screen> seen;
+    for (int k = c.startTick; k < c.restUntil; ++k)
+      m.at(static_cast<pc::Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessMachine& hm) { seen.push_back(screen_of(hm)); });
+    m.set_tracing(true);
+    pc::srand(7);
+    run_reels();
+
+    ASSERT_EQ(seen.size(), static_cast<size_t>(c.restUntil - c.startTick));
+    for (int k = c.startTick; k < c.restUntil; ++k) {
+      EXPECT_TRUE(seen[k - c.startTick] == (k < c.liftedUntil ? lifted : rest)) << "tick " << k;
+    }
+    // The first frame's first delay follows the rest at once.
+    pc::Clocks firstFrameDelay = 0;
+    for (const pc::TraceEntry& e : m.trace()) {
+      if (e.kind == pc::TraceEntry::DELAY && e.a == FRAME_DELAY) {
+        firstFrameDelay = e.time;
+        break;
+      }
+    }
+    EXPECT_GE(firstFrameDelay, static_cast<pc::Clocks>(c.restUntil) * TICK);
+    EXPECT_LT(firstFrameDelay, static_cast<pc::Clocks>(c.restUntil) * TICK + TICK / 8);
+  }
+}
 
 TEST(RunReels, ReelAtStopOneTurnsToTwentyFourThenTwentyThree) {
   // A seed whose first two frames have no stop event.

@@ -87,8 +87,9 @@ class StartUpTest : public ::testing::Test {
     return n;
   }
   // cycle_colors calls: each writes index 223 with no pause after its red (fades pause there).
-  static int colour_steps(const StartRun& r) {
-    int n = 0;
+  static int colour_steps(const StartRun& r) { return static_cast<int>(colour_step_times(r).size()); }
+  static std::vector<pc::Clocks> colour_step_times(const StartRun& r) {
+    std::vector<pc::Clocks> times;
     for (size_t i = 0; i + 1 < r.trace.size(); ++i) {
       const pc::TraceEntry& e = r.trace[i];
       if (e.kind != pc::TraceEntry::PORT_OUT || e.a != 0x3C8 || e.b != 223) continue;
@@ -97,9 +98,9 @@ class StartUpTest : public ::testing::Test {
       if (k < r.trace.size() && r.trace[k].kind == pc::TraceEntry::DELAY) ++k;
       int rgb = 0;
       while (k < r.trace.size() && r.trace[k].kind == pc::TraceEntry::PORT_OUT && r.trace[k].a == 0x3C9) ++rgb, ++k;
-      n += rgb == 3;
+      if (rgb == 3) times.push_back(e.time);
     }
-    return n;
+    return times;
   }
 
   TestFolder folder;
@@ -181,6 +182,19 @@ TEST_F(StartUpTest, CalibrationGivesAnEvenDelayThatShrinksOnSlowerMachines) {
   EXPECT_GT(machineState.speedDelay, 0);
 }
 
+// The pictures are read in the order E, B, F, D, C, A: with the first k of them there and the
+// rest missing, start-up ends at the (k + 1)th.
+TEST_F(StartUpTest, PicturesAreReadInTheirOrder) {
+  const char order[] = {'E', 'B', 'F', 'D', 'C', 'A'};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    testpic::write_test_files(folder.path());
+    for (int later = k; later < 6; ++later) testpic::write_picture(folder.path(), order[later], testpic::Fault::MISSING);
+    EXPECT_EQ(run(1).status, 2);
+    EXPECT_EQ(m.console_output(), "File " + testpic::pcx_file_name(order[k]) + " not found!\n");
+  }
+}
+
 TEST_F(StartUpTest, GameModeReadsNoIntroPicture) {
   testpic::write_picture(folder.path(), 'E', testpic::Fault::MISSING);
   const StartRun r = run(2);
@@ -206,6 +220,11 @@ TEST_F(StartUpTest, WithoutMusicTheColoursFlowForEightHundredTicks) {
   EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
   EXPECT_EQ(colour_steps(r), 1600);
   EXPECT_GE(pc::ms_from_clocks(gAfter.endTime), 800 * 54.9);
+  // The music is not even tried: the intro's one block more than no intro is picture E's read
+  // buffer, no sample buffer is asked for.
+  const uint32_t withIntro = m.allocation_count();
+  ASSERT_EQ(run(2).status, 0);
+  EXPECT_EQ(withIntro, m.allocation_count() + 1);
 }
 
 TEST_F(StartUpTest, SlowMachineGetsTheColourFlowInsteadOfMusic) {
@@ -251,9 +270,12 @@ TEST_F(StartUpTest, EscEndsTheColourFlowAndOtherKeysAreSwallowed) {
   m.key_at(pc::clocks_from_ms(4000), pc::SC_ESC);
   const StartRun r = run(1);
   EXPECT_EQ(r.status, 0);
-  const int steps = colour_steps(r);
-  EXPECT_GT(steps, 0);
-  EXPECT_LT(steps, 200);
+  const std::vector<pc::Clocks> steps = colour_step_times(r);
+  ASSERT_GT(steps.size(), 0u);
+  EXPECT_LT(steps.size(), 200u);
+  // The A went by; the flow's last pass is the one that read the Esc, within a tick of it.
+  EXPECT_GE(steps.back(), pc::clocks_from_ms(4000) - 65536);
+  EXPECT_LT(steps.back(), pc::clocks_from_ms(4000) + 2 * 65536);
   EXPECT_LT(pc::ms_from_clocks(gAfter.endTime), 10000.0);
   EXPECT_EQ(gAfter.keysLeft, 0);
 }
