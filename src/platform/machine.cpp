@@ -140,6 +140,11 @@ Machine::Machine() : vram_(VIDEO_SEGMENT_SIZE, 0) {
 }
 
 Machine::~Machine() {
+  // Files a program left open are closed, as DOS closes them: what was written reaches the disk.
+  for (File* f : openFiles_) {
+    std::fclose(f->f);
+    delete f;
+  }
   free_all_blocks();
   currentMachine = previous_;
 }
@@ -233,6 +238,15 @@ void Machine::svc_exit(int status) { throw ProgramExit{status}; }
 // ---- time and interrupts ------------------------------------------------------------------------------
 
 void Machine::advance_to(Clocks t) {
+  // The keyboard controller passes on its next byte as soon as the last one has been read, also
+  // while the program waits.
+  auto keyboard = [this] {
+    while (port60Read_ && !kbController_.empty() && !inInterrupt_) {
+      keyboard_load_next();
+      deliver_interrupts();
+    }
+  };
+  keyboard();
   for (;;) {
     const Clocks backendNext = next_backend_event();
     const Clocks next = std::min(nextTimerIrq_, backendNext);
@@ -244,9 +258,11 @@ void Machine::advance_to(Clocks t) {
     }
     if (backendNext <= now_) run_backend_events();
     deliver_interrupts();
+    keyboard();
   }
   if (now_ < t) now_ = t;
   deliver_interrupts();
+  keyboard();
 }
 
 Clocks Machine::next_event_time() const {
@@ -335,7 +351,8 @@ void Machine::bios_keyboard_handler() {
   const bool make = !(code & 0x80);
   if (!extended) m.keyDown_[scan] = make;
   if (!make) return;
-  if (!extended && (scan == 0x2A || scan == 0x36 || scan == 0x1D || scan == 0x38 || scan == 0x3A)) return;
+  // Shift, Ctrl, Alt and Caps Lock give no character; the right-hand Ctrl and Alt come extended.
+  if (scan == 0x2A || scan == 0x36 || scan == 0x1D || scan == 0x38 || (!extended && scan == 0x3A)) return;
   uint16_t entry = static_cast<uint16_t>(scan << 8);
   if (!extended && scan < KEY_TABLE_SIZE) {
     const bool shift = m.keyDown_[0x2A] || m.keyDown_[0x36];

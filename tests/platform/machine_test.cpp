@@ -1,7 +1,11 @@
 // The virtual PC: timer, interrupts, speaker, video, mouse, keyboard, heap, files, exit.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/pc.h"
@@ -42,6 +46,41 @@ TEST(Timer, BiosTicksFollowTheStandardRate) {
   // 10 s at 1193182 / 65536 = 18.2065 ticks a second.
   EXPECT_EQ(pc::clock() - start, 182);
   EXPECT_EQ(m.bios_ticks(), 182u);
+}
+
+TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
+  struct Case {
+    uint16_t divisor;  // 0 stands for 65536
+    int ticks;         // in 10 s
+  };
+  const Case cases[] = {{0, 182}, {32768, 364}, {11932, 1000}, {1193, 10001}};
+  for (const Case& c : cases) {
+    HeadlessMachine m;
+    program_timer(c.divisor);
+    const int32_t start = pc::clock();
+    pc::delay(10000);
+    EXPECT_NEAR(pc::clock() - start, c.ticks, 1) << "divisor " << c.divisor;
+  }
+}
+
+TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
+  HeadlessMachine m;
+  m.set_start_time(1000000);
+  EXPECT_EQ(pc::time(), 1000000);
+  pc::delay(60000);
+  EXPECT_GE(pc::time(), 1000059);
+  EXPECT_LE(pc::time(), 1000060);
+  // Under a timer handler that does not chain to the BIOS the DOS clock stands still too.
+  const int32_t before = pc::time();
+  pc::disable();
+  const FarVector saved = pc::getvect(8);
+  pc::setvect(8, FarVector{counting_handler, nullptr});
+  pc::enable();
+  pc::delay(5000);
+  EXPECT_EQ(pc::time(), before);
+  pc::disable();
+  pc::setvect(8, saved);
+  pc::enable();
 }
 
 TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
@@ -107,6 +146,50 @@ TEST(Timer, MaskedTimerLineDeliversNothing) {
   pc::outportb(0x21, 0x00);
   pc::delay(1000);
   EXPECT_GT(pc::clock(), 0);
+}
+
+TEST(Timer, AccessModesLoadTheCountsAsWritten) {
+  struct Case {
+    int channel;
+    uint8_t control;
+    std::vector<uint8_t> bytes;
+    uint32_t count;
+    uint8_t mode;
+  };
+  const Case cases[] = {
+      {2, 0x90, {40}, 40, 0},              // low byte only, mode 0
+      {2, 0xA6, {0x12}, 0x1200, 3},        // high byte only, mode 3
+      {2, 0xB6, {0x34, 0x12}, 0x1234, 3},  // low then high
+      {2, 0xB4, {0, 0}, 65536, 2},         // 0 counts 65536, mode 2
+      {2, 0xBE, {10, 0}, 10, 3},           // mode 7 is mode 3
+      {1, 0x54, {18}, 18, 2},              // channel 1 takes its writes
+      {0, 0x34, {0x9C, 0x2E}, 11932, 2},
+  };
+  for (const Case& c : cases) {
+    HeadlessMachine m;
+    pc::outportb(0x43, c.control);
+    for (uint8_t b : c.bytes) pc::outportb(static_cast<uint16_t>(0x40 + c.channel), b);
+    EXPECT_EQ(m.pit_count(c.channel), c.count) << "control " << int{c.control};
+    EXPECT_EQ(m.pit_mode(c.channel), c.mode) << "control " << int{c.control};
+  }
+}
+
+TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
+  HeadlessMachine m;
+  pc::outportb(0x43, 0x94);  // channel 2, low byte, mode 2
+  pc::outportb(0x42, 50);
+  const Clocks loaded = m.now();
+  pc::outportb(0x61, pc::inportb(0x61) | 3);
+  pc::delay(1);
+  const auto changes = m.speaker_changes(loaded + 1, loaded + 501);
+  int lows = 0;
+  for (size_t i = 0; i + 1 < changes.size(); ++i) {
+    if (changes[i].level != -1) continue;
+    ++lows;
+    EXPECT_EQ((changes[i].time - loaded) % 50, 49u);
+    EXPECT_EQ(changes[i + 1].time - changes[i].time, 1u);
+  }
+  EXPECT_EQ(lows, 10);
 }
 
 TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
@@ -254,6 +337,36 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
   EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::SCREEN_BYTES), before);
 }
 
+TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
+  HeadlessMachine m;
+  regsIn.ax = 0x13;
+  pc::int86(0x10, &regsIn, &regsOut);
+  std::memset(m.vram(), 40, pc::SCREEN_BYTES);
+  regsIn.ax = 0;
+  pc::int86(0x33, &regsIn, &regsOut);
+  regsIn.ax = 1;
+  pc::int86(0x33, &regsIn, &regsOut);
+  // The pointer at the centre, drawn only in black and white.
+  int marked = 0;
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) {
+    if (m.vram()[i] == 40) continue;
+    ++marked;
+    ASSERT_TRUE(m.vram()[i] == 0 || m.vram()[i] == 15) << i;
+    ASSERT_GE(i % 320, 160u);
+    ASSERT_GE(i / 320, 100u);
+  }
+  EXPECT_GT(marked, 40);
+  // The program draws a line through the pointer's place without hiding it; the driver's saved
+  // background comes back over it when the pointer goes, as on a PC.
+  for (int x = 150; x < 190; ++x) m.vram()[105 * 320 + x] = 7;
+  regsIn.ax = 2;
+  pc::int86(0x33, &regsIn, &regsOut);
+  for (int x = 150; x < 190; ++x) {
+    const bool underPointer = x >= 160 && x < 176;
+    EXPECT_EQ(m.vram()[105 * 320 + x], underPointer ? 40 : 7) << x;
+  }
+}
+
 TEST(Mouse, NoDriverResetsToZero) {
   HeadlessMachine m;
   m.set_mouse_present(false);
@@ -285,6 +398,33 @@ TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
   EXPECT_EQ(pc::getch(), 0);
   EXPECT_EQ(pc::getch(), 0x48);
   EXPECT_EQ(pc::kbhit(), 0);
+
+  // Shift, Ctrl and Alt, the right-hand ones too, give no character; Shift changes the next one.
+  for (uint16_t key : {0x2A, 0x1D, 0x38, 0xE01D, 0xE038}) {
+    m.input_key_press(key);
+    m.input_key_release(key);
+  }
+  m.input_key_press(0x36);
+  m.input_key_press(pc::SC_M);
+  m.input_key_release(pc::SC_M);
+  m.input_key_release(0x36);
+  pc::delay(50);
+  EXPECT_EQ(m.keyboard_buffered(), 1u);
+  EXPECT_EQ(pc::getch(), 'M');
+  EXPECT_EQ(pc::inportb(0x60), 0x36 | 0x80) << "port 60h holds the last scan code";
+}
+
+TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
+  HeadlessMachine m;
+  m.key_at(pc::clocks_from_ms(100), pc::SC_A);
+  m.key_at(pc::clocks_from_ms(300), pc::SC_UP);
+  m.key_at(pc::clocks_from_ms(500), pc::SC_ESC);
+  pc::delay(1000);
+  EXPECT_EQ(m.keyboard_buffered(), 3u) << "all three keys, in the one wait";
+  EXPECT_EQ(pc::getch(), 'a');
+  EXPECT_EQ(pc::getch(), 0);
+  EXPECT_EQ(pc::getch(), 0x48);
+  EXPECT_EQ(pc::getch(), 27);
 }
 
 TEST(Heap, BudgetAndNthAllocationFailure) {
@@ -332,6 +472,18 @@ TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
   EXPECT_EQ(pc::fopen("missing.txt", "rb"), nullptr);
 }
 
+TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
+  TestFolder folder;
+  {
+    HeadlessMachine m;
+    m.set_working_folder(folder.path());
+    File* f = pc::fopen("open.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    pc::fprintf(f, "kept\n");
+  }
+  EXPECT_EQ(folder.read("open.txt"), "kept\r\n");
+}
+
 TEST(Files, WriteFaultsFailOrCrash) {
   TestFolder folder;
   HeadlessMachine m;
@@ -374,6 +526,44 @@ TEST(Runtime, ExitStatusReachesTheCallerAndRandIsFixed) {
     ASSERT_GE(r, 0);
     ASSERT_LE(r, 32767);
   }
+}
+
+void exiting_handler() { pc::exit(5); }
+
+TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
+  HeadlessMachine m;
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        pc::malloc(1000);
+        pc::farmalloc(70000);
+        pc::free(pc::malloc(10));
+        pc::setvect(8, FarVector{exiting_handler, nullptr});
+        pc::delay(1000);  // the handler ends the program from inside the wait
+        return 0;
+      },
+      {});
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(m.allocation_count(), 3u);
+  EXPECT_EQ(m.heap_blocks(), 0u);
+  EXPECT_EQ(m.heap_used(), 0u);
+  // The next run starts on a machine as it was at power-on.
+  EXPECT_EQ(m.run_program(
+                [](int, char**) -> int {
+                  pc::delay(1000);
+                  return pc::clock();
+                },
+                {}),
+            18);
+}
+
+TEST(Runtime, RandGivesTheSameSequenceEverywhere) {
+  HeadlessMachine m;
+  const int fromOne[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
+  pc::srand(1);
+  for (int v : fromOne) EXPECT_EQ(pc::rand(), v);
+  // The same as a program that never seeds.
+  HeadlessMachine fresh;
+  EXPECT_EQ(pc::rand(), fromOne[0]);
 }
 
 TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
@@ -457,4 +647,133 @@ TEST(Headless, NoScriptActionWhileTheProgramDoesNotPollForInput) {
       },
       {});
   EXPECT_FALSE(ran);
+}
+
+TEST(Headless, ScreenThroughTheDacAsRgbAndPng) {
+  TestFolder folder;
+  HeadlessMachine m;
+  regsIn.ax = 0x13;
+  pc::int86(0x10, &regsIn, &regsOut);
+  pc::outportb(0x3C8, 5);
+  for (uint8_t v : {63, 32, 1}) pc::outportb(0x3C9, v);
+  pc::outportb(0x3C8, 0);
+  for (uint8_t v : {0, 0, 10}) pc::outportb(0x3C9, v);
+  m.vram()[0] = 5;
+  m.vram()[199 * 320 + 319] = 5;
+  m.vram()[64000] = 5;  // beyond what is shown
+  const std::vector<uint8_t> rgb = m.screen_rgb();
+  ASSERT_EQ(rgb.size(), 192000u);
+  // Six-bit components widened to eight bits, 63 to 255.
+  EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6), (std::vector<uint8_t>{255, 130, 4, 0, 0, 40}));
+  EXPECT_EQ(std::vector<uint8_t>(rgb.end() - 3, rgb.end()), (std::vector<uint8_t>{255, 130, 4}));
+
+  ASSERT_TRUE(m.save_screen_png(folder / "screen.png"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (folder / "screen.png").string().c_str()));
+  EXPECT_EQ(image.width, 320u);
+  EXPECT_EQ(image.height, 200u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+  EXPECT_EQ(read, rgb);
+  EXPECT_FALSE(m.save_screen_png(folder / "no" / "such" / "folder.png"));
+}
+
+namespace {
+
+volatile int replayTicks = 0;
+void replay_handler() {
+  replayTicks = replayTicks + 1;
+  pc::outportb(0x20, 0x20);
+}
+
+// Draws at every click, beeps, prints random numbers and runs a timer handler for a while.
+int replay_program(int, char**) {
+  regsIn.ax = 0x13;
+  pc::int86(0x10, &regsIn, &regsOut);
+  regsIn.ax = 0;
+  pc::int86(0x33, &regsIn, &regsOut);
+  regsIn.ax = 1;
+  pc::int86(0x33, &regsIn, &regsOut);
+  pc::srand(static_cast<unsigned>(pc::time() & 0xFFFF));
+  // A while under a fast timer handler, as the intro music runs.
+  pc::disable();
+  const FarVector saved = pc::getvect(8);
+  pc::setvect(8, FarVector{replay_handler, nullptr});
+  program_timer(66);
+  pc::enable();
+  while (replayTicks < 5000) pc::idle();
+  pc::disable();
+  pc::setvect(8, saved);
+  program_timer(0);
+  pc::enable();
+  int last = 0;
+  for (;;) {
+    if (pc::kbhit() && pc::getch() == 27) break;
+    regsIn.ax = 3;
+    pc::int86(0x33, &regsIn, &regsOut);
+    const int buttons = regsOut.bx, x = regsOut.cx / 2, y = regsOut.dx;
+    if (buttons && !last) {
+      regsIn.ax = 2;
+      pc::int86(0x33, &regsIn, &regsOut);
+      pc::video_memory()[y * 320 + x] = static_cast<uint8_t>(pc::rand());
+      regsIn.ax = 1;
+      pc::int86(0x33, &regsIn, &regsOut);
+      pc::sound(static_cast<uint16_t>(200 + pc::rand() % 2000));
+      pc::delay(static_cast<uint16_t>(pc::rand() % 50));
+      pc::nosound();
+      pc::printf("%d %d %ld\n", x, y, static_cast<long>(pc::clock()));
+    }
+    last = buttons;
+  }
+  return pc::rand();
+}
+
+struct Replay {
+  int status;
+  std::string console;
+  std::vector<uint8_t> screen;
+  std::vector<std::vector<uint64_t>> trace, speaker;
+  Clocks end;
+};
+
+Replay run_replay() {
+  replayTicks = 0;
+  HeadlessMachine m;
+  m.set_tracing(true);
+  m.mouse_at(pc::clocks_from_ms(500), 300, 50, 0);
+  m.mouse_screen_at(pc::clocks_from_ms(550), 20, 30, 1);
+  m.mouse_screen_at(pc::clocks_from_ms(630), 20, 30, 0);
+  m.then_click(100, 80);
+  m.then_click(250, 190, pc::clocks_from_ms(40), 2);
+  m.then_key(pc::SC_A);
+  m.then_click(5, 5);
+  m.then_key(pc::SC_ESC);
+  Replay r;
+  r.status = m.run_program(replay_program, {});
+  r.console = m.console_output();
+  r.screen = m.screen_rgb();
+  for (const TraceEntry& e : m.trace()) r.trace.push_back({e.kind, e.time, e.a, e.b, e.c, e.d, e.e});
+  for (const pc::SpeakerState& s : m.speaker_timeline()) {
+    r.speaker.push_back({s.time, s.mode, s.count, s.loaded, s.gate, s.connected});
+  }
+  r.end = m.now();
+  return r;
+}
+
+}  // namespace
+
+TEST(Headless, TheSameTimelineGivesTheSameRun) {
+  const Replay a = run_replay();
+  const Replay b = run_replay();
+  EXPECT_EQ(std::count(a.console.begin(), a.console.end(), '\n'), 4) << a.console;
+  EXPECT_GT(a.speaker.size(), 8u);
+  EXPECT_GT(a.trace.size(), 1000u);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.console, b.console);
+  EXPECT_EQ(a.screen, b.screen);
+  EXPECT_EQ(a.trace, b.trace);
+  EXPECT_EQ(a.speaker, b.speaker);
+  EXPECT_EQ(a.end, b.end);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
+#include "platform/pc.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -567,6 +569,35 @@ TEST(WriteWav16, EmptySoundAndFailures) {
   EXPECT_FALSE(pc::write_wav16(folder / "no" / "such" / "folder.wav", {0.5f}, 48000));
   EXPECT_FALSE(pc::write_wav16(folder.path(), {0.5f}, 48000));  // a folder, not a file
   EXPECT_FALSE(pc::write_wav16(folder / "rate.wav", {0.5f}, 0));
+}
+
+// ---- the headless machine's WAV file ----
+
+TEST(HeadlessWav, ASoundOf1000HzPeaksThereWithAliasesFiftyDecibelsDown) {
+  TestFolder folder;
+  pc::HeadlessMachine m;
+  pc::delay(100);
+  pc::sound(1000);
+  pc::delay(1500);
+  pc::nosound();
+  pc::delay(100);
+  ASSERT_TRUE(m.save_speaker_wav(folder / "beep.wav"));
+  const std::string b = folder.read("beep.wav");
+  ASSERT_GT(b.size(), 44u);
+  EXPECT_EQ(le32(b, 24), 48000u);
+  std::vector<float> wav((b.size() - 44) / 2);
+  for (size_t i = 0; i < wav.size(); ++i) wav[i] = static_cast<float>(le16(b, 44 + 2 * i)) / 32767.0f;
+  // The file holds the renderer's sound of the run, from its start to now.
+  const std::vector<float> rendered = pc::render_speaker(m.speaker_timeline(), 0, m.now(), 48000);
+  ASSERT_EQ(wav.size(), rendered.size());
+  for (size_t i = 0; i < wav.size(); ++i) ASSERT_NEAR(wav[i], rendered[i], 1.0 / 32767) << i;
+
+  const Spectrum s = spectrum(wav, 48000 / 5, 48000);
+  const auto [top, topHz] = s.max_in(10, 24000);
+  EXPECT_NEAR(topHz, static_cast<double>(PIT_HZ) / 1193, 1.5 * s.binHz);
+  const auto [alias, aliasHz] = strongest_non_harmonic(s, static_cast<double>(PIT_HZ) / 1193, 6.0);
+  EXPECT_LE(alias, top - 50) << "alias at " << aliasHz << " Hz, " << top - alias << " dB down";
+  EXPECT_EQ(peak(wav, wav.size() - 48000 / 20, wav.size()), 0.0f) << "silent after nosound";
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // at 1000 Hz and then reports on standard output every input it sees, until Esc.
 //
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
-// mouse position; 'd' changes the background colour through the DAC ports alone; 'w' starts a ten
-// second delay. A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a
-// slow exit would (waiting, then polling), and ends with status 0.
+// mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
+// on every pass for a second and prints the frames shown meanwhile; 'w' starts a ten second delay.
+// A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
+// would (waiting, then polling), and ends with status 0.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,21 @@ int demo_main(int, char**) {
           pc::outportb(0x3C9, 10);
           pc::outportb(0x3C9, 30);
           pc::printf("dac\n");
+        }
+        if (c == 'f') {
+          // A second of colour changes on every pass: shown at most at the VGA's 70 frames a second.
+          auto& machine = static_cast<pc::WindowMachine&>(pc::Machine::current());
+          const uint64_t frames = machine.frames_presented();
+          const int32_t start = pc::clock();
+          uint8_t v = 0;
+          while (pc::clock() - start < 18) {
+            pc::outportb(0x3C8, 1);
+            pc::outportb(0x3C9, v);
+            pc::outportb(0x3C9, 0);
+            pc::outportb(0x3C9, static_cast<uint8_t>(63 - v));
+            v = static_cast<uint8_t>((v + 1) & 63);
+          }
+          pc::printf("flashed %llu\n", static_cast<unsigned long long>(machine.frames_presented() - frames));
         }
         if (c == 'w') {
           pc::printf("waiting\n");

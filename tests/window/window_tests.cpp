@@ -112,14 +112,15 @@ void add_option(const char* variable, const std::string& options) {
 // The program on the window machine, in its own process and folder.
 class Demo {
  public:
-  Demo() {
+  // `audioDriver`: SDL's sound driver for the program (the disk driver writes what it plays to a file).
+  explicit Demo(const char* audioDriver = "disk") {
     const std::string out = (folder_ / "out.txt").string();
     const std::string err = (folder_ / "err.txt").string();
     const std::string audio = (folder_ / "audio.raw").string();
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(folder_.path().c_str()) != 0) ::_exit(120);
-      ::setenv("SDL_AUDIODRIVER", "disk", 1);
+      ::setenv("SDL_AUDIODRIVER", audioDriver, 1);
       // Under the sanitizers: leave out what the system's libraries hold until the end (their
       // stacks need the slow unwinder to be recognised).
       add_option("LSAN_OPTIONS", "suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0");
@@ -489,6 +490,52 @@ TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
   std::printf("tone at %.0f Hz; strongest other frequency %.0f Hz, %.1f dB below\n", peakHz, spurHz, 10 * std::log10(bestPurity));
   EXPECT_NEAR(peakHz, 1000, 5);
   EXPECT_LT(-10 * std::log10(bestPurity), -50.0) << "strongest other frequency " << spurHz << " Hz";
+}
+
+TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("f");
+  ASSERT_TRUE(demo.wait_for("flashed ")) << demo.output();
+  const std::string out = demo.output();
+  const size_t at = out.find("flashed ");
+  ASSERT_NE(at, std::string::npos) << out;
+  // 18 ticks: 0.99 s of colour changes on every pass.
+  const int frames = std::atoi(out.c_str() + at + 8);
+  EXPECT_LE(frames, 70);
+  EXPECT_GE(frames, 10);
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+}
+
+TEST(WindowMachine, AltEnterIsTheWindowsKeyNotTheProgramsEnter) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("alt+Return");  // full screen (where a window manager makes it so) and back
+  demo.key("alt+Return");
+  demo.key("Return");
+  EXPECT_TRUE(demo.wait_for("key 13\n")) << demo.output();
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+  const std::string out = demo.output();
+  EXPECT_EQ(out.find("key 13\n"), out.rfind("key 13\n")) << "one Enter only: " << out;
+}
+
+TEST(WindowMachine, WithoutASoundDeviceTheProgramRunsSilentWithOneWarning) {
+  Demo demo("no-such-driver");
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("a");
+  EXPECT_TRUE(demo.wait_for("key 97\n")) << demo.output();
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+  EXPECT_NE(demo.output().find("audio-rate 0\n"), std::string::npos) << demo.output();
+  const std::string err = demo.errors();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("no sound device"), std::string::npos) << err;
+  EXPECT_NE(err.find("silent"), std::string::npos) << err;
 }
 
 }  // namespace

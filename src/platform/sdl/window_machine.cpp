@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -162,6 +163,8 @@ void WindowMachine::begin_hook() {
     running_ = true;
     epoch_ = HostClock::now();
     base_ = now();
+    // The DOS clock shows the host's time of day, so that every game is seeded afresh.
+    set_start_time(static_cast<int64_t>(std::time(nullptr)));
     fedTo_ = now();
     streamStale_ = true;
     pendingInput_.clear();
