@@ -372,24 +372,28 @@ void Machine::keyboard_load_next() {
 FarVector Machine::svc_getvect(uint8_t n) {
   service_point();
   non_poll();
+  trace_add({TraceEntry::GET_VECTOR, now_, n, 0});
   return vectors_[n];
 }
 
 void Machine::svc_setvect(uint8_t n, FarVector v) {
   service_point();
   non_poll();
+  trace_add({TraceEntry::SET_VECTOR, now_, n, 0});
   vectors_[n] = v;
 }
 
 void Machine::svc_disable() {
   service_point();
   non_poll();
+  trace_add({TraceEntry::DISABLE, now_, 0, 0});
   interruptsEnabled_ = false;
 }
 
 void Machine::svc_enable() {
   service_point();
   non_poll();
+  trace_add({TraceEntry::ENABLE, now_, 0, 0});
   if (inInterrupt_) return;  // the handler's flags come back with its return
   interruptsEnabled_ = true;
   deliver_interrupts();

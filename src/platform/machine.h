@@ -56,10 +56,10 @@ int8_t speaker_level_at(const std::vector<SpeakerState>& timeline, Clocks t);
 
 // A traced service call, for tests.
 struct TraceEntry {
-  enum Kind : uint8_t { PORT_OUT, PORT_IN, INT_CALL, DELAY };
+  enum Kind : uint8_t { PORT_OUT, PORT_IN, INT_CALL, DELAY, DISABLE, ENABLE, GET_VECTOR, SET_VECTOR };
   Kind kind;
   Clocks time;
-  uint16_t a;   // port; interrupt number; delay ms
+  uint16_t a;   // port; interrupt number; delay ms; vector number
   uint16_t b;   // value written or read; AX of the call
   uint16_t c = 0, d = 0, e = 0;  // BX, CX, DX of the call (in), for INT_CALL
 };

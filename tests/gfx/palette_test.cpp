@@ -31,6 +31,7 @@ std::vector<std::string> words(const std::vector<TraceEntry>& trace) {
         else std::snprintf(buf, sizeof buf, "d%u", e.a);
         break;
       case TraceEntry::INT_CALL: std::snprintf(buf, sizeof buf, "int%X:%X/%u/%u", e.a, e.b, e.c, e.d); break;
+      default: std::snprintf(buf, sizeof buf, "other%d:%X", e.kind, e.a); break;
     }
     out.emplace_back(buf);
   }

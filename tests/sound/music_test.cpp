@@ -561,3 +561,31 @@ TEST_F(MusicTest, KeyboardWorksAgainAfterTheMusic) {
 }
 
 }  // namespace
+
+// The set-up and the restore with the interrupt flag and the vector calls among the port
+// accesses, in the player's order.
+TEST_F(MusicTest, InterruptFlagAndVectorCallsInOrder) {
+  preload({{128}});
+  m.set_tracing(true);
+  m.trace().clear();
+  play_samples();
+  m.set_tracing(false);
+  std::ostringstream order;
+  order << std::hex;
+  for (const TraceEntry& e : m.trace()) {
+    if (e.kind == TraceEntry::DISABLE) order << "cli; ";
+    if (e.kind == TraceEntry::ENABLE) order << "sti; ";
+    if (e.kind == TraceEntry::GET_VECTOR) order << "get " << e.a << "; ";
+    if (e.kind == TraceEntry::SET_VECTOR) order << "set " << e.a << "; ";
+    if (e.kind == TraceEntry::PORT_OUT && e.a != 0x42 && e.a != 0x41 && e.a != 0x20 && !is_dac(e)) {
+      order << "out " << e.a << " " << e.b << "; ";
+    }
+  }
+  const std::string text = order.str();
+  const std::string setup = "cli; get 8; out 43 36; out 40 42; out 40 0; out 21 fe; out 43 90; set 8; out 61 3; out 43 50; sti; ";
+  EXPECT_EQ(text.substr(0, setup.size()), setup);
+  const std::string restoreTail = "out 43 54; out 43 b6; out 43 24; out 40 0; out 40 0; out 21 0; set 8; sti; ";
+  ASSERT_GE(text.size(), restoreTail.size());
+  EXPECT_EQ(text.substr(text.size() - restoreTail.size()), restoreTail);
+  EXPECT_NE(text.find("cli; out 61 "), std::string::npos) << text;
+}
