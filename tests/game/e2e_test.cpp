@@ -125,20 +125,28 @@ class Play : public ::testing::Test {
   Player player{m, seen};
 };
 
+// A game of its own from a start time, scripted up to a spin with a 5 mk coin and all five
+// lines bet.
+struct SeededSpin {
+  explicit SeededSpin(int64_t startTime) {
+    testpic::write_test_files(folder.path());
+    m.set_working_folder(folder.path());
+    m.set_start_time(startTime);
+    player.coins5(1);
+    player.bet({0, 1, 2, 3, 4});
+    player.spin();
+  }
+  TestFolder folder;
+  pc::HeadlessMachine m;
+  std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+  Player player{m, seen};
+};
+
 // The first spin with all five lines bet: its win for a start time (0 when it loses).
 int first_spin_win(int64_t startTime) {
-  TestFolder folder;
-  testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_start_time(startTime);
-  auto seen = std::make_shared<Seen>();
-  Player p(m, seen);
-  p.coins5(1);
-  p.bet({0, 1, 2, 3, 4});
-  p.spin();
-  p.click(QUIT);
-  if (m.run_program(karmu_main, {"/G"}) != 0) return -1;
+  SeededSpin game(startTime);
+  game.player.click(QUIT);
+  if (game.m.run_program(karmu_main, {"/G"}) != 0) return -1;
   return machineState.lastWin;
 }
 
@@ -434,17 +442,11 @@ TEST_F(Play, SeededSpinsThatWinAndLose) {
   ASSERT_GT(win, 0);
 
   for (int64_t t : {winning, losing}) {
-    TestFolder f;
-    testpic::write_test_files(f.path());
-    pc::HeadlessMachine mm;
-    mm.set_working_folder(f.path());
-    mm.set_start_time(t);
-    auto s = std::make_shared<Seen>();
-    Player p(mm, s);
-    p.coins5(1);
-    p.bet({0, 1, 2, 3, 4});
+    SeededSpin game(t);
+    pc::HeadlessMachine& mm = game.m;
+    const std::shared_ptr<Seen>& s = game.seen;
+    Player& p = game.player;
     std::array<uint8_t, 15> winLampsAfter{};
-    p.spin();
     p.then([&winLampsAfter](pc::HeadlessMachine& hm) {
       std::memcpy(winLampsAfter.data(), hm.dac().data() + 240 * 3, 15);
     });
