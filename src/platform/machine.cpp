@@ -140,11 +140,7 @@ Machine::Machine() : vram_(VIDEO_SEGMENT_SIZE, 0) {
 }
 
 Machine::~Machine() {
-  // Files a program left open are closed, as DOS closes them: what was written reaches the disk.
-  for (File* f : openFiles_) {
-    std::fclose(f->f);
-    delete f;
-  }
+  close_open_files();
   free_all_blocks();
   currentMachine = previous_;
 }
@@ -153,8 +149,6 @@ Machine& Machine::current() {
   if (!currentMachine) throw std::logic_error("no virtual PC is running");
   return *currentMachine;
 }
-
-bool Machine::has_current() { return currentMachine != nullptr; }
 
 void Machine::reset() {
   free_all_blocks();
@@ -224,13 +218,18 @@ int Machine::run_program(int (*entry)(int, char**), const std::vector<std::strin
     status = e.status;
   }
   inInterrupt_ = false;
+  close_open_files();
+  free_all_blocks();
+  return status;
+}
+
+// Files a program left open are closed, as DOS closes them: what was written reaches the disk.
+void Machine::close_open_files() {
   for (File* f : openFiles_) {
     std::fclose(f->f);
     delete f;
   }
   openFiles_.clear();
-  free_all_blocks();
-  return status;
 }
 
 void Machine::svc_exit(int status) { throw ProgramExit{status}; }
@@ -848,7 +847,7 @@ void Machine::free_all_blocks() {
 
 // ---- files ----------------------------------------------------------------------------------------------------------
 
-std::filesystem::path Machine::resolve(const char* name, bool forWriting) const {
+std::filesystem::path Machine::resolve(const char* name) const {
   std::filesystem::path exact = workFolder_ / name;
   std::error_code ec;
   if (std::filesystem::exists(exact, ec)) return exact;
@@ -864,7 +863,6 @@ std::filesystem::path Machine::resolve(const char* name, bool forWriting) const 
       return entry.path();
     }
   }
-  (void)forWriting;
   return exact;
 }
 
@@ -875,7 +873,7 @@ File* Machine::svc_fopen(const char* name, const char* mode) {
   const bool writing = mode[0] == 'w';
   if (!writing && mode[0] != 'r') return nullptr;
   const bool text = std::strchr(mode, 't') != nullptr;
-  std::FILE* f = std::fopen(resolve(name, writing).string().c_str(), writing ? "wb" : "rb");
+  std::FILE* f = std::fopen(resolve(name).string().c_str(), writing ? "wb" : "rb");
   if (!f) return nullptr;
   File* file = new File{f, text, writing};
   openFiles_.push_back(file);
@@ -978,7 +976,7 @@ int Machine::svc_rename(const char* from, const char* to) {
   service_point();
   non_poll();
   std::error_code ec;
-  std::filesystem::rename(resolve(from, false), resolve(to, true), ec);
+  std::filesystem::rename(resolve(from), resolve(to), ec);
   return ec ? -1 : 0;
 }
 
@@ -986,7 +984,7 @@ int Machine::svc_remove(const char* name) {
   service_point();
   non_poll();
   std::error_code ec;
-  return std::filesystem::remove(resolve(name, false), ec) ? 0 : -1;
+  return std::filesystem::remove(resolve(name), ec) ? 0 : -1;
 }
 
 // ---- console ----------------------------------------------------------------------------------------------------------

@@ -64,10 +64,6 @@ struct TraceEntry {
   uint16_t c = 0, d = 0, e = 0;  // BX, CX, DX of the call (in), for INT_CALL
 };
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-
 class Machine {
  public:
   Machine();
@@ -77,7 +73,6 @@ class Machine {
 
   // The machine that the services of pc.h act on: the one constructed last and still alive.
   static Machine& current();
-  static bool has_current();
 
   // ---- running a program ----
   // Starts the program's entry as DOS starts a program (argv[0] is "KARMU.EXE"), in the working
@@ -249,8 +244,9 @@ class Machine {
   void mouse_int33(const Regs* in, Regs* out);
   void video_int10(const Regs* in, Regs* out, const void* esdx);
   void keyboard_load_next();
-  std::filesystem::path resolve(const char* name, bool forWriting) const;
+  std::filesystem::path resolve(const char* name) const;
   void free_all_blocks();
+  void close_open_files();
   void trace_add(TraceEntry e) {
     if (tracing_) trace_.push_back(e);
   }
