@@ -174,18 +174,10 @@ int16_t collect_winnings() {
 
   mouse_hide();
   if (paid) {
-    // Keep the tray with its new coins for the next payout. The block just released has the
-    // size of the new one; should the capture still fail, it is tried once more.
-    pc::free(lowerPanelSprite);
-    lowerPanelSprite = nullptr;
-    if (cut_lower_panel() != 0) {
-      pc::free(lowerPanelSprite);
-      lowerPanelSprite = nullptr;
-      if (cut_lower_panel() != 0) {
-        pc::free(lowerPanelSprite);
-        lowerPanelSprite = nullptr;
-      }
-    }
+    // Keep the tray with its new coins for the next payout. cut_lower_panel releases the old
+    // block first, so the new one of the same size can be had; should the capture still fail
+    // (the table is then null), it is tried once more.
+    if (cut_lower_panel() != 0) cut_lower_panel();
     s.trayFilled = 1;
   }
   std::memcpy(vram, screenSave, SCREEN_SAVE_BYTES);
