@@ -133,6 +133,11 @@ int measure(int, char**) {
   std::fflush(stdout);
   pc::regsIn.ax = 0x03;
   pc::int86(0x10, &pc::regsIn, &pc::regsOut);
+  // The figures are for reading; the run fails only when the clicks never reached the program.
+  if (clicks.clicks == 0) {
+    std::printf("no click was seen\n");
+    return 1;
+  }
   return 0;
 }
 
