@@ -798,6 +798,7 @@ int Machine::svc_getch() {
 int Machine::svc_rand() {
   service_point();
   non_poll();
+  if (randSource_) return randSource_() & 0x7FFF;
   randState_ = randState_ * 1103515245u + 12345u;
   return static_cast<int>((randState_ >> 16) & 0x7FFF);
 }
@@ -805,6 +806,7 @@ int Machine::svc_rand() {
 void Machine::svc_srand(unsigned seed) {
   service_point();
   non_poll();
+  if (randSource_) return;
   randState_ = seed;
 }
 

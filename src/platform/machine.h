@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -159,6 +160,9 @@ class Machine {
   void set_call_cost(Clocks c) { callCost_ = c; }
   void set_start_time(int64_t unixSeconds) { startTime_ = unixSeconds; }
   uint32_t rand_seed() const { return randState_; }
+  // Replaces the program's generator: rand() returns source() & 0x7FFF (srand then does nothing).
+  // An empty function puts the program's own generator back.
+  void set_rand_source(std::function<int()> source) { randSource_ = std::move(source); }
 
   // ---- services (pc.h forwards here) ----
   void svc_int86(uint8_t intNo, const Regs* in, Regs* out, const void* esdx);
@@ -315,6 +319,7 @@ class Machine {
 
   // runtime
   uint32_t randState_ = 1;
+  std::function<int()> randSource_;
   int64_t startTime_ = 852076800;  // 1997-01-01 00:00:00 UTC
   bool closeRequested_ = false;
   bool closeThrown_ = false;
