@@ -45,8 +45,8 @@ void draw_picture(uint8_t* vram) {
 void BM_LoadPcxFullScreen(benchmark::State& state) {
   PictureFolder folder;
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path);
-  draw_picture(m.vram());
+  m.pc().files().set_working_folder(folder.path);
+  draw_picture(m.pc().vga().memory());
   if (save_pcx("BENCH.PCX") != 0) {
     state.SkipWithError("save_pcx failed");
     return;
@@ -55,7 +55,7 @@ void BM_LoadPcxFullScreen(benchmark::State& state) {
   for (auto _ : state) {
     const int16_t code = load_pcx("BENCH.PCX");
     benchmark::DoNotOptimize(code);
-    benchmark::DoNotOptimize(m.vram());
+    benchmark::DoNotOptimize(m.pc().vga().memory());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64000);
   state.counters["file_bytes"] = static_cast<double>(fileBytes);

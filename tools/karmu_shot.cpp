@@ -14,6 +14,7 @@
 #include "game/main.h"
 #include "gfx/palette.h"
 #include "make_assets/assets.h"
+#include "platform/export/export.h"
 #include "platform/headless.h"
 
 namespace {
@@ -27,7 +28,7 @@ int saved = 0;
 
 void shot(HeadlessMachine& m, const std::string& name) {
   fs::path file = outDir / (name + ".png");
-  if (m.save_screen_png(file)) {
+  if (pc::save_screen_png(m.pc().vga(), file)) {
     ++saved;
     std::printf("%s\n", file.string().c_str());
   } else {
@@ -68,7 +69,7 @@ void win_picture(HeadlessMachine& m, int tries) {
   bool bright = false;
   for (int k = 0; k < 5; ++k) {
     int e = 3 * (240 + k);
-    if (machineState.winLines[k] > 0 && m.dac()[static_cast<size_t>(e)] != basePalette.rgb[e]) bright = true;
+    if (machineState.winLines[k] > 0 && m.pc().vga().dac()[static_cast<size_t>(e)] != basePalette.rgb[e]) bright = true;
   }
   if (bright || tries == 0) {
     shot(m, "win");
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
   const fs::path gameDir = scratch;
 
   HeadlessMachine m;
-  m.set_working_folder(gameDir);
+  m.pc().files().set_working_folder(gameDir);
   m.set_time_limit(static_cast<pc::Clocks>(1800) * pc::PIT_HZ);
   // The intro with its music: a picture after a few seconds, then Esc ends it.
   m.at(clocks_from_ms(3000), [](HeadlessMachine& mm) { shot(mm, "intro"); });
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
   int status = m.run_program(karmu_main, {});
   if (status != 0) {
     shot(m, "end");
-    std::fprintf(stderr, "karmu_shot: stopped at %.1f s, mouse %d,%d buttons %d, %zu script actions left\n", pc::ms_from_clocks(m.now()) / 1000, m.mouse_x(), m.mouse_y(), m.mouse_buttons(), m.script_left());
+    std::fprintf(stderr, "karmu_shot: stopped at %.1f s, mouse %d,%d buttons %d, %zu script actions left\n", pc::ms_from_clocks(m.now()) / 1000, m.pc().mouse().x(), m.pc().mouse().y(), m.pc().mouse().buttons(), m.script_left());
   }
   std::printf("game ended with status %d, %d pictures saved\n", status, saved);
   fs::remove_all(scratch, ec);

@@ -38,7 +38,7 @@ inline int16_t mul16(int32_t a, int32_t b) {
 
 void set_mode(uint16_t mode) {
   pc::regsIn.ax = mode;
-  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
+  pc::int86(pc::INT_VIDEO, &pc::regsIn, &pc::regsOut);
 }
 
 void plot4(int16_t cx, int16_t cy, int16_t x, int16_t y, uint8_t colour) {
@@ -50,9 +50,9 @@ void plot4(int16_t cx, int16_t cy, int16_t x, int16_t y, uint8_t colour) {
 
 }  // namespace
 
-void set_mode_13h() { set_mode(0x0013); }
+void set_mode_13h() { set_mode(pc::MODE_13H); }
 
-void set_text_mode() { set_mode(0x0003); }
+void set_text_mode() { set_mode(pc::MODE_TEXT); }
 
 uint8_t get_pixel(int16_t x, int16_t y) { return pc::video_memory()[screen_offset(x, y)]; }
 
@@ -159,7 +159,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t a, int16_t colour, float ratio
 
 void draw_text(int16_t x, int16_t y, const char* text, int16_t colour) {
   const size_t length = std::strlen(text);
-  const uint8_t* font = pc::getvect(0x43).data;
+  const uint8_t* font = pc::getvect(pc::VECTOR_FONT_8X8).data;
   if (font == nullptr) return;
   const uint8_t c = static_cast<uint8_t>(colour);
   for (size_t n = 0; n < length; ++n) {

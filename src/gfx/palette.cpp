@@ -15,9 +15,6 @@ int32_t lampTickMark = 0, winLampTickMark = 0;
 
 namespace {
 
-constexpr uint16_t DAC_READ_INDEX = 0x3C7;
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;
 constexpr int FADE_STEPS = 63;
 constexpr uint16_t FADE_STEP_MS = 10;
 constexpr int16_t PANEL_LAMP_BOOST = 15;
@@ -29,23 +26,23 @@ const uint8_t ZERO_TABLE[768] = {};
 void pause() { pc::delay(0); }
 
 void write_entry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
-  pc::outportb(DAC_WRITE_INDEX, index);
+  pc::outportb(pc::PORT_DAC_WRITE_INDEX, index);
   pause();
-  pc::outportb(DAC_DATA, r);
+  pc::outportb(pc::PORT_DAC_DATA, r);
   pause();
-  pc::outportb(DAC_DATA, g);
+  pc::outportb(pc::PORT_DAC_DATA, g);
   pause();
-  pc::outportb(DAC_DATA, b);
+  pc::outportb(pc::PORT_DAC_DATA, b);
 }
 
 void read_entry(uint8_t index, uint8_t* rgb) {
-  pc::outportb(DAC_READ_INDEX, index);
+  pc::outportb(pc::PORT_DAC_READ_INDEX, index);
   pause();
-  rgb[0] = pc::inportb(DAC_DATA);
+  rgb[0] = pc::inportb(pc::PORT_DAC_DATA);
   pause();
-  rgb[1] = pc::inportb(DAC_DATA);
+  rgb[1] = pc::inportb(pc::PORT_DAC_DATA);
   pause();
-  rgb[2] = pc::inportb(DAC_DATA);
+  rgb[2] = pc::inportb(pc::PORT_DAC_DATA);
 }
 
 // One component of the flow's last entry moved by its drift; a move out of 0..42 is undone and
@@ -91,11 +88,11 @@ void fade_in(const Palette& target) {
   std::memcpy(goal.rgb, target.rgb, sizeof goal.rgb);
   Palette current{};
 
-  pc::regsIn.ax = 0x1012;
+  pc::regsIn.ax = pc::VIDEO_SET_DAC_BLOCK;
   pc::regsIn.bx = 0;
   pc::regsIn.cx = 256;
   pc::regsIn.dx = 0;
-  pc::int86x(0x10, &pc::regsIn, &pc::regsOut, ZERO_TABLE);
+  pc::int86x(pc::INT_VIDEO, &pc::regsIn, &pc::regsOut, ZERO_TABLE);
 
   for (int s = FADE_STEPS; s >= 1; --s) {
     for (int i = 0; i < 256; ++i) {
@@ -143,7 +140,7 @@ void cycle_colors(int16_t first, int16_t last) {
   if (first < 0 || last > 255) return;  // entries exist only from 0 to 255
   int16_t* drifts[3] = {&driftR, &driftG, &driftB};
   for (int i = first; i <= last; ++i) {
-    pc::outportb(DAC_WRITE_INDEX, static_cast<uint8_t>(i));
+    pc::outportb(pc::PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(i));
     pause();
     uint8_t* entry = &basePalette.rgb[3 * i];
     for (int k = 0; k < 3; ++k) {
@@ -152,7 +149,7 @@ void cycle_colors(int16_t first, int16_t last) {
       } else {
         entry[k] = drift_component(entry[k], *drifts[k]);
       }
-      pc::outportb(DAC_DATA, entry[k]);
+      pc::outportb(pc::PORT_DAC_DATA, entry[k]);
     }
   }
 }

@@ -37,10 +37,10 @@ int16_t give_up(pc::File* f, void* buffer, int16_t code) {
 void blank_dac() {
   for (int i = 0; i < 256; ++i) {
     if (i > 0) pc::delay(0);
-    pc::outportb(0x3C8, static_cast<uint8_t>(i));
+    pc::outportb(pc::PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(i));
     for (int k = 0; k < 3; ++k) {
       pc::delay(0);
-      pc::outportb(0x3C9, 0);
+      pc::outportb(pc::PORT_DAC_DATA, 0);
     }
   }
 }
@@ -143,10 +143,10 @@ int16_t save_pcx(const char* fileName) {
 
   pc::fputc(PALETTE_MARKER, f);
   for (int e = 0; e < 256; ++e) {
-    pc::outportb(0x3C7, static_cast<uint8_t>(e));
+    pc::outportb(pc::PORT_DAC_READ_INDEX, static_cast<uint8_t>(e));
     for (int k = 0; k < 3; ++k) {
       pc::delay(0);
-      const int c = pc::inportb(0x3C9);
+      const int c = pc::inportb(pc::PORT_DAC_DATA);
       pc::fputc(c * 255 / 63, f);
     }
     pc::delay(0);

@@ -5,11 +5,9 @@
 
 namespace {
 
-constexpr uint8_t MOUSE_INT = 0x33;
-
 void mouse_call(uint16_t function) {
   pc::regsIn.ax = function;
-  pc::int86(MOUSE_INT, &pc::regsIn, &pc::regsOut);
+  pc::int86(pc::INT_MOUSE, &pc::regsIn, &pc::regsOut);
 }
 
 int16_t sign_of(int16_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
@@ -17,15 +15,15 @@ int16_t sign_of(int16_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 }  // namespace
 
 int16_t mouse_reset() {
-  mouse_call(0);
+  mouse_call(pc::MOUSE_RESET);
   return pc::regsOut.ax != 0 ? 1 : 0;
 }
 
-void mouse_show() { mouse_call(1); }
+void mouse_show() { mouse_call(pc::MOUSE_SHOW); }
 
-void mouse_hide() { mouse_call(2); }
+void mouse_hide() { mouse_call(pc::MOUSE_HIDE); }
 
-void mouse_status() { mouse_call(3); }
+void mouse_status() { mouse_call(pc::MOUSE_STATUS); }
 
 void mouse_glide_to(int16_t x, int16_t y) {
   mouse_status();

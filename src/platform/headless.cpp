@@ -3,23 +3,21 @@
 
 namespace pc {
 
-HeadlessMachine::HeadlessMachine() = default;
-
 void HeadlessMachine::at(Clocks t, std::function<void(HeadlessMachine&)> event) {
   timeline_.emplace(t < now() ? now() : t, std::move(event));
 }
 
 void HeadlessMachine::mouse_at(Clocks t, int driverX, int y, int buttons) {
-  at(t, [driverX, y, buttons](HeadlessMachine& m) { m.input_mouse(driverX, y, buttons); });
+  at(t, [driverX, y, buttons](HeadlessMachine& m) { m.pc().input_mouse(driverX, y, buttons); });
 }
 
 void HeadlessMachine::key_at(Clocks t, uint16_t scanCode, Clocks holdFor) {
-  at(t, [scanCode](HeadlessMachine& m) { m.input_key_press(scanCode); });
-  at(t + holdFor, [scanCode](HeadlessMachine& m) { m.input_key_release(scanCode); });
+  at(t, [scanCode](HeadlessMachine& m) { m.pc().input_key_press(scanCode); });
+  at(t + holdFor, [scanCode](HeadlessMachine& m) { m.pc().input_key_release(scanCode); });
 }
 
 void HeadlessMachine::close_at(Clocks t) {
-  at(t, [](HeadlessMachine& m) { m.request_close(); });
+  at(t, [](HeadlessMachine& m) { m.pc().request_close(); });
 }
 
 void HeadlessMachine::then(Action action) { script_.push_back(std::move(action)); }
@@ -42,11 +40,9 @@ void HeadlessMachine::then_close() {
   then([](HeadlessMachine& m) { m.close_at(m.now()); });
 }
 
-Clocks HeadlessMachine::next_backend_event() const {
-  return timeline_.empty() ? UINT64_MAX : timeline_.begin()->first;
-}
+Clocks HeadlessMachine::next_event() const { return timeline_.empty() ? NEVER : timeline_.begin()->first; }
 
-void HeadlessMachine::run_backend_events() {
+void HeadlessMachine::run_events(VirtualPc&) {
   while (!timeline_.empty() && timeline_.begin()->first <= now()) {
     auto event = std::move(timeline_.begin()->second);
     timeline_.erase(timeline_.begin());
@@ -57,25 +53,26 @@ void HeadlessMachine::run_backend_events() {
 bool HeadlessMachine::run_script_action() {
   // The program counts as waiting for input when it polled for input within the last 200 ms
   // (a wait loop may pause between its polls).
-  const bool polling = lastInputPoll_ != 0 && now() <= lastInputPoll_ + clocks_from_ms(200);
-  if (script_.empty() || !timeline_.empty() || !polling || now() < lastInputEvent_ + settle_) return false;
+  const Scheduler& s = pc_.scheduler();
+  const bool polling = s.last_input_poll() != 0 && now() <= s.last_input_poll() + clocks_from_ms(200);
+  if (script_.empty() || !timeline_.empty() || !polling || now() < s.last_input_event() + settle_) return false;
   Action action = std::move(script_.front());
   script_.pop_front();
-  lastInputEvent_ = now();
+  pc_.scheduler().note_input_event();
   action(*this);
   return true;
 }
 
-void HeadlessMachine::on_idle(Clocks next) {
+void HeadlessMachine::idle(VirtualPc& pc, Clocks next) {
   if (run_script_action()) return;
   if (next > timeLimit_) throw ProgramExit{STATUS_TIMED_OUT};
-  advance_to(next);
+  pc.advance_to(next);
 }
 
-void HeadlessMachine::on_wait_until(Clocks t) {
+void HeadlessMachine::wait_until(VirtualPc& pc, Clocks t) {
   run_script_action();
   if (t > timeLimit_) throw ProgramExit{STATUS_TIMED_OUT};
-  advance_to(t);
+  pc.advance_to(t);
 }
 
 }  // namespace pc

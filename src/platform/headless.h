@@ -6,16 +6,28 @@
 // for a while. The same run with the same input gives the same result.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
-#include "platform/machine.h"
+#include "platform/virtual_pc.h"
 
 namespace pc {
 
-class HeadlessMachine : public Machine {
+class HeadlessMachine : public Host {
  public:
-  HeadlessMachine();
+  HeadlessMachine() = default;
+  HeadlessMachine(const HeadlessMachine&) = delete;
+  HeadlessMachine& operator=(const HeadlessMachine&) = delete;
+
+  VirtualPc& pc() { return pc_; }
+  const VirtualPc& pc() const { return pc_; }
+  int run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
+    return pc_.run_program(entry, args);
+  }
+  Clocks now() const { return pc_.now(); }
 
   // ---- the timeline: events at fixed virtual moments (clocks since the run began) ----
   void at(Clocks t, std::function<void(HeadlessMachine&)> event);
@@ -29,7 +41,7 @@ class HeadlessMachine : public Machine {
   using Action = std::function<void(HeadlessMachine&)>;
   void then(Action action);
   // Ready-made actions. Each schedules its events from the moment it runs.
-  void then_click(int x, int y, Clocks hold = clocks_from_ms(80), int buttons = 1);
+  void then_click(int x, int y, Clocks hold = clocks_from_ms(80), int buttons = MOUSE_LEFT);
   void then_key(uint16_t scanCode);
   void then_close();
   // A script action runs when the program is polling for input (keyboard, mouse, port 60h, also
@@ -40,33 +52,20 @@ class HeadlessMachine : public Machine {
   // The run ends with STATUS_TIMED_OUT once virtual time passes this (default one hour).
   void set_time_limit(Clocks t) { timeLimit_ = t; }
 
-  // Renders the speaker timeline of the run to a 16-bit mono WAV file.
-  bool save_speaker_wav(const std::filesystem::path& file, int sampleRate = 48000) const;
-
- protected:
-  Clocks next_backend_event() const override;
-  void run_backend_events() override;
-  void on_idle(Clocks next) override;
-  void on_wait_until(Clocks t) override;
+  // ---- the host's side ----
+  void idle(VirtualPc& pc, Clocks next) override;
+  void wait_until(VirtualPc& pc, Clocks t) override;
+  Clocks next_event() const override;
+  void run_events(VirtualPc& pc) override;
 
  private:
   bool run_script_action();
+
   std::multimap<Clocks, std::function<void(HeadlessMachine&)>> timeline_;
   std::deque<Action> script_;
   Clocks settle_ = clocks_from_ms(300);
   Clocks timeLimit_ = static_cast<Clocks>(3600) * PIT_HZ;
-};
-
-// Scan codes of set 1 that the tests and tools use.
-enum ScanCode : uint16_t {
-  SC_ESC = 0x01,
-  SC_1 = 0x02,
-  SC_ENTER = 0x1C,
-  SC_SPACE = 0x39,
-  SC_A = 0x1E,
-  SC_M = 0x32,
-  SC_UP = 0xE048,
-  SC_DOWN = 0xE050,
+  VirtualPc pc_{*this};
 };
 
 }  // namespace pc

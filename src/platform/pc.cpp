@@ -1,11 +1,12 @@
-// The services of pc.h, forwarded to the current machine.
+// The services of pc.h on the current virtual PC: each passes the guard, is traced where tests
+// look at it, and acts on its device.
 #include "platform/pc.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/virtual_pc.h"
 
 namespace pc {
 
@@ -13,7 +14,8 @@ Regs regsIn;
 Regs regsOut;
 
 namespace {
-Machine& m() { return Machine::current(); }
+
+using Call = VirtualPc::Call;
 
 // Formats into a string as printf does.
 std::vector<char> format_text(const char* format, va_list args) {
@@ -26,39 +28,129 @@ std::vector<char> format_text(const char* format, va_list args) {
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return text;
 }
+
+void trace(VirtualPc& p, TraceEntry::Kind kind, uint16_t a, uint16_t b) { p.trace().add({kind, p.now(), a, b}); }
+
+void interrupt(uint8_t intNo, const Regs* in, Regs* out, const void* esdx) {
+  const Regs request = *in;
+  VirtualPc& p = VirtualPc::enter(intNo == INT_MOUSE && request.ax == MOUSE_STATUS ? Call::POLL_MOUSE : Call::OTHER);
+  p.trace().add({TraceEntry::INT_CALL, p.now(), intNo, request.ax, request.bx, request.cx, request.dx});
+  p.software_interrupt(intNo, request, *out, esdx);
+}
+
 }  // namespace
 
-void int86(uint8_t intNo, const Regs* in, Regs* out) { m().svc_int86(intNo, in, out, nullptr); }
-void int86x(uint8_t intNo, const Regs* in, Regs* out, const void* esdx) { m().svc_int86(intNo, in, out, esdx); }
-void outportb(uint16_t port, uint8_t value) { m().svc_out(port, value); }
-uint8_t inportb(uint16_t port) { return m().svc_in(port); }
-FarVector getvect(uint8_t n) { return m().svc_getvect(n); }
-void setvect(uint8_t n, FarVector v) { m().svc_setvect(n, v); }
-void disable() { m().svc_disable(); }
-void enable() { m().svc_enable(); }
-uint8_t* video_memory() { return m().vram(); }
-int32_t clock() { return m().svc_clock(); }
-void delay(uint16_t ms) { m().svc_delay(ms); }
-int32_t time() { return m().svc_time(); }
-void idle() { m().svc_idle(); }
-void sound(uint16_t hz) { m().svc_sound(hz); }
-void nosound() { m().svc_nosound(); }
-int kbhit() { return m().svc_kbhit(); }
-int getch() { return m().svc_getch(); }
-int rand() { return m().svc_rand(); }
-void srand(unsigned seed) { m().svc_srand(seed); }
-void* malloc(uint16_t size) { return m().svc_malloc(size); }
-void* farmalloc(uint32_t size) { return m().svc_malloc(size); }
-void free(void* block) { m().svc_free(block); }
-File* fopen(const char* name, const char* mode) { return m().svc_fopen(name, mode); }
-int fclose(File* f) { return m().svc_fclose(f); }
-int fseek(File* f, long offset, int whence) { return m().svc_fseek(f, offset, whence); }
-size_t fread(void* dest, size_t size, size_t count, File* f) { return m().svc_fread(dest, size, count, f); }
-int fgetc(File* f) { return m().svc_fgetc(f); }
-int fputc(int c, File* f) { return m().svc_fputc(c, f); }
-int fflush(File* f) { return m().svc_fflush(f); }
-int rename(const char* from, const char* to) { return m().svc_rename(from, to); }
-int remove(const char* name) { return m().svc_remove(name); }
+void int86(uint8_t intNo, const Regs* in, Regs* out) { interrupt(intNo, in, out, nullptr); }
+void int86x(uint8_t intNo, const Regs* in, Regs* out, const void* esdx) { interrupt(intNo, in, out, esdx); }
+
+void outportb(uint16_t port, uint8_t value) {
+  VirtualPc& p = VirtualPc::enter();
+  trace(p, TraceEntry::PORT_OUT, port, value);
+  p.port_out(port, value);
+}
+
+uint8_t inportb(uint16_t port) {
+  VirtualPc& p = VirtualPc::enter(port == PORT_KEYBOARD_DATA ? Call::POLL_PORT60 : Call::OTHER);
+  const uint8_t value = p.port_in(port);
+  trace(p, TraceEntry::PORT_IN, port, value);
+  return value;
+}
+
+FarVector getvect(uint8_t n) {
+  VirtualPc& p = VirtualPc::enter();
+  trace(p, TraceEntry::GET_VECTOR, n, 0);
+  return p.pic().vector(n);
+}
+
+void setvect(uint8_t n, FarVector v) {
+  VirtualPc& p = VirtualPc::enter();
+  trace(p, TraceEntry::SET_VECTOR, n, 0);
+  p.pic().set_vector(n, v);
+}
+
+void disable() {
+  VirtualPc& p = VirtualPc::enter();
+  trace(p, TraceEntry::DISABLE, 0, 0);
+  p.pic().disable();
+}
+
+void enable() {
+  VirtualPc& p = VirtualPc::enter();
+  trace(p, TraceEntry::ENABLE, 0, 0);
+  p.pic().enable();
+}
+
+uint8_t* video_memory() { return VirtualPc::current().vga().memory(); }
+
+int32_t clock() { return static_cast<int32_t>(VirtualPc::enter(Call::POLL_CLOCK).runtime().bios_ticks()); }
+
+void delay(uint16_t ms) {
+  VirtualPc& p = VirtualPc::enter();
+  trace(p, TraceEntry::DELAY, ms, 0);
+  p.wait(ms);
+}
+
+int32_t time() { return VirtualPc::enter(Call::POLL_CLOCK).runtime().dos_time(); }
+
+void idle() { VirtualPc::enter(Call::POLL_IDLE); }
+
+// As the DOS runtime does it: channel 2 in mode 3 at 1193182 / hz, then the gate and speaker on.
+void sound(uint16_t hz) {
+  const uint32_t count = hz > 18 ? PIT_HZ / hz : 0;
+  outportb(PORT_PIT_MODE, pit_command(2, PIT_LOW_THEN_HIGH, PIT_SQUARE_WAVE));
+  outportb(PORT_PIT_CHANNEL2, static_cast<uint8_t>(count & 0xFF));
+  outportb(PORT_PIT_CHANNEL2, static_cast<uint8_t>((count >> 8) & 0xFF));
+  outportb(PORT_SPEAKER_GATE, static_cast<uint8_t>(inportb(PORT_SPEAKER_GATE) | SPEAKER_ON));
+}
+
+void nosound() { outportb(PORT_SPEAKER_GATE, static_cast<uint8_t>(inportb(PORT_SPEAKER_GATE) & ~SPEAKER_ON)); }
+
+int kbhit() { return VirtualPc::enter(Call::POLL_KEYBOARD).keyboard().key_waiting() ? 1 : 0; }
+
+int getch() {
+  VirtualPc& p = VirtualPc::current();
+  Keyboard& keyboard = p.keyboard();
+  if (keyboard.second_half_waiting()) {
+    VirtualPc::enter();
+    return keyboard.second_half();
+  }
+  // Waits for a key as the runtime does, reading the BIOS buffer.
+  while (keyboard.buffer_empty()) VirtualPc::enter(Call::POLL_KEYBOARD);
+  p.scheduler().count_other_call();
+  return keyboard.read_key();
+}
+
+int rand() { return VirtualPc::enter().runtime().rand(); }
+void srand(unsigned seed) { VirtualPc::enter().runtime().srand(seed); }
+
+void* malloc(uint16_t size) { return VirtualPc::enter().heap().allocate(size); }
+void* farmalloc(uint32_t size) { return VirtualPc::enter().heap().allocate(size); }
+void free(void* block) { VirtualPc::enter().heap().release(block); }
+
+File* fopen(const char* name, const char* mode) { return VirtualPc::enter().files().open(name, mode); }
+int fclose(File* f) { return VirtualPc::enter().files().close(f); }
+int fseek(File* f, long offset, int whence) { return VirtualPc::enter().files().seek(f, offset, whence); }
+
+size_t fread(void* dest, size_t size, size_t count, File* f) {
+  DosFiles& files = VirtualPc::enter().files();
+  if (!files.readable(f) || size == 0) return 0;
+  if (!files.text_mode(f)) return files.read_binary(dest, size, count, f);
+  // A text file is read byte by byte, each line end turned into "\n".
+  auto* out = static_cast<uint8_t*>(dest);
+  size_t n = 0;
+  for (; n < size * count; ++n) {
+    const int c = fgetc(f);
+    if (c < 0) break;
+    out[n] = static_cast<uint8_t>(c);
+  }
+  return n / size;
+}
+
+int fgetc(File* f) { return VirtualPc::enter().files().get(f); }
+int fputc(int c, File* f) { return VirtualPc::enter().files().put(c, f); }
+int fflush(File* f) { return VirtualPc::enter().files().flush(f); }
+int rename(const char* from, const char* to) { return VirtualPc::enter().files().rename(from, to); }
+int remove(const char* name) { return VirtualPc::enter().files().remove(name); }
 
 char* fgets(char* dest, int size, File* f) {
   if (size <= 0) return nullptr;
@@ -79,7 +171,10 @@ int fprintf(File* f, const char* format, ...) {
   va_start(args, format);
   std::vector<char> text = format_text(format, args);
   va_end(args);
-  return m().svc_fwrite_text(f, text.data(), text.size());
+  for (char c : text) {
+    if (fputc(static_cast<unsigned char>(c), f) < 0) return -1;
+  }
+  return static_cast<int>(text.size());
 }
 
 long atol(const char* text) {
@@ -96,24 +191,30 @@ long atol(const char* text) {
   return negative ? -value : value;
 }
 
+namespace {
+int console_printf(bool error, const char* format, va_list args) {
+  std::vector<char> text = format_text(format, args);
+  VirtualPc::enter().console(text.data(), text.size(), error);
+  return static_cast<int>(text.size());
+}
+}  // namespace
+
 int printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vector<char> text = format_text(format, args);
+  const int n = console_printf(false, format, args);
   va_end(args);
-  m().svc_console(text.data(), text.size(), false);
-  return static_cast<int>(text.size());
+  return n;
 }
 
 int eprintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vector<char> text = format_text(format, args);
+  const int n = console_printf(true, format, args);
   va_end(args);
-  m().svc_console(text.data(), text.size(), true);
-  return static_cast<int>(text.size());
+  return n;
 }
 
-void exit(int status) { m().svc_exit(status); }
+void exit(int status) { throw ProgramExit{status}; }
 
 }  // namespace pc

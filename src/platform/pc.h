@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pc_numbers.h"
+
 namespace pc {
 
 // ---- Register blocks of the BIOS video and mouse services ----------------------------------------
@@ -44,6 +46,8 @@ void enable();   // STI
 // Segment A000h: 65536 bytes, so that every 16-bit offset lies inside it; the first 64000 are shown.
 constexpr size_t VIDEO_SEGMENT_SIZE = 65536;
 constexpr size_t SCREEN_BYTES = 64000;
+constexpr int SCREEN_W = 320;
+constexpr int SCREEN_H = 200;
 uint8_t* video_memory();
 
 // ---- Time -----------------------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <numbers>
 
@@ -280,48 +279,6 @@ std::vector<float> render_speaker(const std::vector<SpeakerState>& timeline, Clo
   for (const LevelChange& c : speaker_level_changes(timeline, from, to)) stream.add(c);
   stream.render_until(to, out);
   return out;
-}
-
-bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate) {
-  if (sampleRate <= 0) return false;
-  const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * 2;
-  if (dataBytes > 0xFFFFFFFFull - 36) return false;
-  const uint32_t rate = static_cast<uint32_t>(sampleRate);
-  std::array<uint8_t, 44> header{};
-  auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto tag = [&](size_t at, const char (&s)[5]) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(s[i]);
-  };
-  tag(0, "RIFF");
-  put(4, static_cast<uint32_t>(36 + dataBytes), 4);
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  put(16, 16, 4);
-  put(20, 1, 2);         // PCM
-  put(22, 1, 2);         // mono
-  put(24, rate, 4);
-  put(28, rate * 2, 4);  // bytes per second
-  put(32, 2, 2);         // bytes per frame
-  put(34, 16, 2);        // bits per sample
-  tag(36, "data");
-  put(40, static_cast<uint32_t>(dataBytes), 4);
-
-  std::vector<uint8_t> data(static_cast<size_t>(dataBytes));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const float s = samples[i];
-    const double v = std::isnan(s) ? 0.0 : std::clamp(static_cast<double>(s), -1.0, 1.0);
-    const uint16_t q = static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767.0)));
-    data[2 * i] = static_cast<uint8_t>(q);
-    data[2 * i + 1] = static_cast<uint8_t>(q >> 8);
-  }
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  f.close();
-  return static_cast<bool>(f);
 }
 
 }  // namespace pc

@@ -9,10 +9,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc/speaker.h"
 
 namespace pc {
 
@@ -74,9 +73,5 @@ class SpeakerStream {
 // when the speaker was off then).
 std::vector<float> render_speaker(const std::vector<SpeakerState>& timeline, Clocks from, Clocks to,
                                   int sampleRate);
-
-// Writes mono 16-bit PCM samples (clamped to -1..1) as a WAV file. False when the file cannot be
-// written.
-bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate);
 
 }  // namespace pc

@@ -28,19 +28,6 @@ namespace {
 constexpr long SAMPLE_HEADER_BYTES = 128;
 constexpr uint8_t SAMPLE_DIVISOR = 66;
 constexpr int16_t FLOW_INTERRUPTS = 500;  // a colour step once tickCount has passed this
-constexpr uint8_t SCAN_ESC = 1;
-
-// Ports of the interval timer, the interrupt controller, the speaker gate and the keyboard.
-constexpr uint16_t PIT_CH0 = 0x40;
-constexpr uint16_t PIT_CH1 = 0x41;
-constexpr uint16_t PIT_CH2 = 0x42;
-constexpr uint16_t PIT_MODE = 0x43;
-constexpr uint16_t PIC_COMMAND = 0x20;
-constexpr uint16_t PIC_MASK = 0x21;
-constexpr uint16_t KEYBOARD_DATA = 0x60;
-constexpr uint16_t SPEAKER_GATE = 0x61;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
-constexpr uint8_t TIMER_VECTOR = 8;
 
 }  // namespace
 
@@ -80,44 +67,44 @@ int16_t load_samples(const char* name) {
 static void restore_player_hardware(uint8_t speakerOff) {
   pc::disable();
 
-  pc::outportb(SPEAKER_GATE, speakerOff);
+  pc::outportb(pc::PORT_SPEAKER_GATE, speakerOff);
 
   // Channel 1 back to mode 2 with its usual count of 18.
-  pc::outportb(PIT_MODE, 0x54);
-  pc::outportb(PIT_CH1, 18);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(1, pc::PIT_LOW_BYTE, pc::PIT_RATE));
+  pc::outportb(pc::PORT_PIT_CHANNEL1, 18);
 
   // Channel 2 back to the square wave of the speaker's tones.
-  pc::outportb(PIT_MODE, 0xB6);
-  pc::outportb(PIT_CH2, 0);
-  pc::outportb(PIT_CH2, 0);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));
+  pc::outportb(pc::PORT_PIT_CHANNEL2, 0);
+  pc::outportb(pc::PORT_PIT_CHANNEL2, 0);
 
   // Channel 0 divides by 65536 again: the standard tick of about 18.2 Hz.
-  pc::outportb(PIT_MODE, 0x24);
-  pc::outportb(PIT_CH0, 0);
-  pc::outportb(PIT_CH0, 0);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_HIGH_BYTE, pc::PIT_RATE));
+  pc::outportb(pc::PORT_PIT_CHANNEL0, 0);
+  pc::outportb(pc::PORT_PIT_CHANNEL0, 0);
 
-  pc::outportb(PIC_MASK, 0);
-  pc::setvect(TIMER_VECTOR, savedTimerVector);
+  pc::outportb(pc::PORT_PIC_MASK, 0);
+  pc::setvect(pc::VECTOR_TIMER, savedTimerVector);
   pc::enable();
 }
 
 void play_samples() {
   pc::disable();
-  savedTimerVector = pc::getvect(TIMER_VECTOR);
+  savedTimerVector = pc::getvect(pc::VECTOR_TIMER);
 
   // Channel 0, low then high byte, mode 3: the fast sample clock.
   timerDivisor = SAMPLE_DIVISOR;
-  pc::outportb(PIT_MODE, 0x36);
-  pc::outportb(PIT_CH0, timerDivisor);
-  pc::outportb(PIT_CH0, 0);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));
+  pc::outportb(pc::PORT_PIT_CHANNEL0, timerDivisor);
+  pc::outportb(pc::PORT_PIT_CHANNEL0, 0);
 
   // Only the timer may interrupt; the keyboard is read straight from its port.
-  pc::outportb(PIC_MASK, 0xFE);
+  pc::outportb(pc::PORT_PIC_MASK, pc::pic_mask_all_but(pc::IRQ_TIMER));
 
   // Channel 2, low byte only, mode 0: each count written is one low pulse of the speaker.
-  pc::outportb(PIT_MODE, 0x90);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_BYTE, pc::PIT_ONE_SHOT));
 
-  pc::setvect(TIMER_VECTOR, pc::FarVector{sample_tick, nullptr});
+  pc::setvect(pc::VECTOR_TIMER, pc::FarVector{sample_tick, nullptr});
 
   musicStop = 0;
   samplePos = 0;
@@ -125,11 +112,11 @@ void play_samples() {
   subTick = 0;
 
   // Channel 2 gate and speaker on.
-  const uint8_t speakerOff = static_cast<uint8_t>(pc::inportb(SPEAKER_GATE) & ~0x03);
-  pc::outportb(SPEAKER_GATE, static_cast<uint8_t>(speakerOff | 0x03));
+  const uint8_t speakerOff = static_cast<uint8_t>(pc::inportb(pc::PORT_SPEAKER_GATE) & ~pc::SPEAKER_ON);
+  pc::outportb(pc::PORT_SPEAKER_GATE, static_cast<uint8_t>(speakerOff | pc::SPEAKER_ON));
 
   // Channel 1, low byte only, mode 0.
-  pc::outportb(PIT_MODE, 0x50);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(1, pc::PIT_LOW_BYTE, pc::PIT_ONE_SHOT));
 
   pc::enable();
 
@@ -154,7 +141,7 @@ void play_samples() {
 // tick count stands still for the length of the music.
 void sample_tick() {
   if (playChunk < CHUNK_BUFFERS && samplePos < chunkLength[playChunk]) {
-    pc::outportb(PIT_CH2, currentSample);
+    pc::outportb(pc::PORT_PIT_CHANNEL2, currentSample);
     if (++subTick == 3) {
       subTick = 0;
       currentSample = scale_sample(chunkBuffers[playChunk][samplePos]);
@@ -172,10 +159,10 @@ void sample_tick() {
 
   tickCount = static_cast<int16_t>(tickCount + 1);
 
-  if (pc::inportb(KEYBOARD_DATA) == SCAN_ESC) musicStop = 1;
+  if (pc::inportb(pc::PORT_KEYBOARD_DATA) == pc::SC_ESC) musicStop = 1;
 
-  pc::outportb(PIT_CH1, channel1Count);
-  pc::outportb(PIC_COMMAND, END_OF_INTERRUPT);
+  pc::outportb(pc::PORT_PIT_CHANNEL1, channel1Count);
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 void reset_music_state() {

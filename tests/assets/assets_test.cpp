@@ -64,11 +64,11 @@ class AssetsTest : public ::testing::Test {
     folder_ = new TestFolder();
     status_ = art::write_game_assets(folder_->path());
     pc::HeadlessMachine m;
-    m.set_working_folder(folder_->path());
+    m.pc().files().set_working_folder(folder_->path());
     for (int i = 0; i < 6; ++i) {
       Picture p;
       loadStatus_[i] = load_pcx(art::PICTURE_FILES[i]);
-      p.pixels.assign(m.vram(), m.vram() + 64000);
+      p.pixels.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000);
       std::copy(basePalette.rgb, basePalette.rgb + 768, p.palette.begin());
       p.fileBytes = folder_->read(art::PICTURE_FILES[i]);
       pictures_[static_cast<char>('A' + i)] = p;

@@ -42,8 +42,8 @@ struct Fingerprint {
 
 uint64_t screen_print(const pc::HeadlessMachine& m) {
   Fingerprint f;
-  f.add(m.vram(), pc::SCREEN_BYTES);
-  f.add(m.dac().data(), m.dac().size());
+  f.add(m.pc().vga().memory(), pc::SCREEN_BYTES);
+  f.add(m.pc().vga().dac().data(), m.pc().vga().dac().size());
   return f.h;
 }
 
@@ -61,8 +61,8 @@ GameRun play_scripted_game(int64_t startTime) {
   EXPECT_EQ(art::write_game_assets(folder.path()), 0);
   auto run = std::make_shared<GameRun>();
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_start_time(startTime);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().runtime().set_start_time(startTime);
   auto snap = [run](pc::HeadlessMachine& hm) { run->screens.push_back(screen_print(hm)); };
   m.at(clocks_from_ms(3000), snap);
   m.key_at(clocks_from_ms(3500), pc::SC_ESC);
@@ -110,19 +110,19 @@ GameRun play_scripted_game(int64_t startTime) {
   m.then_click(QUIT.x, QUIT.y);
   run->status = m.run_program(karmu_main, {});
 
-  const std::vector<pc::LevelChange> changes = m.speaker_changes(0, m.now());
+  const std::vector<pc::LevelChange> changes = m.pc().speaker().changes(0, m.now());
   run->levelChanges = changes.size();
   Fingerprint levels;
   for (const pc::LevelChange& c : changes) levels.add_value(c.time), levels.add_value(c.level);
   run->levels = levels.h;
   Fingerprint sound;
-  for (float s : pc::render_speaker(m.speaker_timeline(), 0, m.now(), 48000)) {
+  for (float s : pc::render_speaker(m.pc().speaker().timeline(), 0, m.now(), 48000)) {
     const auto sample = static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
     sound.add_value(sample);
   }
   run->sound = sound.h;
   Fingerprint console;
-  console.add(m.console_output().data(), m.console_output().size());
+  console.add(m.pc().runtime().console_output().data(), m.pc().runtime().console_output().size());
   run->console = console.h;
   Fingerprint statistics;
   const std::string til = folder.read("karmu.til");

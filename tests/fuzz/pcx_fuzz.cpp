@@ -79,15 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   pc::HeadlessMachine m;
-  m.set_working_folder(folder());
-  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.vram()[i] = fill_byte(i);
-  const size_t heap = m.heap_used();
+  m.pc().files().set_working_folder(folder());
+  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.pc().vga().memory()[i] = fill_byte(i);
+  const size_t heap = m.pc().heap().used();
 
   const int16_t code = load_pcx("FUZZ.PCX");
 
   check(code >= 0 && code <= 5, "result code out of range");
-  check(m.heap_used() == heap && m.heap_blocks() == 0, "read buffer not freed");
-  for (size_t i = 64000; i < pc::VIDEO_SEGMENT_SIZE; ++i) check(m.vram()[i] == fill_byte(i), "write past the screen");
+  check(m.pc().heap().used() == heap && m.pc().heap().blocks() == 0, "read buffer not freed");
+  for (size_t i = 64000; i < pc::VIDEO_SEGMENT_SIZE; ++i) check(m.pc().vga().memory()[i] == fill_byte(i), "write past the screen");
   size_t first = 0;  // first header byte that differs or is missing
   while (first < 16 && first < size && data[first] == PCX_HEADER_TEMPLATE[first]) ++first;
   if (first < 16) {
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (code == 0) {
     check(size >= 128 + 768, "a file too short was loaded");
-    check(m.dac() == std::array<uint8_t, 768>{}, "the DAC is not black after a load");
+    check(m.pc().vga().dac() == std::array<uint8_t, 768>{}, "the DAC is not black after a load");
     const auto want = expected_screen(data, size);
-    check(std::memcmp(m.vram(), want.data(), want.size()) == 0, "decoded pixels differ");
+    check(std::memcmp(m.pc().vga().memory(), want.data(), want.size()) == 0, "decoded pixels differ");
     for (int i = 0; i < 768; ++i) {
       check(basePalette.rgb[i] == data[size - 768 + i] * 63 / 255, "palette differs");
     }

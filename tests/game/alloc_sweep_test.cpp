@@ -49,17 +49,17 @@ Outcome play(int64_t startTime, uint32_t failing) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_start_time(startTime);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().runtime().set_start_time(startTime);
   m.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
-  m.fail_allocation(failing);
+  m.pc().heap().fail_allocation(failing);
   auto out = std::make_shared<Outcome>();
 
   // The colour flow of the intro polls the keyboard too: the first click waits for the game.
   m.then([](pc::HeadlessMachine& hm) {
     pc::HeadlessMachine* machine = &hm;
     watch(
-        hm, [machine] { return machine->mouse_visible(); }, [](pc::HeadlessMachine&) {}, [] { return false; });
+        hm, [machine] { return machine->pc().mouse().pointer_visible(); }, [](pc::HeadlessMachine&) {}, [] { return false; });
   });
   m.then_click(COIN5.x, COIN5.y);
   for (int k = 0; k < 5; ++k) m.then_click(31 + 43 * k, 181);
@@ -94,19 +94,19 @@ Outcome play(int64_t startTime, uint32_t failing) {
       hm.at(hm.now() + clocks_from_ms(200), [out, isC](pc::HeadlessMachine& h) {
         const std::vector<uint8_t> picture = testpic::picture_pixels(isC ? 'C' : 'F');
         // Below the pointer's rows the page is the picture.
-        const bool shown = std::memcmp(h.vram() + 120 * 320, picture.data() + 120 * 320, 80 * 320) == 0;
+        const bool shown = std::memcmp(h.pc().vga().memory() + 120 * 320, picture.data() + 120 * 320, 80 * 320) == 0;
         (isC ? out->pageCShown : out->pageFShown) = shown;
       });
     });
     m.then_click(NOWHERE.x, NOWHERE.y);  // ends a page; elsewhere it does nothing
   }
   m.then([out](pc::HeadlessMachine& hm) {
-    for (int row = 0; row < 3; ++row) out->shownCounters[row] = read_counter(hm.vram(), 85 + 31 * row);
+    for (int row = 0; row < 3; ++row) out->shownCounters[row] = read_counter(hm.pc().vga().memory(), 85 + 31 * row);
   });
   m.then_click(QUIT.x, QUIT.y);
 
   out->status = m.run_program(karmu_main, {});
-  out->console = m.console_output();
+  out->console = m.pc().runtime().console_output();
   out->credits = machineState.credits;
   out->winnings = machineState.winnings;
   out->lastWin = machineState.lastWin;
@@ -114,13 +114,13 @@ Outcome play(int64_t startTime, uint32_t failing) {
   out->moneyOut = machineState.moneyOut;
   out->pagesEnabled = machineState.pagesEnabled;
   out->introMode = machineState.introMode;
-  out->allocations = m.allocation_count();
+  out->allocations = m.pc().heap().allocation_count();
   out->scriptLeft = m.script_left();
   out->statistics = folder.read("karmu.til");
   // The warning: 1000 Hz held to a tick mark, right after the 1000 Hz beep of the collect or
   // page-F button (nothing else in the game sounds 1000 Hz twice within a millisecond).
   std::vector<std::pair<Clocks, Clocks>> tones;  // start, end of each 1000 Hz tone
-  const auto& timeline = m.speaker_timeline();
+  const auto& timeline = m.pc().speaker().timeline();
   for (size_t i = 0; i + 1 < timeline.size(); ++i) {
     const auto& s = timeline[i];
     if (!(s.connected && s.gate && s.count == pc::PIT_HZ / 1000)) continue;

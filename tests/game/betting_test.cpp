@@ -38,7 +38,7 @@ class BettingTest : public ::testing::Test {
   void SetUp() override { cut_test_sheet_and_clear(m, BG); }
   void TearDown() override { reset_sprite_tables(); }
 
-  std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.vram(), m.vram() + 64000); }
+  std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + 64000); }
 
   // The digit pictures a counter row shows (-1 where none of the eleven is).
   Digits counter(int row) const {
@@ -57,7 +57,7 @@ class BettingTest : public ::testing::Test {
     if (shows_sheet_member(m, "buttonUpSprites", line, x, 174)) return 'U';
     for (int dy = 0; dy < 16; ++dy)
       for (int dx = 0; dx < 35; ++dx)
-        if (m.vram()[(174 + dy) * 320 + x + dx] != BG) return '?';
+        if (m.pc().vga().memory()[(174 + dy) * 320 + x + dx] != BG) return '?';
     return '-';
   }
 
@@ -95,7 +95,7 @@ TEST_F(BettingTest, CounterDigitsAtTheirPlaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("value " + std::to_string(c.value) + ", row " + std::to_string(c.row));
-    std::memset(m.vram(), BG, 64000);
+    std::memset(m.pc().vga().memory(), BG, 64000);
     draw_counter(c.value, c.row);
     std::vector<uint8_t> want(64000, BG);
     const int xs[3] = {265, 278, 291};
@@ -111,7 +111,7 @@ TEST_F(BettingTest, LightAndUnlightDrawButtonAndBothLampBoxes) {
   for (int line = 0; line < 5; ++line) {
     for (bool lit : {true, false}) {
       SCOPED_TRACE("line " + std::to_string(line) + (lit ? " lit" : " unlit"));
-      std::memset(m.vram(), BG, 64000);
+      std::memset(m.pc().vga().memory(), BG, 64000);
       if (lit) {
         light_line_button(static_cast<int16_t>(line));
       } else {
@@ -130,7 +130,7 @@ TEST_F(BettingTest, LightAndUnlightDrawButtonAndBothLampBoxes) {
 
 TEST_F(BettingTest, LineThreeLampsOfTheDescription) {
   light_line_button(3);
-  const uint8_t* v = m.vram();
+  const uint8_t* v = m.pc().vga().memory();
   EXPECT_EQ(v[152 * 320 + 11], 12);
   EXPECT_EQ(v[160 * 320 + 59], 12);
   EXPECT_EQ(v[151 * 320 + 10], 22);
@@ -203,7 +203,7 @@ TEST_F(BettingTest, RefundFollowsTheSourceOfTheLatestBet) {
   EXPECT_EQ(counter(1), (Digits{10, 10, 5}));
   EXPECT_EQ(counter(0), (Digits{10, 10, 0}));
   EXPECT_EQ(button(0), 'U');
-  EXPECT_EQ(m.vram()[120 * 320 + 30], 240);  // line 0's left lamp box unlit
+  EXPECT_EQ(m.pc().vga().memory()[120 * 320 + 30], 240);  // line 0's left lamp box unlit
 }
 
 TEST_F(BettingTest, UnbetRightAfterABetRestoresTheCounter) {
@@ -221,31 +221,31 @@ TEST_F(BettingTest, UnbetRightAfterABetRestoresTheCounter) {
     reset_machine_state();
     machineState.credits = c.credits;
     machineState.winnings = c.winnings;
-    std::memset(m.vram(), BG, 64000);
+    std::memset(m.pc().vga().memory(), BG, 64000);
     draw_counter(c.row == 0 ? c.credits : c.winnings, static_cast<int16_t>(c.row));
     press_line(4);
     EXPECT_EQ(machineState.lineBets[4], 1);
     EXPECT_EQ(button(4), 'L');
-    EXPECT_EQ(m.vram()[84 * 320 + 30], 67);  // line 4's left box, lit
+    EXPECT_EQ(m.pc().vga().memory()[84 * 320 + 30], 67);  // line 4's left box, lit
     press_line(4);
     EXPECT_EQ(machineState.lineBets[4], -1);
     EXPECT_EQ(machineState.credits, c.credits);
     EXPECT_EQ(machineState.winnings, c.winnings);
     EXPECT_EQ(counter(c.row), c.shown);
     EXPECT_EQ(button(4), 'U');
-    EXPECT_EQ(m.vram()[84 * 320 + 30], 244);
-    EXPECT_EQ(m.vram()[79 * 320 + 30], 27);
+    EXPECT_EQ(m.pc().vga().memory()[84 * 320 + 30], 244);
+    EXPECT_EQ(m.pc().vga().memory()[79 * 320 + 30], 27);
   }
 }
 
 TEST_F(BettingTest, NothingToBetWithOnlyClicks) {
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   press_line(2);
   EXPECT_EQ(machineState.lineBets[2], -1);
   EXPECT_TRUE(same_screen(screen(), std::vector<uint8_t>(64000, BG)));
   // The 300 Hz tone still sounds for the length of the operation.
   std::vector<pc::TraceEntry> outs;
-  for (const auto& e : m.trace())
+  for (const auto& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::PORT_OUT) outs.push_back(e);
   ASSERT_GE(outs.size(), 5u);
   EXPECT_EQ(outs[0].a, 0x43);
@@ -260,15 +260,15 @@ TEST_F(BettingTest, NothingToBetWithOnlyClicks) {
 // happens in between.
 TEST_F(BettingTest, ToneAndPointerBracketTheBet) {
   machineState.credits = 2;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   press_line(1);
   std::vector<std::string> order;
-  for (const auto& e : m.trace()) {
+  for (const auto& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x61) order.push_back((e.b & 3) == 3 ? "tone on" : "tone off");
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) order.push_back("mouse " + std::to_string(e.b));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"tone on", "mouse 2", "mouse 1", "tone off"}));
-  EXPECT_EQ(m.port61() & 3, 0);
+  EXPECT_EQ(m.pc().speaker().port61() & 3, 0);
   EXPECT_EQ(button(1), 'L');
   EXPECT_EQ(counter(0), (Digits{10, 10, 1}));
 }
@@ -294,8 +294,8 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", start tick " + std::to_string(start));
       pc::HeadlessMachine m;
       cut_test_sheet_and_clear(m, BG);
-      if (start > 0) m.advance_to(static_cast<Clocks>(start) * TICK + 10);
-      ASSERT_EQ(static_cast<int>(m.bios_ticks()), start);
+      if (start > 0) m.pc().advance_to(static_cast<Clocks>(start) * TICK + 10);
+      ASSERT_EQ(static_cast<int>(m.pc().runtime().bios_ticks()), start);
 
       const int b1 = 3 * (start / 3 + 1);
       const int b3 = b1 + 6;
@@ -304,9 +304,9 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
         m.at(static_cast<Clocks>(k) * TICK + TICK / 2,
              [&seen, kind](pc::HeadlessMachine& mm) { seen.push_back(slot_frame(mm, kind)); });
       }
-      m.set_tracing(true);
+      m.pc().trace().set_enabled(true);
       animate_coin_slot(static_cast<uint8_t>(kind));
-      EXPECT_EQ(static_cast<int>(m.bios_ticks()), b3);
+      EXPECT_EQ(static_cast<int>(m.pc().runtime().bios_ticks()), b3);
       EXPECT_LT(m.now() - static_cast<Clocks>(b3) * TICK, 200u);
       std::vector<int> want;
       for (int k = start; k < b3; ++k) want.push_back(k < b1 ? 1 : (k < b1 + 3 ? 2 : 3));
@@ -314,7 +314,7 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
       EXPECT_EQ(slot_frame(m, kind), 3);               // the last frame stays
       EXPECT_EQ(slot_frame(m, kind == 0 ? 1 : 0), -1);  // the other slot is left alone
       std::vector<uint16_t> calls;
-      for (const auto& e : m.trace())
+      for (const auto& e : m.pc().trace().entries())
         if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) calls.push_back(e.b);
       EXPECT_EQ(calls, (std::vector<uint16_t>{2, 1}));
       reset_sprite_tables();
@@ -329,9 +329,9 @@ TEST_F(BettingTest, CoinSlotKeepsTheLampsBlinking) {
   basePalette.rgb[3 * 248 + 1] = 2;
   basePalette.rgb[3 * 248 + 2] = 3;
   animate_coin_slot(0);  // ticks 0..9: the lamp period of ticks 8..15 comes due at tick 9
-  EXPECT_EQ(m.dac()[3 * 248], 16);
-  EXPECT_EQ(m.dac()[3 * 248 + 1], 17);
-  EXPECT_EQ(m.dac()[3 * 248 + 2], 18);
+  EXPECT_EQ(m.pc().vga().dac()[3 * 248], 16);
+  EXPECT_EQ(m.pc().vga().dac()[3 * 248 + 1], 17);
+  EXPECT_EQ(m.pc().vga().dac()[3 * 248 + 2], 18);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class Player {
   void wait_for_game() {
     m_.then([](pc::HeadlessMachine& m) {
       pc::HeadlessMachine* machine = &m;
-      watch(m, [machine] { return machine->mouse_visible(); }, [](pc::HeadlessMachine&) {});
+      watch(m, [machine] { return machine->pc().mouse().pointer_visible(); }, [](pc::HeadlessMachine&) {});
     });
   }
   void key(uint16_t sc) { m_.then_key(sc); }
@@ -88,7 +88,7 @@ class Player {
         m.at(start + clocks_from_ms(k), [seen](pc::HeadlessMachine& hm) {
           if (screenSave == nullptr) return;
           std::vector<int>& values = seen->trayCounters.back();
-          const int v = read_counter(hm.vram(), 10);
+          const int v = read_counter(hm.pc().vga().memory(), 10);
           if (values.empty() || values.back() != v) values.push_back(v);
         });
       }
@@ -114,7 +114,7 @@ class Play : public ::testing::Test {
  protected:
   void SetUp() override {
     testpic::write_test_files(folder.path());
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     m.set_time_limit(static_cast<Clocks>(900) * pc::PIT_HZ);
   }
   int play(std::vector<std::string> args = {"/G"}) { return m.run_program(karmu_main, args); }
@@ -130,8 +130,8 @@ class Play : public ::testing::Test {
 struct SeededSpin {
   explicit SeededSpin(int64_t startTime) {
     testpic::write_test_files(folder.path());
-    m.set_working_folder(folder.path());
-    m.set_start_time(startTime);
+    m.pc().files().set_working_folder(folder.path());
+    m.pc().runtime().set_start_time(startTime);
     player.coins5(1);
     player.bet({0, 1, 2, 3, 4});
     player.spin();
@@ -191,16 +191,16 @@ TEST_P(IntroModes, StartUpAndQuit) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_call_cost(c.callCost);
-  m.set_tracing(true);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().scheduler().set_call_cost(c.callCost);
+  m.pc().trace().set_enabled(true);
   Player p(m, std::make_shared<Seen>());
   p.wait_for_game();
   p.click(QUIT);
   EXPECT_EQ(m.run_program(karmu_main, c.args), 0);
   int timerSetUps = 0;
   Clocks gameStart = 0;
-  for (const pc::TraceEntry& e : m.trace()) {
+  for (const pc::TraceEntry& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x43 && e.b == 0x36) ++timerSetUps;
     if (gameStart == 0 && e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 1) gameStart = e.time;
   }
@@ -211,11 +211,11 @@ TEST_P(IntroModes, StartUpAndQuit) {
   } else {
     EXPECT_LT(pc::ms_from_clocks(gameStart), 20000.0);
   }
-  EXPECT_EQ(m.video_mode(), 3);
-  EXPECT_EQ(m.console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().vga().mode(), 3);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
   // The timer is the BIOS's again, at its usual rate.
-  EXPECT_EQ(m.pit_count(0), 65536u);
-  EXPECT_EQ(m.pic_mask(), 0);
+  EXPECT_EQ(m.pc().pit().count(0), 65536u);
+  EXPECT_EQ(m.pc().pic().mask(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IntroModes,
@@ -231,9 +231,9 @@ TEST(StartUp, FadeTimeDecidesTheMusic) {
     TestFolder folder;
     testpic::write_test_files(folder.path());
     pc::HeadlessMachine m;
-    m.set_working_folder(folder.path());
-    m.set_call_cost(cost);
-    m.set_tracing(true);
+    m.pc().files().set_working_folder(folder.path());
+    m.pc().scheduler().set_call_cost(cost);
+    m.pc().trace().set_enabled(true);
     Player p(m, std::make_shared<Seen>());
     p.wait_for_game();
     p.key(pc::SC_ESC);
@@ -242,7 +242,7 @@ TEST(StartUp, FadeTimeDecidesTheMusic) {
     // of DAC entry 255.
     Clocks begin = 0, end = 0;
     int writes255 = 0;
-    for (const pc::TraceEntry& e : m.trace()) {
+    for (const pc::TraceEntry& e : m.pc().trace().entries()) {
       if (begin == 0 && e.kind == pc::TraceEntry::INT_CALL && e.a == 0x10 && e.b == 0x1012) begin = e.time;
       if (begin != 0 && end == 0 && e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x3C8 && e.b == 255 &&
           ++writes255 == 64)
@@ -271,15 +271,15 @@ TEST_P(StartUpFailures, EndWithTheirMessageAndStatusTwo) {
   TestFolder folder;
   testpic::write_test_files(folder.path(), c.letter, c.fault);
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   m.set_time_limit(static_cast<Clocks>(300) * pc::PIT_HZ);
   EXPECT_EQ(m.run_program(karmu_main, {"/M"}), 2);
-  EXPECT_EQ(m.console_output(), c.message);
-  EXPECT_EQ(m.video_mode(), 3);
+  EXPECT_EQ(m.pc().runtime().console_output(), c.message);
+  EXPECT_EQ(m.pc().vga().mode(), 3);
   EXPECT_FALSE(std::filesystem::exists(folder / "karmu.til")) << "no statistics after a failed start";
   // The loader's own warning: 1300 Hz.
   bool warned = false;
-  for (const auto& s : m.speaker_timeline()) warned = warned || (s.connected && s.count == pc::PIT_HZ / 1300);
+  for (const auto& s : m.pc().speaker().timeline()) warned = warned || (s.connected && s.count == pc::PIT_HZ / 1300);
   EXPECT_TRUE(warned);
 }
 
@@ -306,22 +306,22 @@ TEST(StartUp, GameModeNeedsNoIntroPicture) {
   TestFolder folder;
   testpic::write_test_files(folder.path(), 'E', testpic::Fault::MISSING);
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 0);
-  EXPECT_EQ(m.console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
 }
 
 TEST(StartUp, NoMouseDriverEndsWithStatusOne) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_mouse_present(false);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().mouse().set_present(false);
   EXPECT_EQ(m.run_program(karmu_main, {}), 1);
-  EXPECT_EQ(m.console_output(), "Microsoft mousedriver not found!\n");
-  EXPECT_EQ(m.video_mode(), 3);
-  EXPECT_EQ(m.allocation_count(), 0u) << "nothing loaded";
+  EXPECT_EQ(m.pc().runtime().console_output(), "Microsoft mousedriver not found!\n");
+  EXPECT_EQ(m.pc().vga().mode(), 3);
+  EXPECT_EQ(m.pc().heap().allocation_count(), 0u) << "nothing loaded";
 }
 
 struct MemoryCase {
@@ -337,12 +337,12 @@ TEST_P(StartUpMemory, OutOfMemoryEndsWithStatusTwo) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  if (c.budget) m.set_heap_budget(c.budget);
-  m.fail_allocation(c.failing);
+  m.pc().files().set_working_folder(folder.path());
+  if (c.budget) m.pc().heap().set_budget(c.budget);
+  m.pc().heap().fail_allocation(c.failing);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 2);
-  EXPECT_EQ(m.console_output(), "Out of memory!\n");
-  EXPECT_EQ(m.video_mode(), 3);
+  EXPECT_EQ(m.pc().runtime().console_output(), "Out of memory!\n");
+  EXPECT_EQ(m.pc().vga().mode(), 3);
 }
 
 // With /G: allocation 1 is picture B's read buffer, 2..60 the 59 sheet sprites, 61 picture F's
@@ -366,8 +366,8 @@ TEST_F(Play, CoinsBetsAndUnbetsFollowTheirSource) {
   std::vector<Step> steps;
   auto record = [&steps](pc::HeadlessMachine& hm) {
     steps.push_back({machineState.credits, machineState.winnings, machineState.betSource});
-    EXPECT_EQ(read_counter(hm.vram(), 85), machineState.credits);
-    EXPECT_EQ(read_counter(hm.vram(), 116), machineState.winnings);
+    EXPECT_EQ(read_counter(hm.pc().vga().memory(), 85), machineState.credits);
+    EXPECT_EQ(read_counter(hm.pc().vga().memory(), 116), machineState.winnings);
   };
   player.click(COIN5);
   player.click(COIN1);
@@ -384,14 +384,14 @@ TEST_F(Play, CoinsBetsAndUnbetsFollowTheirSource) {
   EXPECT_EQ(steps[2].credits, 5);
   EXPECT_EQ(steps[2].betSource, 0);
   EXPECT_EQ(machineState.moneyIn, 6);
-  EXPECT_EQ(m.console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
 }
 
 TEST_F(Play, UnbetRefundsWhereTheLatestBetCameFrom) {
   // A win puts money on the winnings counter; then with 1 credit: the first bet takes the
   // credit, the second the winnings, and unbetting the first gives the mark to the winnings.
   int win = 0;
-  m.set_start_time(start_time_winning(2, 100, &win));
+  m.pc().runtime().set_start_time(start_time_winning(2, 100, &win));
   player.coins5(1);
   player.bet({0, 1, 2, 3, 4});
   player.spin();
@@ -407,8 +407,8 @@ TEST_F(Play, UnbetRefundsWhereTheLatestBetCameFrom) {
   player.then([&](pc::HeadlessMachine& hm) {
     credits = machineState.credits;
     winnings = machineState.winnings;
-    EXPECT_EQ(read_counter(hm.vram(), 85), 0);
-    EXPECT_EQ(read_counter(hm.vram(), 116), winnings);
+    EXPECT_EQ(read_counter(hm.pc().vga().memory(), 85), 0);
+    EXPECT_EQ(read_counter(hm.pc().vga().memory(), 116), winnings);
   });
   player.click(QUIT);
   EXPECT_EQ(play(), 0);
@@ -448,7 +448,7 @@ TEST_F(Play, SeededSpinsThatWinAndLose) {
     Player& p = game.player;
     std::array<uint8_t, 15> winLampsAfter{};
     p.then([&winLampsAfter](pc::HeadlessMachine& hm) {
-      std::memcpy(winLampsAfter.data(), hm.dac().data() + 240 * 3, 15);
+      std::memcpy(winLampsAfter.data(), hm.pc().vga().dac().data() + 240 * 3, 15);
     });
     p.click(QUIT);
     ASSERT_EQ(mm.run_program(karmu_main, {"/G"}), 0);
@@ -474,7 +474,7 @@ TEST_F(Play, SeededSpinsThatWinAndLose) {
 
 TEST_F(Play, WinWaitsForAClickBeforeTheBetsAreCleared) {
   int win = 0;
-  m.set_start_time(start_time_winning(1, 100, &win));
+  m.pc().runtime().set_start_time(start_time_winning(1, 100, &win));
   player.coins5(1);
   player.bet({0, 1, 2, 3, 4});
   // The spin, and a click only 3 s after the win has been counted: until then the machine waits
@@ -552,8 +552,8 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
     TestFolder f;
     testpic::write_test_files(f.path());
     pc::HeadlessMachine m;
-    m.set_working_folder(f.path());
-    m.set_start_time(t);
+    m.pc().files().set_working_folder(f.path());
+    m.pc().runtime().set_start_time(t);
     auto seen = std::make_shared<Seen>();
     Player p(m, seen);
     p.coins5(1);
@@ -561,9 +561,9 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
     uint32_t randState = 0;
     int8_t stops[3] = {0, 0, 0};
     p.then([&](pc::HeadlessMachine& hm) {
-      randState = hm.rand_seed();
+      randState = hm.pc().runtime().rand_state();
       std::memcpy(stops, machineState.reelStops, 3);
-      hm.set_tracing(true);
+      hm.pc().trace().set_enabled(true);
     });
     p.spin();
     p.click(QUIT);
@@ -571,7 +571,7 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
     const int8_t finalStops[3] = {machineState.reelStops[0], machineState.reelStops[1], machineState.reelStops[2]};
     const int16_t speedDelay = machineState.speedDelay;
     int frameDelays = 0;
-    for (const pc::TraceEntry& e : m.trace()) frameDelays += e.kind == pc::TraceEntry::DELAY && e.a == speedDelay;
+    for (const pc::TraceEntry& e : m.pc().trace().entries()) frameDelays += e.kind == pc::TraceEntry::DELAY && e.a == speedDelay;
     const SpinReplay rule = replay_spin(randState, stops, 8);
     if (rule.holdBacks == 0) continue;
     const SpinReplay without = replay_spin(randState, stops, 1 << 20);
@@ -587,7 +587,7 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
 // the refund rule (bet k lines from the credits, one from the winnings, unbet all k + 1).
 TEST_F(Play, PayoutOfTwentyThreeMarks) {
   int win = 0;
-  m.set_start_time(start_time_winning(3, 23, &win));
+  m.pc().runtime().set_start_time(start_time_winning(3, 23, &win));
   player.coins5(1);
   player.bet({0, 1, 2, 3, 4});
   player.spin();
@@ -601,7 +601,7 @@ TEST_F(Play, PayoutOfTwentyThreeMarks) {
   int16_t before = -1;
   player.then([&before](pc::HeadlessMachine& hm) {
     before = machineState.winnings;
-    EXPECT_EQ(read_counter(hm.vram(), 116), 23);
+    EXPECT_EQ(read_counter(hm.pc().vga().memory(), 116), 23);
   });
   Clocks collectAt = 0;
   player.then([&collectAt](pc::HeadlessMachine& hm) { collectAt = hm.now(); });
@@ -623,7 +623,7 @@ TEST_F(Play, PayoutOfTwentyThreeMarks) {
   // The coins: one rattle each, every one starting with its 4 ms click of 1000 Hz, after the
   // collect's own 1000 Hz beep. (A rattle's random tones last 0 or 1 ms.)
   int thousand = 0;
-  const auto& timeline = m.speaker_timeline();
+  const auto& timeline = m.pc().speaker().timeline();
   for (size_t i = 0; i < timeline.size(); ++i) {
     const auto& s = timeline[i];
     if (s.time < collectAt || s.time > collectAt + clocks_from_ms(6000)) continue;
@@ -641,7 +641,7 @@ TEST_F(Play, PayoutOfTwentyThreeMarks) {
   const std::vector<uint8_t> d = testpic::picture_pixels('D');
   EXPECT_FALSE(std::equal(d.begin() + 93 * 320, d.end(), seen->trayAtEnd[0].begin() + 93 * 320))
       << "the coins lie in the tray";
-  EXPECT_EQ(m.console_output(), report(5 + 23 - win, 5 + 23 - win, 23, 23, 2300 / (5 + 23 - win),
+  EXPECT_EQ(m.pc().runtime().console_output(), report(5 + 23 - win, 5 + 23 - win, 23, 23, 2300 / (5 + 23 - win),
                                        2300 / (5 + 23 - win)) +
                                     CLOSING_LINE);
 }
@@ -654,8 +654,8 @@ TEST_F(Play, PileGrowsAcrossTwoPayouts) {
     TestFolder f;
     testpic::write_test_files(f.path());
     pc::HeadlessMachine mm;
-    mm.set_working_folder(f.path());
-    mm.set_start_time(t);
+    mm.pc().files().set_working_folder(f.path());
+    mm.pc().runtime().set_start_time(t);
     auto s = std::make_shared<Seen>();
     Player p(mm, s);
     for (int round = 0; round < 2; ++round) {
@@ -668,7 +668,7 @@ TEST_F(Play, PileGrowsAcrossTwoPayouts) {
     if (mm.run_program(karmu_main, {"/G"}) == 0 && s->winsWaitedFor == 2) start = t;
   }
   ASSERT_NE(start, 0) << "no start time with two winning spins";
-  m.set_start_time(start);
+  m.pc().runtime().set_start_time(start);
   Screen trayBeforeSecond;
   for (int round = 0; round < 2; ++round) {
     player.coins5(1);
@@ -737,21 +737,21 @@ TEST_F(Play, PageFWithoutMemoryOnlyWarns) {
   player.then([](pc::HeadlessMachine& hm) { hm.mouse_screen_at(hm.now(), PAGE_F.x, PAGE_F.y, 0); });
   player.then([&](pc::HeadlessMachine& hm) {
     before = screen_of(hm);
-    hm.set_heap_budget(hm.heap_used() + 60000);
+    hm.pc().heap().set_budget(hm.pc().heap().used() + 60000);
     clickAt = hm.now();
   });
   player.click(PAGE_F);
   Screen after;
   player.then([&after](pc::HeadlessMachine& hm) {
     after = screen_of(hm);
-    hm.set_heap_budget(655360);
+    hm.pc().heap().set_budget(655360);
   });
   player.click(QUIT);
   EXPECT_EQ(play(), 0);
   EXPECT_TRUE(after == before);
   // The button's 1000 Hz beep, then at once the warning: 1000 Hz up to the next 5-tick mark.
   std::vector<std::pair<Clocks, Clocks>> tones;
-  const auto& timeline = m.speaker_timeline();
+  const auto& timeline = m.pc().speaker().timeline();
   for (size_t i = 0; i + 1 < timeline.size(); ++i) {
     const auto& s = timeline[i];
     if (s.time < clickAt || !(s.connected && s.gate && s.count == pc::PIT_HZ / 1000)) continue;
@@ -770,16 +770,16 @@ TEST_F(Play, QuitButtonAndEscEndTheGameWithTheReport) {
   player.click(QUIT);
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(folder.read("karmu.til"), "120\r\n80\r\n66\r\n(dpros=8)\r\n");
-  EXPECT_EQ(m.console_output(), report(20, 120, 0, 80, 0, 66) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(20, 120, 0, 80, 0, 66) + CLOSING_LINE);
 
   pc::HeadlessMachine m2;
-  m2.set_working_folder(folder.path());
+  m2.pc().files().set_working_folder(folder.path());
   m2.then_click(COIN1.x, COIN1.y);
   m2.then_key(pc::SC_ESC);
   EXPECT_EQ(m2.run_program(karmu_main, {"/G"}), 0);
-  EXPECT_EQ(m2.video_mode(), 3);
+  EXPECT_EQ(m2.pc().vga().mode(), 3);
   EXPECT_EQ(folder.read("karmu.til"), "121\r\n80\r\n66\r\n(dpros=8)\r\n");
-  EXPECT_EQ(m2.console_output(), report(1, 121, 0, 80, 0, 66) + CLOSING_LINE);
+  EXPECT_EQ(m2.pc().runtime().console_output(), report(1, 121, 0, 80, 0, 66) + CLOSING_LINE);
 }
 
 TEST_F(Play, WholeGameFromStartToExit) {
@@ -790,8 +790,8 @@ TEST_F(Play, WholeGameFromStartToExit) {
     TestFolder f;
     testpic::write_test_files(f.path());
     pc::HeadlessMachine mm;
-    mm.set_working_folder(f.path());
-    mm.set_start_time(s);
+    mm.pc().files().set_working_folder(f.path());
+    mm.pc().runtime().set_start_time(s);
     auto sn = std::make_shared<Seen>();
     Player p(mm, sn);
     p.wait_for_game();
@@ -802,7 +802,7 @@ TEST_F(Play, WholeGameFromStartToExit) {
     if (mm.run_program(karmu_main, {}) == 0 && machineState.lastWin > 0) start = s;
   }
   ASSERT_NE(start, 0);
-  m.set_start_time(start);
+  m.pc().runtime().set_start_time(start);
   player.wait_for_game();
   player.coins5(1);
   player.click(COIN1);
@@ -822,7 +822,7 @@ TEST_F(Play, WholeGameFromStartToExit) {
   const int out = seen->lastWins[0];
   EXPECT_EQ(machineState.moneyIn, 6);
   EXPECT_EQ(machineState.moneyOut, out);
-  EXPECT_EQ(m.console_output(), report(6, 6, out, out, out * 100 / 6, out * 100 / 6) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(6, 6, out, out, out * 100 / 6, out * 100 / 6) + CLOSING_LINE);
   EXPECT_EQ(folder.read("karmu.til"),
             "6\r\n" + std::to_string(out) + "\r\n" + std::to_string(out * 100 / 6) + "\r\n(dpros=8)\r\n");
 }

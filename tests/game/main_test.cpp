@@ -52,12 +52,12 @@ class MainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     testpic::write_test_files(folder.path());
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     m.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
   }
   void click(Point p) { m.then_click(p.x, p.y); }
   int play(std::vector<std::string> args = {"/G"}) { return m.run_program(karmu_main, args); }
-  bool ended_in_text_mode() { return m.video_mode() == 3; }
+  bool ended_in_text_mode() { return m.pc().vga().mode() == 3; }
 
   TestFolder folder;
   pc::HeadlessMachine m;
@@ -70,13 +70,13 @@ TEST(CommandLine, HelpTextByteForByte) {
     TestFolder folder;
     testpic::write_test_files(folder.path());
     pc::HeadlessMachine m;
-    m.set_working_folder(folder.path());
-    m.set_tracing(true);
+    m.pc().files().set_working_folder(folder.path());
+    m.pc().trace().set_enabled(true);
     EXPECT_EQ(m.run_program(karmu_main, args), 0);
-    EXPECT_EQ(m.console_output(), HELP_TEXT);
-    EXPECT_EQ(m.console_errors(), "");
-    EXPECT_EQ(m.video_mode(), 3);
-    for (const pc::TraceEntry& e : m.trace()) {
+    EXPECT_EQ(m.pc().runtime().console_output(), HELP_TEXT);
+    EXPECT_EQ(m.pc().runtime().console_errors(), "");
+    EXPECT_EQ(m.pc().vga().mode(), 3);
+    for (const pc::TraceEntry& e : m.pc().trace().entries()) {
       EXPECT_FALSE(e.kind == pc::TraceEntry::INT_CALL) << "INT " << e.a << " AX " << e.b;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "karmu.til"));
@@ -85,12 +85,12 @@ TEST(CommandLine, HelpTextByteForByte) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_tracing(true);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().trace().set_enabled(true);
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 0);
   bool modeSet = false;
-  for (const pc::TraceEntry& e : m.trace()) modeSet = modeSet || (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x10);
+  for (const pc::TraceEntry& e : m.pc().trace().entries()) modeSet = modeSet || (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x10);
   EXPECT_TRUE(modeSet);
 }
 
@@ -113,13 +113,13 @@ TEST(CommandLine, Switches) {
     for (const std::string& a : c.args) name += "[" + a + "]";
     TestFolder folder;
     pc::HeadlessMachine m;
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     EXPECT_EQ(m.run_program(karmu_main, c.args), 2) << name;
     EXPECT_EQ(machineState.introMode, c.introMode) << name;
-    EXPECT_EQ(m.console_output(),
+    EXPECT_EQ(m.pc().runtime().console_output(),
               c.introMode == 2 ? "File KARMU_B.PCX not found!\n" : "File KARMU_E.PCX not found!\n")
         << name;
-    EXPECT_EQ(m.video_mode(), 3) << name;
+    EXPECT_EQ(m.pc().vga().mode(), 3) << name;
   }
 }
 
@@ -127,10 +127,10 @@ TEST(CommandLine, NoMouseDriverEndsWithStatusOne) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_mouse_present(false);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().mouse().set_present(false);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 1);
-  EXPECT_EQ(m.console_output(), "Microsoft mousedriver not found!\n");
+  EXPECT_EQ(m.pc().runtime().console_output(), "Microsoft mousedriver not found!\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "karmu.til"));
 }
 
@@ -140,8 +140,8 @@ TEST_F(MainLoop, EscEndsTheGame) {
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), 0);
   EXPECT_TRUE(ended_in_text_mode());
-  EXPECT_FALSE(m.mouse_visible());
-  EXPECT_EQ(m.console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
+  EXPECT_EQ(m.pc().runtime().console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
   EXPECT_EQ(folder.read("karmu.til"), "0\r\n0\r\n0\r\n(dpros=8)\r\n");
 }
 
@@ -155,7 +155,7 @@ TEST_F(MainLoop, IntroThenEsc) {
   };
   for (const Case& c : {Case{{}, 0, false}, Case{{"/M"}, 1, true}, Case{{"/m", "/G"}, 1, true}}) {
     pc::HeadlessMachine mm;
-    mm.set_working_folder(folder.path());
+    mm.pc().files().set_working_folder(folder.path());
     mm.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
     // The colour cycling polls no input that the script can see: the Esc that ends it goes on
     // the timeline, well after the intro picture has faded in.
@@ -166,7 +166,7 @@ TEST_F(MainLoop, IntroThenEsc) {
     EXPECT_EQ(machineState.introMode, c.introMode);
     // Up to 800 ticks of cycling would take 44 s.
     EXPECT_LT(mm.now(), static_cast<Clocks>(15) * pc::PIT_HZ);
-    EXPECT_EQ(mm.console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
+    EXPECT_EQ(mm.pc().runtime().console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE);
   }
 }
 
@@ -175,8 +175,8 @@ TEST_F(MainLoop, QuitButtonEndsTheGame) {
   click(QUIT);
   EXPECT_EQ(play(), 0);
   EXPECT_TRUE(ended_in_text_mode());
-  EXPECT_FALSE(m.mouse_visible());
-  EXPECT_EQ(m.console_output(), report(5, 5, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
+  EXPECT_EQ(m.pc().runtime().console_output(), report(5, 5, 0, 0, 0, 0) + CLOSING_LINE);
   EXPECT_EQ(folder.read("karmu.til"), "5\r\n0\r\n0\r\n(dpros=8)\r\n");
 }
 
@@ -191,7 +191,7 @@ TEST_F(MainLoop, ExitSequenceBeepsFadesAndReturnsToTextMode) {
   EXPECT_EQ(play(), 0);
   const int16_t beepMs = static_cast<int16_t>(machineState.speedDelay / 2 + 10);
   const uint32_t beepCount = pc::PIT_HZ / 1000;
-  const std::vector<pc::SpeakerState>& speaker = m.speaker_timeline();
+  const std::vector<pc::SpeakerState>& speaker = m.pc().speaker().timeline();
   size_t beeps = 0;
   for (size_t i = 0; i < speaker.size(); ++i) {
     if (speaker[i].time < escAt || !speaker[i].connected || speaker[i].count != beepCount) continue;
@@ -217,7 +217,7 @@ TEST_F(MainLoop, CoinsAddToCreditsAndMoneyIn) {
   });
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(m.console_output(), report(7, 7, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(7, 7, 0, 0, 0, 0) + CLOSING_LINE);
   EXPECT_EQ(m.script_left(), 0u);
 }
 
@@ -228,7 +228,7 @@ struct Tone {
 };
 std::vector<Tone> tones(const pc::HeadlessMachine& m, Clocks from, Clocks to) {
   std::vector<Tone> out;
-  const std::vector<pc::SpeakerState>& speaker = m.speaker_timeline();
+  const std::vector<pc::SpeakerState>& speaker = m.pc().speaker().timeline();
   for (size_t i = 0; i + 1 < speaker.size(); ++i) {
     const pc::SpeakerState& st = speaker[i];
     if (st.time >= from && st.time < to && st.connected && st.gate && st.count > 0) {
@@ -308,7 +308,7 @@ TEST_F(MainLoop, CoinPast999IsRefused) {
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(m.script_left(), 0u);
-  EXPECT_EQ(m.console_output().substr(0, 40), report(7, 7, 0, 0, 0, 0).substr(0, 40));
+  EXPECT_EQ(m.pc().runtime().console_output().substr(0, 40), report(7, 7, 0, 0, 0, 0).substr(0, 40));
 }
 
 // ---- one pass -------------------------------------------------------------------------------------------
@@ -329,7 +329,7 @@ TEST_F(MainLoop, ButtonAndEscInTheSamePass) {
   m.then([](pc::HeadlessMachine&) { ADD_FAILURE() << "the game went on after Esc"; });
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(machineState.credits, 6);
-  EXPECT_EQ(m.console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
 }
 
 // Keys other than Esc are read and mean nothing, an extended key too (its two halves, 0 and the
@@ -342,16 +342,16 @@ TEST_F(MainLoop, OtherKeysAreReadAndIgnored) {
   click(COIN1);
   m.then([](pc::HeadlessMachine& m) {
     EXPECT_EQ(machineState.credits, 1);
-    EXPECT_EQ(m.video_mode(), 0x13);
+    EXPECT_EQ(m.pc().vga().mode(), 0x13);
   });
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(m.script_left(), 0u);
-  EXPECT_EQ(m.console_output(), report(1, 1, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(1, 1, 0, 0, 0, 0) + CLOSING_LINE);
 }
 
 std::array<uint8_t, 3> dac_entry(const pc::HeadlessMachine& m, int i) {
-  return {m.dac()[i * 3], m.dac()[i * 3 + 1], m.dac()[i * 3 + 2]};
+  return {m.pc().vga().dac()[i * 3], m.pc().vga().dac()[i * 3 + 1], m.pc().vga().dac()[i * 3 + 2]};
 }
 std::array<uint8_t, 3> base_entry(int i) {
   return {basePalette.rgb[i * 3], basePalette.rgb[i * 3 + 1], basePalette.rgb[i * 3 + 2]};
@@ -420,13 +420,13 @@ TEST_F(MainLoop, CollectWithoutScreenBufferCountsNothing) {
   m.then([](pc::HeadlessMachine& m) {
     machineState.winnings = 7;
     // Room for the button pictures' work copies, not for a whole screen.
-    m.set_heap_budget(m.heap_used() + 20000);
+    m.pc().heap().set_budget(m.pc().heap().used() + 20000);
   });
   click(COLLECT);
   m.then([](pc::HeadlessMachine& m) {
     EXPECT_EQ(machineState.winnings, 7);
     EXPECT_EQ(machineState.moneyOut, 0);
-    m.set_heap_budget(655360);
+    m.pc().heap().set_budget(655360);
   });
   click(COLLECT);
   m.then_key(pc::SC_SPACE);  // ends the wait at the tray
@@ -440,7 +440,7 @@ TEST_F(MainLoop, CollectWithoutScreenBufferCountsNothing) {
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(m.script_left(), 0u);
-  EXPECT_EQ(m.console_output(), report(0, 0, 7, 7, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(0, 0, 7, 7, 0, 0) + CLOSING_LINE);
 }
 
 // ---- closing the window -------------------------------------------------------------------------------
@@ -451,9 +451,9 @@ TEST_F(MainLoop, CloseDuringPlayEndsLikeQuit) {
   m.then_close();
   EXPECT_EQ(play(), 0);
   EXPECT_TRUE(ended_in_text_mode());
-  EXPECT_EQ(m.console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
   EXPECT_EQ(folder.read("karmu.til"), "6\r\n0\r\n0\r\n(dpros=8)\r\n");
-  EXPECT_EQ(pc::speaker_level_at(m.speaker_timeline(), m.now()), 0);
+  EXPECT_EQ(pc::speaker_level_at(m.pc().speaker().timeline(), m.now()), 0);
 }
 
 // Closing at any moment, from the first service call on, ends with status 0 in text mode with the
@@ -466,23 +466,23 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
       pc::InterruptHandler biosTimer;
       {
         pc::HeadlessMachine fresh;
-        biosTimer = fresh.vector(8).handler;
+        biosTimer = fresh.pc().pic().vector(8).handler;
       }
       pc::HeadlessMachine mm;
-      mm.set_working_folder(f.path());
+      mm.pc().files().set_working_folder(f.path());
       mm.set_time_limit(static_cast<Clocks>(120) * pc::PIT_HZ);
       mm.close_at(clocks_from_ms(ms));
       const std::string name = std::to_string(ms) + " ms, " + (args.empty() ? "no switch" : args[0]);
       EXPECT_EQ(mm.run_program(karmu_main, args), 0) << name;
-      EXPECT_EQ(mm.video_mode(), 3) << name;
-      EXPECT_EQ(mm.console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE) << name;
+      EXPECT_EQ(mm.pc().vga().mode(), 3) << name;
+      EXPECT_EQ(mm.pc().runtime().console_output(), report(0, 0, 0, 0, 0, 0) + CLOSING_LINE) << name;
       EXPECT_EQ(f.read("karmu.til"), "0\r\n0\r\n0\r\n(dpros=8)\r\n") << name;
-      EXPECT_EQ(pc::speaker_level_at(mm.speaker_timeline(), mm.now()), 0) << name;
+      EXPECT_EQ(pc::speaker_level_at(mm.pc().speaker().timeline(), mm.now()), 0) << name;
       // Also a close in the middle of the intro music leaves the timer as it was.
-      EXPECT_EQ(mm.vector(8).handler, biosTimer) << name;
-      EXPECT_EQ(mm.pic_mask(), 0) << name;
-      EXPECT_EQ(mm.pit_count(0), 65536u) << name;
-      EXPECT_EQ(mm.port61() & 3, 0) << name;
+      EXPECT_EQ(mm.pc().pic().vector(8).handler, biosTimer) << name;
+      EXPECT_EQ(mm.pc().pic().mask(), 0) << name;
+      EXPECT_EQ(mm.pc().pit().count(0), 65536u) << name;
+      EXPECT_EQ(mm.pc().speaker().port61() & 3, 0) << name;
     }
   }
 }
@@ -492,18 +492,18 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
 TEST_F(MainLoop, StatisticsThatCannotBeWrittenStillEndWithStatusZero) {
   folder.write("karmu.til", "100\r\n80\r\n79\r\n(dpros=8)\r\n");
   click(COIN5);
-  m.then([](pc::HeadlessMachine& m) { m.set_write_fault(0, false); });
+  m.then([](pc::HeadlessMachine& m) { m.pc().files().set_write_fault(0, false); });
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(folder.read("karmu.til"), "100\r\n80\r\n79\r\n(dpros=8)\r\n");
-  EXPECT_EQ(m.console_errors(), "karmu: cannot write the statistics file karmu.til\n");
-  EXPECT_EQ(m.console_output(), report(5, 105, 0, 80, 0, 76) + CLOSING_LINE);
+  EXPECT_EQ(m.pc().runtime().console_errors(), "karmu: cannot write the statistics file karmu.til\n");
+  EXPECT_EQ(m.pc().runtime().console_output(), report(5, 105, 0, 80, 0, 76) + CLOSING_LINE);
 }
 
 TEST_F(MainLoop, CrashWhileWritingTheStatisticsKeepsTheOldFile) {
   folder.write("karmu.til", "100\r\n80\r\n79\r\n(dpros=8)\r\n");
   click(COIN5);
-  m.then([](pc::HeadlessMachine& m) { m.set_write_fault(6, true); });
+  m.then([](pc::HeadlessMachine& m) { m.pc().files().set_write_fault(6, true); });
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), pc::STATUS_CRASHED);
   EXPECT_EQ(folder.read("karmu.til"), "100\r\n80\r\n79\r\n(dpros=8)\r\n");
@@ -520,15 +520,15 @@ TEST_F(MainLoop, SpinClearsTheBetsAndUnlightsTheButtons) {
   m.then([](pc::HeadlessMachine& m) {
     EXPECT_TRUE(shows_sheet_member(m, "buttonLitSprites", 0, 14, 174));
     // (The pointer is still over button 3: its left lamp box instead.)
-    EXPECT_EQ(m.vram()[152 * 320 + 30], 12);
-    EXPECT_EQ(m.vram()[116 * 320 + 30], 32);  // line 0's left lamp box, lit
+    EXPECT_EQ(m.pc().vga().memory()[152 * 320 + 30], 12);
+    EXPECT_EQ(m.pc().vga().memory()[116 * 320 + 30], 32);  // line 0's left lamp box, lit
   });
   click(SPIN);
   m.then([](pc::HeadlessMachine& m) {
     ASSERT_EQ(machineState.winnings, 0) << "this start time was chosen for a spin that does not win";
     for (int8_t bet : machineState.lineBets) EXPECT_EQ(bet, -1);
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(shows_sheet_member(m, "buttonUpSprites", k, 14 + 43 * k, 174)) << k;
-    EXPECT_EQ(m.vram()[116 * 320 + 30], 240);  // unlit: the win lamp colour of line 0
+    EXPECT_EQ(m.pc().vga().memory()[116 * 320 + 30], 240);  // unlit: the win lamp colour of line 0
     EXPECT_EQ(machineState.credits, 3);
   });
   // A spin with no line bet: nothing waits, the next click is handled.
@@ -595,8 +595,8 @@ void watch_for_win(pc::HeadlessMachine& m, std::shared_ptr<WinWatch> watch) {
 // calls, until the left button alone goes down; the right button, or both, do not end the wait.
 // The wait ends on the press: the button still held over the 1 mk slot is the next pass's click.
 TEST_F(MainLoop, WinWaitsForTheLeftButtonAlone) {
-  m.set_start_time(852076807);  // with all five lines bet the first spin wins
-  m.set_tracing(true);
+  m.pc().runtime().set_start_time(852076807);  // with all five lines bet the first spin wins
+  m.pc().trace().set_enabled(true);
   click(COIN5);
   for (int k = 0; k < 5; ++k) m.then_click(30 + 43 * k, 180);
   auto watch = std::make_shared<WinWatch>();
@@ -622,7 +622,7 @@ TEST_F(MainLoop, WinWaitsForTheLeftButtonAlone) {
     // The wait's pace.
     const uint16_t pause = static_cast<uint16_t>(machineState.speedDelay + 20);
     size_t pauses = 0;
-    for (const pc::TraceEntry& e : m.trace()) {
+    for (const pc::TraceEntry& e : m.pc().trace().entries()) {
       if (e.kind == pc::TraceEntry::DELAY && e.a == pause && e.time >= watch->winAt &&
           e.time < watch->winAt + clocks_from_ms(1100)) {
         ++pauses;

@@ -33,7 +33,7 @@ bool same_outside_pointer(const Screen& a, const Screen& b, int px, int py) {
 
 std::vector<uint16_t> mouse_calls(pc::HeadlessMachine& m) {
   std::vector<uint16_t> calls;
-  for (const pc::TraceEntry& e : m.trace())
+  for (const pc::TraceEntry& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b != 3) calls.push_back(e.b);
   return calls;
 }
@@ -81,74 +81,74 @@ class PagesTest : public ::testing::Test {
 };
 
 TEST_F(PagesTest, PageCShowsPictureCAndPutsTheMachineBack) {
-  const auto dac = m.dac();
+  const auto dac = m.pc().vga().dac();
   const Screen during = show_and_click(false, 40, 60);
   EXPECT_TRUE(same_outside_pointer(during, testpic::picture_pixels('C'), 160, 100));
-  EXPECT_TRUE(m.mouse_visible());
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
   mouse_hide();
   EXPECT_TRUE(screen_of(m) == before);
-  EXPECT_TRUE(m.dac() == dac) << "the palette is not touched and nothing blinks";
+  EXPECT_TRUE(m.pc().vga().dac() == dac) << "the palette is not touched and nothing blinks";
 }
 
 TEST_F(PagesTest, PageFShowsPictureFAndReleasesItsBuffer) {
-  const size_t used = m.heap_used();
-  const size_t blocks = m.heap_blocks();
-  const auto dac = m.dac();
+  const size_t used = m.pc().heap().used();
+  const size_t blocks = m.pc().heap().blocks();
+  const auto dac = m.pc().vga().dac();
   const Screen during = show_and_click(true, 300, 190);
   EXPECT_TRUE(same_outside_pointer(during, testpic::picture_pixels('F'), 160, 100));
   mouse_hide();
   EXPECT_TRUE(screen_of(m) == before);
-  EXPECT_TRUE(m.dac() == dac);
-  EXPECT_EQ(m.heap_used(), used);
-  EXPECT_EQ(m.heap_blocks(), blocks);
+  EXPECT_TRUE(m.pc().vga().dac() == dac);
+  EXPECT_EQ(m.pc().heap().used(), used);
+  EXPECT_EQ(m.pc().heap().blocks(), blocks);
   EXPECT_EQ(screenSave, nullptr);
 }
 
 TEST_F(PagesTest, EveryScreenCopyHappensWithThePointerHidden) {
   // The saved screen never holds the pointer: with the pointer over the counters the machine
   // still comes back exactly.
-  m.input_mouse(2 * 270, 118, 0);
+  m.pc().input_mouse(2 * 270, 118, 0);
   pc::delay(1);
   for (int page = 0; page < 2; ++page) {
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
     show_and_click(page == 1, 270, 118);
     EXPECT_EQ(mouse_calls(m), (std::vector<uint16_t>{2, 1, 2, 1})) << "page " << page;
     mouse_hide();
     EXPECT_TRUE(screen_of(m) == before) << "page " << page;
     mouse_show();
-    m.trace().clear();
+    m.pc().trace().entries().clear();
   }
 }
 
 TEST_F(PagesTest, PageCIsOffWithoutItsBuffers) {
   machineState.pagesEnabled = 0;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   const pc::Clocks start = m.now();
   const Screen shown = screen_of(m);
   show_picture_c();
   EXPECT_TRUE(screen_of(m) == shown);
   EXPECT_TRUE(mouse_calls(m).empty());
-  EXPECT_EQ(m.speaker_timeline().size(), 1u) << "no sound";
+  EXPECT_EQ(m.pc().speaker().timeline().size(), 1u) << "no sound";
   EXPECT_LT(m.now() - start, 100u);
 }
 
 TEST_F(PagesTest, PageFWithoutMemoryWarnsAndChangesNothing) {
-  m.set_heap_budget(m.heap_used() + 63999);
-  m.set_tracing(true);
+  m.pc().heap().set_budget(m.pc().heap().used() + 63999);
+  m.pc().trace().set_enabled(true);
   const Screen shown = screen_of(m);
   const pc::Clocks start = m.now();
   EXPECT_EQ(show_picture_f(), -1);
   EXPECT_TRUE(screen_of(m) == shown);
   EXPECT_EQ(mouse_calls(m), (std::vector<uint16_t>{1}));
-  EXPECT_TRUE(m.mouse_visible());
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
   // 1000 Hz up to the next multiple of 5 ticks, then silence.
-  const auto& timeline = m.speaker_timeline();
+  const auto& timeline = m.pc().speaker().timeline();
   bool toneSeen = false;
   for (const auto& s : timeline)
     if (s.time >= start && s.connected && s.gate && s.count == pc::PIT_HZ / 1000) toneSeen = true;
   EXPECT_TRUE(toneSeen);
   EXPECT_FALSE(timeline.back().connected);
-  EXPECT_EQ(m.bios_ticks() % 5, 0u);
+  EXPECT_EQ(m.pc().runtime().bios_ticks() % 5, 0u);
   EXPECT_LE(m.now() - start, 5u * 65536u + 1000u);
 }
 

@@ -43,7 +43,7 @@ std::vector<int> sample_counter(pc::HeadlessMachine& m, int y, int ms, std::vect
   const pc::Clocks start = m.now();
   for (int k = 0; k < ms; ++k) {
     m.at(start + pc::clocks_from_ms(k), [&out, y](pc::HeadlessMachine& hm) {
-      const int v = read_counter(hm.vram(), y);
+      const int v = read_counter(hm.pc().vga().memory(), y);
       if (out.empty() || out.back() != v) out.push_back(v);
     });
   }
@@ -58,7 +58,7 @@ struct Tone {
 // Tones of the speaker since `from`: runs of channel 2 in square-wave mode gated to the speaker.
 std::vector<Tone> tones_since(pc::HeadlessMachine& m, pc::Clocks from) {
   std::vector<Tone> out;
-  const auto& t = m.speaker_timeline();
+  const auto& t = m.pc().speaker().timeline();
   for (size_t i = 0; i < t.size(); ++i) {
     const pc::SpeakerState& s = t[i];
     const bool sounding = s.connected && s.gate && s.count > 0 && s.mode == 3;
@@ -157,8 +157,8 @@ TEST_F(PayoutTest, PresentWinCountsTheWinUpWithAClickPerValue) {
   EXPECT_EQ(machineState.winnings, 14);
   EXPECT_EQ(row1, (std::vector<int>{10, 11, 12, 13, 14}));
   EXPECT_EQ(row2, (std::vector<int>{0, 4}));
-  EXPECT_EQ(read_counter(m.vram(), 116), 14);
-  EXPECT_EQ(read_counter(m.vram(), 147), 4);
+  EXPECT_EQ(read_counter(m.pc().vga().memory(), 116), 14);
+  EXPECT_EQ(read_counter(m.pc().vga().memory(), 147), 4);
 
   // rattle(500): a 4 ms click of 1000 Hz and 84 random tones; then 600 Hz for 30 ms; then one
   // 2 ms click of 1000 Hz per value shown, the first on a multiple of 8 ticks.
@@ -180,7 +180,7 @@ TEST_F(PayoutTest, PresentWinCountsTheWinUpWithAClickPerValue) {
   EXPECT_LT(tones[86].start - tones[85].end, 8u * 65536u + 65536u);
   // The first wait ends on a multiple of 8 ticks too, before the rattle.
   EXPECT_EQ(tones[0].start / 65536 % 8, 0u);
-  EXPECT_EQ(m.mouse_hide_counter(), -1) << "the pointer's hide and show come in pairs";
+  EXPECT_EQ(m.pc().mouse().hide_counter(), -1) << "the pointer's hide and show come in pairs";
 }
 
 TEST_F(PayoutTest, PresentWinOfZeroWinningsShowsTheOldValueFirst) {
@@ -195,7 +195,7 @@ TEST_F(PayoutTest, PresentWinKeepsWinningsWithinSixteenBits) {
   machineState.speedDelay = 0;
   present_win(100);
   EXPECT_EQ(machineState.winnings, 32767);
-  EXPECT_EQ(read_counter(m.vram(), 116), 999);
+  EXPECT_EQ(read_counter(m.pc().vga().memory(), 116), 999);
 }
 
 // ---- collect_winnings ---------------------------------------------------------------------------------
@@ -257,7 +257,7 @@ TEST_P(PayoutCoinsTest, EveryCoinLandsWhereItsRandomNumbersPutIt) {
   for (const Tone& t : tones_since(m, start)) rattles += t.count == TONE_1000;
   EXPECT_EQ(rattles, c.coins);
   EXPECT_EQ(screenSave, nullptr);
-  EXPECT_EQ(m.mouse_hide_counter(), -1);
+  EXPECT_EQ(m.pc().mouse().hide_counter(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, PayoutCoinsTest,
@@ -270,7 +270,7 @@ TEST_F(PayoutTest, WinningsAboveNineHundredNinetyNineArePaidInFull) {
   machineState.winnings = 1010;
   machineState.speedDelay = 0;
   draw_counter(1010, 1);
-  EXPECT_EQ(read_counter(m.vram(), 116), 999);
+  EXPECT_EQ(read_counter(m.pc().vga().memory(), 116), 999);
   const std::vector<int> tape = rand_tape(4711, 400000);
   const PayoutRef ref = replay_payout(tape, 1010, 0);
   std::vector<int> trayCounter;
@@ -294,7 +294,7 @@ TEST_F(PayoutTest, WinningsAboveNineHundredNinetyNineArePaidInFull) {
   EXPECT_EQ(expected[1], 999);  // 1005 and 1000 show as 999
   EXPECT_EQ(expected[2], 995);
   EXPECT_EQ(trayCounter, expected);
-  EXPECT_EQ(read_counter(m.vram(), 116), 0);
+  EXPECT_EQ(read_counter(m.pc().vga().memory(), 116), 0);
 }
 
 TEST_F(PayoutTest, TrayViewShowsTheMachinesFrontAboveThePanel) {
@@ -449,8 +449,8 @@ TEST_F(PayoutTest, WithoutScreenBufferAWarningSoundsAndNothingChanges) {
   machineState.winnings = 23;
   draw_counter(23, 1);
   const Screen before = screen_of(m);
-  m.set_heap_budget(m.heap_used() + 63999);
-  m.set_tracing(true);
+  m.pc().heap().set_budget(m.pc().heap().used() + 63999);
+  m.pc().trace().set_enabled(true);
   const pc::Clocks start = m.now();
   EXPECT_EQ(collect_winnings(), -1);
   EXPECT_EQ(machineState.winnings, 23);
@@ -459,11 +459,11 @@ TEST_F(PayoutTest, WithoutScreenBufferAWarningSoundsAndNothingChanges) {
   const std::vector<Tone> tones = tones_since(m, start);
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].count, TONE_1000);
-  EXPECT_EQ(m.bios_ticks() % 5, 0u);
+  EXPECT_EQ(m.pc().runtime().bios_ticks() % 5, 0u);
   EXPECT_LE(tones[0].end - tones[0].start, 5u * 65536u);
-  EXPECT_FALSE(m.speaker_timeline().back().connected);
+  EXPECT_FALSE(m.pc().speaker().timeline().back().connected);
   std::vector<uint16_t> mouseCalls;
-  for (const pc::TraceEntry& e : m.trace())
+  for (const pc::TraceEntry& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) mouseCalls.push_back(e.b);
   EXPECT_EQ(mouseCalls, (std::vector<uint16_t>{2, 1}));
 }
@@ -482,12 +482,12 @@ bool payout_flashes(pc::HeadlessMachine& m, bool failBackground) {
   for (int k = 0; k < 400; ++k) {
     m.at(start + pc::clocks_from_ms(k), [&, fx, fy](pc::HeadlessMachine& hm) {
       // The coin's centre pixel row (its corners are see-through).
-      if (std::memcmp(hm.vram() + (fy + 7) * 320 + fx, &coin[7 * 17], 17) == 0) seen = true;
+      if (std::memcmp(hm.pc().vga().memory() + (fy + 7) * 320 + fx, &coin[7 * 17], 17) == 0) seen = true;
     });
   }
   // Allocations of the payout: the screen buffer, the panel's draw, three digit draws, then the
   // first coin's background.
-  if (failBackground) m.fail_allocation(m.allocation_count() + 6);
+  if (failBackground) m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 6);
   const PayoutRef ref = replay_payout(tape, 1, 0);
   EXPECT_EQ(collect_winnings(), 0);
   EXPECT_EQ(machineState.winnings, 0);

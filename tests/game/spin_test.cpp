@@ -149,9 +149,9 @@ RealRun run_real(const RunSetup& setup) {
     prepare_machine();
     apply(setup);
     rand_tape(setup.seed, 4000);
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
     run_reels();
-    for (const pc::TraceEntry& e : m.trace())
+    for (const pc::TraceEntry& e : m.pc().trace().entries())
       if (e.kind == pc::TraceEntry::DELAY && e.a == FRAME_DELAY) delayTimes.push_back(e.time);
   }
   RealRun out;
@@ -238,18 +238,18 @@ TEST_F(SpinTest, ReelColumnsAndRowsAreWhereTheMachineShowsThem) {
   draw_reel(1, 3, 0, 3, -1);
   const std::vector<uint8_t> top = testpic::sheet_sprite_pixels("symbolSprites", reelStrips[1][2]);
   const std::vector<uint8_t> bottom = testpic::sheet_sprite_pixels("symbolSprites", reelStrips[1][4]);
-  EXPECT_EQ(m.vram()[90 * 320 + 128], top[0]);
-  EXPECT_EQ(m.vram()[149 * 320 + 128 + 22], bottom[19 * 24 + 22]);
+  EXPECT_EQ(m.pc().vga().memory()[90 * 320 + 128], top[0]);
+  EXPECT_EQ(m.pc().vga().memory()[149 * 320 + 128 + 22], bottom[19 * 24 + 22]);
   // The symbol's see-through corner is drawn like any pixel when no colour is transparent.
-  EXPECT_EQ(m.vram()[149 * 320 + 128 + 23], 255);
-  EXPECT_EQ(m.vram()[150 * 320 + 128], testpic::picture_pixels('A')[150 * 320 + 128]);
-  EXPECT_EQ(m.vram()[90 * 320 + 127], testpic::picture_pixels('A')[90 * 320 + 127]);
+  EXPECT_EQ(m.pc().vga().memory()[149 * 320 + 128 + 23], 255);
+  EXPECT_EQ(m.pc().vga().memory()[150 * 320 + 128], testpic::picture_pixels('A')[150 * 320 + 128]);
+  EXPECT_EQ(m.pc().vga().memory()[90 * 320 + 127], testpic::picture_pixels('A')[90 * 320 + 127]);
 }
 
 TEST_F(SpinTest, SpinWithNoLineBetOnlyClicks) {
   machineState.reelStops[0] = 3, machineState.reelStops[1] = 9, machineState.reelStops[2] = 17;
   pc::srand(77);
-  const uint32_t seed = m.rand_seed();
+  const uint32_t seed = m.pc().runtime().rand_state();
   const Screen before = screen_of(m);
   const pc::Clocks start = m.now();
   spin();
@@ -257,9 +257,9 @@ TEST_F(SpinTest, SpinWithNoLineBetOnlyClicks) {
   EXPECT_EQ(machineState.reelStops[1], 9);
   EXPECT_EQ(machineState.reelStops[2], 17);
   EXPECT_TRUE(screen_of(m) == before);
-  EXPECT_EQ(m.rand_seed(), seed);
+  EXPECT_EQ(m.pc().runtime().rand_state(), seed);
   // One tone of 300 Hz for speedDelay / 2 + 5 = 12 ms.
-  const auto& timeline = m.speaker_timeline();
+  const auto& timeline = m.pc().speaker().timeline();
   std::vector<pc::SpeakerState> sounding;
   for (const auto& s : timeline)
     if (s.time >= start && s.connected && s.gate) sounding.push_back(s);
@@ -272,16 +272,16 @@ TEST_F(SpinTest, SpinWithNoLineBetOnlyClicks) {
 TEST_F(SpinTest, SpinWithABetTurnsTheReelsAndEndsOnAFiveTickMark) {
   machineState.lineBets[3] = 1;
   pc::srand(5);
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   spin();
   int hides = 0, shows = 0;
-  for (const pc::TraceEntry& e : m.trace()) {
+  for (const pc::TraceEntry& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 2) ++hides;
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 1) ++shows;
   }
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(shows, 1);
-  EXPECT_EQ(m.bios_ticks() % 5, 0u);
+  EXPECT_EQ(m.pc().runtime().bios_ticks() % 5, 0u);
   EXPECT_EQ(reelRunState[0], REEL_STOPPED);
   EXPECT_EQ(reelRunState[1], REEL_STOPPED);
   EXPECT_EQ(reelRunState[2], REEL_STOPPED);
@@ -315,8 +315,8 @@ TEST(RunReels, JoltLiftsTheReelsForFourTicksThenRestsThemForThree) {
     pc::HeadlessMachine m;
     prepare_machine();
     apply(RunSetup{7, {5, 17, 23}, {1, -1, -1, -1, -1}});
-    if (c.startTick > 0) m.advance_to(static_cast<pc::Clocks>(c.startTick) * TICK + 10);
-    ASSERT_EQ(static_cast<int>(m.bios_ticks()), c.startTick);
+    if (c.startTick > 0) m.pc().advance_to(static_cast<pc::Clocks>(c.startTick) * TICK + 10);
+    ASSERT_EQ(static_cast<int>(m.pc().runtime().bios_ticks()), c.startTick);
     Screen lifted = screen_of(m);
     for (int r = 0; r < 3; ++r) paint_reel(lifted, r, machineState.reelStops[r], -1, 3, -1);
     Screen rest = lifted;
@@ -326,7 +326,7 @@ TEST(RunReels, JoltLiftsTheReelsForFourTicksThenRestsThemForThree) {
     std::vector<Screen> seen;
     for (int k = c.startTick; k < c.restUntil; ++k)
       m.at(static_cast<pc::Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessMachine& hm) { seen.push_back(screen_of(hm)); });
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
     pc::srand(7);
     run_reels();
 
@@ -336,7 +336,7 @@ TEST(RunReels, JoltLiftsTheReelsForFourTicksThenRestsThemForThree) {
     }
     // The first frame's first delay follows the rest at once.
     pc::Clocks firstFrameDelay = 0;
-    for (const pc::TraceEntry& e : m.trace()) {
+    for (const pc::TraceEntry& e : m.pc().trace().entries()) {
       if (e.kind == pc::TraceEntry::DELAY && e.a == FRAME_DELAY) {
         firstFrameDelay = e.time;
         break;

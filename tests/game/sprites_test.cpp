@@ -77,7 +77,7 @@ const std::vector<bool>& catalogue_mask() {
 
 // The sheet: the position pattern inside every rectangle, noise of the given seed elsewhere.
 void paint_sheet(pc::HeadlessMachine& m, uint32_t seed) {
-  uint8_t* v = m.vram();
+  uint8_t* v = m.pc().vga().memory();
   const std::vector<bool>& in = catalogue_mask();
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) v[y * 320 + x] = in[y * 320 + x] ? sheet_value(x, y) : noise(x, y, seed);
@@ -91,7 +91,7 @@ void expect_member(pc::HeadlessMachine& m, const Member& e) {
   const int h = e.y2 - e.y1 + 1;
   EXPECT_EQ(s->width, w) << e.name;
   EXPECT_EQ(s->height, h) << e.name;
-  EXPECT_EQ(m.block_size(s), static_cast<size_t>(w * h + 4)) << e.name;
+  EXPECT_EQ(m.pc().heap().block_size(s), static_cast<size_t>(w * h + 4)) << e.name;
   const uint8_t* p = sprite_pixels(s);
   int wrong = 0;
   for (int y = 0; y < h; ++y)
@@ -113,10 +113,10 @@ TEST_F(SpritesTest, CutsEveryRectangleExactlyWhateverSurroundsIt) {
     reset_sprite_tables();
     pc::HeadlessMachine m;
     paint_sheet(m, seed);
-    const uint32_t before = m.allocation_count();
+    const uint32_t before = m.pc().heap().allocation_count();
     ASSERT_EQ(cut_sheet_sprites(), 0);
-    EXPECT_EQ(m.allocation_count() - before, 59u);
-    EXPECT_EQ(m.heap_blocks(), 59u);
+    EXPECT_EQ(m.pc().heap().allocation_count() - before, 59u);
+    EXPECT_EQ(m.pc().heap().blocks(), 59u);
     for (const Member& e : members_in_order()) expect_member(m, e);
     // Spot checks of the edges the artwork relies on.
     EXPECT_EQ(sprite_pixels(digitSprites[10])[0], sheet_value(100, 20));
@@ -132,13 +132,13 @@ TEST_F(SpritesTest, RowsNeverReadDoNotChangeAnySprite) {
     reset_sprite_tables();
     pc::HeadlessMachine m;
     paint_sheet(m, 5);
-    std::memset(m.vram() + 69 * 320, fill, 16 * 320);
+    std::memset(m.pc().vga().memory() + 69 * 320, fill, 16 * 320);
     ASSERT_EQ(cut_sheet_sprites(), 0);
     std::vector<std::vector<uint8_t>> now;
     for (const Member& e : members_in_order()) {
       const Sprite* s = *e.slot;
       const uint8_t* b = reinterpret_cast<const uint8_t*>(s);
-      now.emplace_back(b, b + m.block_size(s));
+      now.emplace_back(b, b + m.pc().heap().block_size(s));
     }
     if (first.empty()) {
       first = now;
@@ -156,11 +156,11 @@ TEST_F(SpritesTest, FailedAllocationStopsAtOnceInCaptureOrder) {
     reset_sprite_tables();
     pc::HeadlessMachine m;
     paint_sheet(m, 1);
-    const uint32_t before = m.allocation_count();
-    m.fail_allocation(before + static_cast<uint32_t>(n));
+    const uint32_t before = m.pc().heap().allocation_count();
+    m.pc().heap().fail_allocation(before + static_cast<uint32_t>(n));
     ASSERT_EQ(cut_sheet_sprites(), 1);
-    EXPECT_EQ(m.allocation_count() - before, n);
-    EXPECT_EQ(m.heap_blocks(), n - 1);
+    EXPECT_EQ(m.pc().heap().allocation_count() - before, n);
+    EXPECT_EQ(m.pc().heap().blocks(), n - 1);
     for (size_t i = 0; i < all.size(); ++i) {
       if (i + 1 < n) {
         expect_member(m, all[i]);
@@ -179,8 +179,8 @@ TEST_F(SpritesTest, LowerPanelIsRowsNinetyThreeToTheBottom) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->width, 320);
   EXPECT_EQ(s->height, 107);
-  EXPECT_EQ(m.block_size(s), 34244u);
-  EXPECT_EQ(std::memcmp(sprite_pixels(s), m.vram() + 93 * 320, 320 * 107), 0);
+  EXPECT_EQ(m.pc().heap().block_size(s), 34244u);
+  EXPECT_EQ(std::memcmp(sprite_pixels(s), m.pc().vga().memory() + 93 * 320, 320 * 107), 0);
 }
 
 // A recapture releases the previous block first and holds only the new one.
@@ -189,49 +189,49 @@ TEST_F(SpritesTest, LowerPanelRecaptureReplacesThePreviousBlock) {
   paint_sheet(m, 9);
   ASSERT_EQ(cut_lower_panel(), 0);
   const Sprite* old = lowerPanelSprite;
-  std::memset(m.vram() + 150 * 320, 42, 320);
+  std::memset(m.pc().vga().memory() + 150 * 320, 42, 320);
   ASSERT_EQ(cut_lower_panel(), 0);
-  EXPECT_EQ(m.heap_blocks(), 1u);
-  EXPECT_EQ(m.heap_used(), 34244u);
+  EXPECT_EQ(m.pc().heap().blocks(), 1u);
+  EXPECT_EQ(m.pc().heap().used(), 34244u);
   ASSERT_NE(lowerPanelSprite, nullptr);
   if (lowerPanelSprite != old) {
-    EXPECT_EQ(m.block_size(old), 0u);
+    EXPECT_EQ(m.pc().heap().block_size(old), 0u);
   }
-  EXPECT_EQ(std::memcmp(sprite_pixels(lowerPanelSprite), m.vram() + 93 * 320, 320 * 107), 0);
+  EXPECT_EQ(std::memcmp(sprite_pixels(lowerPanelSprite), m.pc().vga().memory() + 93 * 320, 320 * 107), 0);
   EXPECT_EQ(sprite_pixels(lowerPanelSprite)[(150 - 93) * 320 + 17], 42);
 }
 
 TEST_F(SpritesTest, LowerPanelOutOfMemoryLeavesNoBlockBehind) {
   pc::HeadlessMachine m;
   paint_sheet(m, 9);
-  m.fail_allocation(m.allocation_count() + 1);
+  m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   EXPECT_EQ(cut_lower_panel(), 1);
   EXPECT_EQ(lowerPanelSprite, nullptr);
-  EXPECT_EQ(m.heap_blocks(), 0u);
+  EXPECT_EQ(m.pc().heap().blocks(), 0u);
   // A recapture that fails releases the old block and leaves the table unset, never dangling.
   ASSERT_EQ(cut_lower_panel(), 0);
-  m.fail_allocation(m.allocation_count() + 1);
+  m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   EXPECT_EQ(cut_lower_panel(), 1);
   EXPECT_EQ(lowerPanelSprite, nullptr);
-  EXPECT_EQ(m.heap_blocks(), 0u);
+  EXPECT_EQ(m.pc().heap().blocks(), 0u);
 }
 
 TEST_F(SpritesTest, PictureFIsAWholeScreenCopy) {
   pc::HeadlessMachine m;
   paint_sheet(m, 3);
-  m.vram()[64000] = 0xAB;  // beyond the visible screen: not part of the picture
+  m.pc().vga().memory()[64000] = 0xAB;  // beyond the visible screen: not part of the picture
   ASSERT_EQ(keep_picture_f(), 0);
   ASSERT_NE(pictureF, nullptr);
-  EXPECT_EQ(m.block_size(pictureF), 64000u);
-  EXPECT_EQ(std::memcmp(pictureF, m.vram(), 64000), 0);
+  EXPECT_EQ(m.pc().heap().block_size(pictureF), 64000u);
+  EXPECT_EQ(std::memcmp(pictureF, m.pc().vga().memory(), 64000), 0);
 }
 
 TEST_F(SpritesTest, PictureFOutOfMemory) {
   pc::HeadlessMachine m;
-  m.fail_allocation(m.allocation_count() + 1);
+  m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   EXPECT_EQ(keep_picture_f(), 1);
   EXPECT_EQ(pictureF, nullptr);
-  EXPECT_EQ(m.heap_blocks(), 0u);
+  EXPECT_EQ(m.pc().heap().blocks(), 0u);
 }
 
 // Resetting the tables forgets the blocks without releasing them (the machine takes them back).
@@ -244,10 +244,10 @@ TEST_F(SpritesTest, ResetSetsEveryTableBackToNullWithoutFreeing) {
   pictureC = static_cast<uint8_t*>(pc::malloc(64000));
   screenSave = static_cast<uint8_t*>(pc::malloc(64000));
   screenSave2 = static_cast<uint8_t*>(pc::malloc(64000));
-  const size_t blocks = m.heap_blocks();
+  const size_t blocks = m.pc().heap().blocks();
   EXPECT_EQ(blocks, 59u + 5u);
   reset_sprite_tables();
-  EXPECT_EQ(m.heap_blocks(), blocks);
+  EXPECT_EQ(m.pc().heap().blocks(), blocks);
   for (const Member& e : members_in_order()) EXPECT_EQ(*e.slot, nullptr) << e.name;
   EXPECT_EQ(lowerPanelSprite, nullptr);
   EXPECT_EQ(pictureF, nullptr);

@@ -39,17 +39,17 @@ int start_up_only(int, char**) {
   reset_program_state();
   machineState.introMode = gIntroMode;
   start_up();
-  pc::HeadlessMachine& m = static_cast<pc::HeadlessMachine&>(pc::Machine::current());
+  pc::VirtualPc& pc = pc::VirtualPc::current();
   gAfter.returned = true;
   gAfter.pictureCHeld = pictureC != nullptr;
   gAfter.screenSave2Held = screenSave2 != nullptr;
   gAfter.screenSaveHeld = screenSave != nullptr;
   gAfter.chunkBuffersHeld = std::any_of(std::begin(chunkBuffers), std::end(chunkBuffers), [](uint8_t* b) { return b; });
-  gAfter.heapBlocks = m.heap_blocks();
-  gAfter.heapUsed = m.heap_used();
+  gAfter.heapBlocks = pc.heap().blocks();
+  gAfter.heapUsed = pc.heap().used();
   gAfter.keysLeft = pc::kbhit();
-  gAfter.endTime = m.now();
-  gAfter.mouseHideCounter = m.mouse_hide_counter();
+  gAfter.endTime = pc.now();
+  gAfter.mouseHideCounter = pc.mouse().hide_counter();
   return 0;
 }
 
@@ -64,19 +64,19 @@ class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testpic::write_test_files(folder.path());
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     m.set_time_limit(static_cast<pc::Clocks>(300) * pc::PIT_HZ);
     gAfter = AfterStartUp{};
   }
 
   StartRun run(uint8_t introMode) {
     gIntroMode = introMode;
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
     StartRun r;
     r.status = m.run_program(start_up_only, {});
-    r.screen.assign(m.vram(), m.vram() + 64000);
-    r.dac = m.dac();
-    r.trace = m.trace();
+    r.screen.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000);
+    r.dac = m.pc().vga().dac();
+    r.trace = m.pc().trace().entries();
     return r;
   }
 
@@ -122,11 +122,11 @@ std::vector<int> rand_tape(unsigned seed, size_t n) {
 }
 
 TEST_F(StartUpTest, LeavesTheMachineWithReelsAndCountersOnTheScreen) {
-  m.set_start_time(0x12345678);
+  m.pc().runtime().set_start_time(0x12345678);
   const StartRun r = run(2);
   ASSERT_EQ(r.status, 0);
   ASSERT_TRUE(gAfter.returned);
-  EXPECT_EQ(m.video_mode(), 0x13);
+  EXPECT_EQ(m.pc().vga().mode(), 0x13);
   // The stops are the first three numbers after srand(low 16 bits of the time).
   const std::vector<int> tape = rand_tape(0x5678, 3);
   Screen expected = testpic::picture_pixels('A');
@@ -153,7 +153,7 @@ TEST_F(StartUpTest, LeavesTheMachineWithReelsAndCountersOnTheScreen) {
   // Faded in to picture A's palette; the pointer reset and hidden.
   EXPECT_TRUE(r.dac == testpic::palette6('A'));
   EXPECT_EQ(gAfter.mouseHideCounter, -1);
-  EXPECT_FALSE(m.mouse_visible());
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
   // Pages on; the reserve block released; no sample buffer held.
   EXPECT_EQ(machineState.pagesEnabled, 1);
   EXPECT_TRUE(gAfter.pictureCHeld);
@@ -167,7 +167,7 @@ TEST_F(StartUpTest, LeavesTheMachineWithReelsAndCountersOnTheScreen) {
 TEST_F(StartUpTest, CalibrationGivesAnEvenDelayThatShrinksOnSlowerMachines) {
   int previous = 100;
   for (pc::Clocks cost : {0, 2, 6, 12, 40}) {
-    m.set_call_cost(cost);
+    m.pc().scheduler().set_call_cost(cost);
     ASSERT_EQ(run(2).status, 0);
     const int d = machineState.speedDelay;
     EXPECT_EQ(d % 2, 0) << "call cost " << cost;
@@ -177,7 +177,7 @@ TEST_F(StartUpTest, CalibrationGivesAnEvenDelayThatShrinksOnSlowerMachines) {
     previous = d;
   }
   EXPECT_EQ(previous, 0) << "a machine this slow gets no delays";
-  m.set_call_cost(2);
+  m.pc().scheduler().set_call_cost(2);
   run(2);
   EXPECT_GT(machineState.speedDelay, 0);
 }
@@ -191,7 +191,7 @@ TEST_F(StartUpTest, PicturesAreReadInTheirOrder) {
     testpic::write_test_files(folder.path());
     for (int later = k; later < 6; ++later) testpic::write_picture(folder.path(), order[later], testpic::Fault::MISSING);
     EXPECT_EQ(run(1).status, 2);
-    EXPECT_EQ(m.console_output(), "File " + testpic::pcx_file_name(order[k]) + " not found!\n");
+    EXPECT_EQ(m.pc().runtime().console_output(), "File " + testpic::pcx_file_name(order[k]) + " not found!\n");
   }
 }
 
@@ -222,13 +222,13 @@ TEST_F(StartUpTest, WithoutMusicTheColoursFlowForEightHundredTicks) {
   EXPECT_GE(pc::ms_from_clocks(gAfter.endTime), 800 * 54.9);
   // The music is not even tried: the intro's one block more than no intro is picture E's read
   // buffer, no sample buffer is asked for.
-  const uint32_t withIntro = m.allocation_count();
+  const uint32_t withIntro = m.pc().heap().allocation_count();
   ASSERT_EQ(run(2).status, 0);
-  EXPECT_EQ(withIntro, m.allocation_count() + 1);
+  EXPECT_EQ(withIntro, m.pc().heap().allocation_count() + 1);
 }
 
 TEST_F(StartUpTest, SlowMachineGetsTheColourFlowInsteadOfMusic) {
-  m.set_call_cost(20);
+  m.pc().scheduler().set_call_cost(20);
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
@@ -242,13 +242,13 @@ TEST_F(StartUpTest, MissingSampleFileGivesTheColourFlowWithoutError) {
   EXPECT_EQ(machineState.introMode, 1);
   EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
   EXPECT_EQ(colour_steps(r), 1600);
-  EXPECT_EQ(m.console_output(), "");
+  EXPECT_EQ(m.pc().runtime().console_output(), "");
   EXPECT_FALSE(gAfter.chunkBuffersHeld);
 }
 
 TEST_F(StartUpTest, NotOneSampleBufferGivesTheColourFlow) {
   // Allocation 1 is the read buffer of picture E; allocation 2 the first sample buffer.
-  m.fail_allocation(2);
+  m.pc().heap().fail_allocation(2);
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(machineState.introMode, 1);
@@ -257,7 +257,7 @@ TEST_F(StartUpTest, NotOneSampleBufferGivesTheColourFlow) {
 }
 
 TEST_F(StartUpTest, SomeSampleBuffersAreEnoughForShortMusic) {
-  m.fail_allocation(4);  // two buffers obtained
+  m.pc().heap().fail_allocation(4);  // two buffers obtained
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(machineState.introMode, 0);
@@ -286,33 +286,33 @@ TEST_F(StartUpTest, KeysPressedDuringStartUpAreDiscarded) {
   m.key_at(pc::clocks_from_ms(900), pc::SC_SPACE);
   EXPECT_EQ(run(2).status, 0);
   EXPECT_EQ(gAfter.keysLeft, 0);
-  EXPECT_EQ(m.keyboard_buffered(), 0u);
+  EXPECT_EQ(m.pc().keyboard().buffered(), 0u);
 }
 
 // The page buffers: allocation numbers counted back from the end of start-up. After the page-C
 // save block come picture A's read buffer and the 9 reel and 9 counter draws.
 TEST_F(StartUpTest, PagesAreOffWhenTheirBuffersCannotBeHad) {
   ASSERT_EQ(run(2).status, 0);
-  const uint32_t total = m.allocation_count();
+  const uint32_t total = m.pc().heap().allocation_count();
   const uint32_t screenSave2Number = total - 19;
 
-  m.fail_allocation(screenSave2Number);
+  m.pc().heap().fail_allocation(screenSave2Number);
   ASSERT_EQ(run(2).status, 0);
   EXPECT_EQ(machineState.pagesEnabled, 0);
   EXPECT_TRUE(gAfter.pictureCHeld) << "picture C's block stays, unused";
   EXPECT_FALSE(gAfter.screenSave2Held);
 
-  m.fail_allocation(screenSave2Number - 1);
+  m.pc().heap().fail_allocation(screenSave2Number - 1);
   ASSERT_EQ(run(2).status, 0);
   EXPECT_EQ(machineState.pagesEnabled, 0);
   EXPECT_FALSE(gAfter.pictureCHeld);
   EXPECT_FALSE(gAfter.screenSave2Held) << "not asked for without picture C";
-  EXPECT_EQ(m.allocation_count(), total - 1);
+  EXPECT_EQ(m.pc().heap().allocation_count(), total - 1);
 
-  m.fail_allocation(screenSave2Number - 2);
+  m.pc().heap().fail_allocation(screenSave2Number - 2);
   EXPECT_EQ(run(2).status, 2);
-  EXPECT_EQ(m.console_output(), "Out of memory!\n");
-  EXPECT_EQ(m.video_mode(), 3);
+  EXPECT_EQ(m.pc().runtime().console_output(), "Out of memory!\n");
+  EXPECT_EQ(m.pc().vga().mode(), 3);
 }
 
 TEST_F(StartUpTest, ReserveBlockIsHeldUntilTheMachineIsDrawn) {
@@ -320,13 +320,13 @@ TEST_F(StartUpTest, ReserveBlockIsHeldUntilTheMachineIsDrawn) {
   // game holds what the game keeps, the reserve, and picture A's read buffer at once.
   ASSERT_EQ(run(2).status, 0);
   const size_t kept = gAfter.heapUsed;
-  m.set_heap_budget(kept + 64000 + 65535);
+  m.pc().heap().set_budget(kept + 64000 + 65535);
   ASSERT_EQ(run(2).status, 0);
   EXPECT_EQ(machineState.pagesEnabled, 1);
   EXPECT_EQ(gAfter.heapUsed, kept);
-  m.set_heap_budget(kept + 64000 + 65535 - 1);
+  m.pc().heap().set_budget(kept + 64000 + 65535 - 1);
   EXPECT_EQ(run(2).status, 2);
-  EXPECT_EQ(m.console_output(), "Out of memory!\n");
+  EXPECT_EQ(m.pc().runtime().console_output(), "Out of memory!\n");
 }
 
 }  // namespace

@@ -35,13 +35,13 @@ struct Outcome {
 // Calls write_statistics directly, with the money of one run.
 Outcome write_once(TestFolder& folder, int32_t moneyIn, int32_t moneyOut, long writeFault = -1) {
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   reset_program_state();
   machineState.moneyIn = moneyIn;
   machineState.moneyOut = moneyOut;
-  m.set_write_fault(writeFault, false);
+  m.pc().files().set_write_fault(writeFault, false);
   write_statistics();
-  return {folder.read("karmu.til"), m.console_output(), m.console_errors(),
+  return {folder.read("karmu.til"), m.pc().runtime().console_output(), m.pc().runtime().console_errors(),
           std::filesystem::exists(folder / "karmu.til"), std::filesystem::exists(folder / "karmu.tmp")};
 }
 
@@ -70,7 +70,7 @@ TEST(Statistics, WorkedExample) {
 TEST(Statistics, ChangesNoMoneyOfTheRun) {
   TestFolder folder;
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   reset_program_state();
   machineState.moneyIn = 20;
   machineState.moneyOut = 15;
@@ -218,15 +218,15 @@ TEST(Statistics, FileThatCannotBeRenamedOver) {
   TestFolder folder;
   std::filesystem::create_directories(folder / "karmu.til" / "inside");
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   reset_program_state();
   machineState.moneyIn = 20;
   machineState.moneyOut = 15;
   write_statistics();
   EXPECT_TRUE(std::filesystem::is_directory(folder / "karmu.til" / "inside"));
-  EXPECT_EQ(m.console_errors(), CANNOT_WRITE);
+  EXPECT_EQ(m.pc().runtime().console_errors(), CANNOT_WRITE);
   EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
-  EXPECT_EQ(m.console_output().substr(0, 6), "Peliin");
+  EXPECT_EQ(m.pc().runtime().console_output().substr(0, 6), "Peliin");
 }
 
 int32_t crashIn = 0;
@@ -247,14 +247,14 @@ TEST(Statistics, CrashDuringTheWriteLeavesTheOldFileWhole) {
     TestFolder folder;
     folder.write("karmu.til", WORKED_EXAMPLE_FILE);
     pc::HeadlessMachine m;
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     crashIn = 20;
     crashOut = 15;
-    m.set_write_fault(fault, true);
+    m.pc().files().set_write_fault(fault, true);
     EXPECT_EQ(m.run_program(statistics_program, {}), pc::STATUS_CRASHED) << fault;
     EXPECT_EQ(folder.read("karmu.til"), WORKED_EXAMPLE_FILE) << fault;
 
-    m.set_write_fault(-1, false);
+    m.pc().files().set_write_fault(-1, false);
     crashIn = 1;
     crashOut = 2;
     EXPECT_EQ(m.run_program(statistics_program, {}), 0);
@@ -269,14 +269,14 @@ TEST(Statistics, CrashAtTheLastByte) {
   folder.write("karmu.til", WORKED_EXAMPLE_FILE);
   const size_t newLength = stats_file("120", "95", "79").size();
   pc::HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   crashIn = 20;
   crashOut = 15;
-  m.set_write_fault(static_cast<long>(newLength) - 1, true);
+  m.pc().files().set_write_fault(static_cast<long>(newLength) - 1, true);
   EXPECT_EQ(m.run_program(statistics_program, {}), pc::STATUS_CRASHED);
   EXPECT_EQ(folder.read("karmu.til"), WORKED_EXAMPLE_FILE);
   // Exactly enough room: the write goes through.
-  m.set_write_fault(static_cast<long>(newLength), true);
+  m.pc().files().set_write_fault(static_cast<long>(newLength), true);
   EXPECT_EQ(m.run_program(statistics_program, {}), 0);
   EXPECT_EQ(folder.read("karmu.til"), stats_file("120", "95", "79"));
 }

@@ -23,13 +23,13 @@ constexpr uint8_t INK = 7;
 Points pixels_of(const pc::HeadlessMachine& m, uint8_t c) {
   Points out;
   for (int i = 0; i < 64000; ++i) {
-    if (m.vram()[i] == c) out.insert({i % 320, i / 320});
+    if (m.pc().vga().memory()[i] == c) out.insert({i % 320, i / 320});
   }
   return out;
 }
 
 size_t count_in_segment(const pc::HeadlessMachine& m, uint8_t c) {
-  return static_cast<size_t>(std::count(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE, c));
+  return static_cast<size_t>(std::count(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE, c));
 }
 
 class DrawTest : public ::testing::Test {
@@ -42,14 +42,14 @@ TEST_F(DrawTest, ModeSwitchesMakeOneBiosCallWithOnlyAxPrepared) {
   pc::regsIn.bx = 0x1234;
   pc::regsIn.cx = 0x5678;
   pc::regsIn.dx = 0x9ABC;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   set_mode_13h();
-  EXPECT_EQ(m.video_mode(), 0x13);
+  EXPECT_EQ(m.pc().vga().mode(), 0x13);
   set_text_mode();
-  EXPECT_EQ(m.video_mode(), 0x03);
+  EXPECT_EQ(m.pc().vga().mode(), 0x03);
 
   std::vector<pc::TraceEntry> ints;
-  for (const auto& e : m.trace()) {
+  for (const auto& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::INT_CALL) ints.push_back(e);
   }
   ASSERT_EQ(ints.size(), 2u);
@@ -65,16 +65,16 @@ TEST_F(DrawTest, ModeSwitchesMakeOneBiosCallWithOnlyAxPrepared) {
 }
 
 TEST_F(DrawTest, SetMode13hLeavesAClearedScreen) {
-  std::memset(m.vram(), 0x55, 64000);
+  std::memset(m.pc().vga().memory(), 0x55, 64000);
   set_mode_13h();
   EXPECT_EQ(count_in_segment(m, 0x55), 0u);
 }
 
 TEST_F(DrawTest, GetPixelReadsTheSixteenBitOffset) {
-  m.vram()[3 * 320 + 5] = 77;
-  m.vram()[64] = 88;        // 205 * 320 = 65600, which wraps to 64
-  m.vram()[65535] = 99;     // (-1, 0)
-  m.vram()[65216] = 66;     // (0, -1): -320 as a 16-bit offset
+  m.pc().vga().memory()[3 * 320 + 5] = 77;
+  m.pc().vga().memory()[64] = 88;        // 205 * 320 = 65600, which wraps to 64
+  m.pc().vga().memory()[65535] = 99;     // (-1, 0)
+  m.pc().vga().memory()[65216] = 66;     // (0, -1): -320 as a 16-bit offset
   EXPECT_EQ(get_pixel(5, 3), 77);
   EXPECT_EQ(get_pixel(0, 205), 88);
   EXPECT_EQ(get_pixel(-1, 0), 99);
@@ -103,7 +103,7 @@ TEST_F(DrawTest, LinesSetExactlyTheListedPixels) {
       {20, 20, 22, 25, {{20, 20}, {20, 21}, {21, 22}, {21, 23}, {22, 24}, {22, 25}}},
   };
   for (const auto& c : cases) {
-    std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+    std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
     EXPECT_EQ(draw_line(c.x1, c.y1, c.x2, c.y2, INK), 0);
     const Points want(c.expected.begin(), c.expected.end());
     EXPECT_EQ(pixels_of(m, INK), want) << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2;
@@ -117,7 +117,7 @@ TEST_F(DrawTest, LinesInEveryOctantFollowTheDisplacementRule) {
   const std::array<std::pair<int16_t, int16_t>, 8> ends = {
       {{37, 11}, {11, 37}, {-37, 11}, {-11, 37}, {37, -11}, {11, -37}, {-37, -11}, {-11, -37}}};
   for (const auto& [dx, dy] : ends) {
-    std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+    std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
     draw_line(cx, cy, static_cast<int16_t>(cx + dx), static_cast<int16_t>(cy + dy), INK);
     const int adx = std::abs(dx), ady = std::abs(dy);
     const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
@@ -147,20 +147,20 @@ TEST_F(DrawTest, HorizontalSpanPastTheRightEdgeContinuesOnTheNextRow) {
 TEST_F(DrawTest, BlockFillsAreCutAtTheEndOfTheSegment) {
   // Row 204 starts at offset 65280: a 1001-pixel span would pass offset 65535.
   draw_line(0, 204, 1000, 204, INK);
-  for (size_t o = 65280; o < 65536; ++o) ASSERT_EQ(m.vram()[o], INK) << o;
+  for (size_t o = 65280; o < 65536; ++o) ASSERT_EQ(m.pc().vga().memory()[o], INK) << o;
   EXPECT_EQ(count_in_segment(m, INK), 256u);
 
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   fill_box(0, 203, 299, 204, INK);  // the second row runs into the segment's end
   EXPECT_EQ(count_in_segment(m, INK), 300u + 256u);
-  for (size_t o = 0; o < 64; ++o) ASSERT_EQ(m.vram()[o], 0) << "nothing wraps to the segment's start";
+  for (size_t o = 0; o < 64; ++o) ASSERT_EQ(m.pc().vga().memory()[o], 0) << "nothing wraps to the segment's start";
 }
 
 TEST_F(DrawTest, FillBoxCases) {
   fill_box(10, 20, 10, 20, INK);
   EXPECT_EQ(pixels_of(m, INK), (Points{{10, 20}}));
 
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   fill_box(10, 20, 12, 19, INK);  // y2 < y1
   fill_box(12, 20, 10, 22, INK);  // x2 < x1
   EXPECT_EQ(count_in_segment(m, INK), 0u);
@@ -168,7 +168,7 @@ TEST_F(DrawTest, FillBoxCases) {
   fill_box(4, 6, 6, 7, INK);
   EXPECT_EQ(pixels_of(m, INK), (Points{{4, 6}, {5, 6}, {6, 6}, {4, 7}, {5, 7}, {6, 7}}));
 
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   fill_box(0, 0, 2, 0, 0x1FF);  // only the low 8 bits of the colour are stored
   EXPECT_EQ(pixels_of(m, 0xFF), (Points{{0, 0}, {1, 0}, {2, 0}}));
 }
@@ -242,7 +242,7 @@ TEST_F(DrawTest, EllipseVisitsTheMidpointSteps) {
                   {0, 40}}},
   };
   for (const auto& c : cases) {
-    std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+    std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
     draw_ellipse(160, 100, c.a, INK, c.ratio);
     const Points want = mirrored(160, 100, c.steps);
     EXPECT_EQ(pixels_of(m, INK), want) << "a=" << c.a << " ratio=" << c.ratio;
@@ -274,7 +274,7 @@ void expect_glyph(const pc::HeadlessMachine& m, const std::array<uint8_t, 2048>&
   for (int r = 0; r < 8; ++r) {
     for (int k = 0; k < 8; ++k) {
       const bool set = font[8 * code + r] & (0x80 >> k);
-      ASSERT_EQ(m.vram()[static_cast<uint16_t>((y + r) * 320 + x + k)], set ? ink : paper)
+      ASSERT_EQ(m.pc().vga().memory()[static_cast<uint16_t>((y + r) * 320 + x + k)], set ? ink : paper)
           << "code " << code << " row " << r << " column " << k;
     }
   }
@@ -283,12 +283,12 @@ void expect_glyph(const pc::HeadlessMachine& m, const std::array<uint8_t, 2048>&
 TEST_F(DrawTest, TextUsesTheFontOfVector43AndSpacesGlyphsNinePixels) {
   const auto font = make_font();
   pc::setvect(0x43, pc::FarVector{nullptr, font.data()});
-  std::memset(m.vram(), 3, 64000);
+  std::memset(m.pc().vga().memory(), 3, 64000);
   draw_text(0, 0, "AB", LIGHT);
   expect_glyph(m, font, 'A', 0, 0, LIGHT, 3);
   expect_glyph(m, font, 'B', 9, 0, LIGHT, 3);
-  for (int r = 0; r < 8; ++r) EXPECT_EQ(m.vram()[r * 320 + 8], 3) << "the gap column is untouched";
-  for (int k = 0; k < 320; ++k) EXPECT_EQ(m.vram()[8 * 320 + k], 3) << "the row below is untouched";
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(m.pc().vga().memory()[r * 320 + 8], 3) << "the gap column is untouched";
+  for (int k = 0; k < 320; ++k) EXPECT_EQ(m.pc().vga().memory()[8 * 320 + k], 3) << "the row below is untouched";
   size_t bits = 0;
   for (int r = 0; r < 8; ++r) bits += __builtin_popcount(font[8 * 'A' + r]) + __builtin_popcount(font[8 * 'B' + r]);
   EXPECT_EQ(count_in_segment(m, LIGHT), bits);
@@ -304,23 +304,23 @@ TEST_F(DrawTest, TextWithHighCodesAndTheBiosFont) {
   expect_glyph(m, font, 1, 68, 60, INK, 0);
 
   // A glyph past the right edge continues on the next row, by the position rule.
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   draw_text(316, 20, "\x01", INK);
   expect_glyph(m, font, 1, 316, 20, INK, 0);
 
   // The empty text draws nothing.
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   draw_text(10, 10, "", INK);
   EXPECT_EQ(count_in_segment(m, INK), 0u);
 }
 
 TEST_F(DrawTest, TextWithTheMachinesFontDrawsAnA) {
   draw_text(0, 0, "A", INK);
-  const uint8_t* font = m.vector(0x43).data;
+  const uint8_t* font = m.pc().pic().vector(0x43).data;
   ASSERT_NE(font, nullptr);
   for (int r = 0; r < 8; ++r) {
     for (int k = 0; k < 8; ++k) {
-      EXPECT_EQ(m.vram()[r * 320 + k] == INK, (font[8 * 'A' + r] & (0x80 >> k)) != 0);
+      EXPECT_EQ(m.pc().vga().memory()[r * 320 + k] == INK, (font[8 * 'A' + r] & (0x80 >> k)) != 0);
     }
   }
   EXPECT_GT(count_in_segment(m, INK), 10u);

@@ -94,7 +94,7 @@ class PaletteTest : public ::testing::Test {
     reset_palette_state();
     basePalette = Palette{};
   }
-  Dac dac_now() const { return m.dac(); }
+  Dac dac_now() const { return m.pc().vga().dac(); }
 };
 
 TEST_F(PaletteTest, ResetGivesTheProgramStartValues) {
@@ -110,32 +110,32 @@ TEST_F(PaletteTest, ResetGivesTheProgramStartValues) {
 }
 
 TEST_F(PaletteTest, SetDacColorCutsAtSixtyThreeAndWritesTheLowByte) {
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   set_dac_color(70, 10, 64, 5);
-  EXPECT_EQ(m.dac()[15], 63);
-  EXPECT_EQ(m.dac()[16], 10);
-  EXPECT_EQ(m.dac()[17], 63);
+  EXPECT_EQ(m.pc().vga().dac()[15], 63);
+  EXPECT_EQ(m.pc().vga().dac()[16], 10);
+  EXPECT_EQ(m.pc().vga().dac()[17], 63);
   std::vector<std::string> want;
   add_write(want, 5, 63, 10, 63);
-  EXPECT_EQ(words(m.trace()), want);
+  EXPECT_EQ(words(m.pc().trace().entries()), want);
 
-  m.trace().clear();
+  m.pc().trace().entries().clear();
   set_dac_color(-1, 63, 0, 0x107);  // no lower bound: -1 goes out as FFh; entry 7
   want.clear();
   add_write(want, 7, 0xFF, 63, 0);
-  EXPECT_EQ(words(m.trace()), want);
+  EXPECT_EQ(words(m.pc().trace().entries()), want);
 }
 
 TEST_F(PaletteTest, ReadDacReadsEveryEntryWithPauses) {
   const Palette p = test_palette();
   load_dac(p);
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   Palette got{};
   read_dac(got);
   EXPECT_EQ(std::memcmp(got.rgb, p.rgb, 768), 0);
   std::vector<std::string> want;
   for (int i = 0; i < 256; ++i) add_read(want, i);
-  EXPECT_EQ(words(m.trace()), want);
+  EXPECT_EQ(words(m.pc().trace().entries()), want);
 }
 
 TEST_F(PaletteTest, FadeInRisesOneStepAtATimeToTheTarget) {
@@ -143,14 +143,14 @@ TEST_F(PaletteTest, FadeInRisesOneStepAtATimeToTheTarget) {
   Palette other;
   for (auto& b : other.rgb) b = 50;
   load_dac(other);
-  m.set_call_cost(2);
-  m.set_tracing(true);
+  m.pc().scheduler().set_call_cost(2);
+  m.pc().trace().set_enabled(true);
   const pc::Clocks start = m.now();
   // The screen is black right after the BIOS call, before the first entry is written.
   Dac afterBiosCall{};
   bool seen = false;
   m.at(start + 3, [&](pc::HeadlessMachine& mm) {
-    afterBiosCall = mm.dac();
+    afterBiosCall = mm.pc().vga().dac();
     seen = true;
   });
   fade_in(target);
@@ -158,14 +158,14 @@ TEST_F(PaletteTest, FadeInRisesOneStepAtATimeToTheTarget) {
 
   ASSERT_TRUE(seen);
   EXPECT_EQ(afterBiosCall, Dac{});
-  const auto w = words(m.trace());
+  const auto w = words(m.pc().trace().entries());
   ASSERT_FALSE(w.empty());
   EXPECT_EQ(w[0], "int10:1012/0/256");
 
   // 63 steps, each all 256 entries with pauses and then a 10 ms delay; then the target, no delay.
   std::vector<std::string> shape;
   shape.push_back("int10:1012/0/256");
-  const auto steps = dac_at_delays(m.trace(), Dac{}, 10);
+  const auto steps = dac_at_delays(m.pc().trace().entries(), Dac{}, 10);
   ASSERT_EQ(steps.size(), 63u);
   for (int s = 0; s < 63; ++s) {
     for (int i = 0; i < 256; ++i) {
@@ -189,11 +189,11 @@ TEST_F(PaletteTest, FadeInRisesOneStepAtATimeToTheTarget) {
   EXPECT_EQ(steps[62][5], 10);
   for (const auto& s : steps) EXPECT_EQ(s[3], 0);
 
-  EXPECT_EQ(std::memcmp(m.dac().data(), target.rgb, 768), 0);
+  EXPECT_EQ(std::memcmp(m.pc().vga().dac().data(), target.rgb, 768), 0);
   EXPECT_GE(took, pc::clocks_from_ms(630));
   // Each step ends with its 10 ms wait: in virtual time the steps lie at least 10 ms apart.
   std::vector<pc::Clocks> stepEnds;
-  for (const auto& e : m.trace()) {
+  for (const auto& e : m.pc().trace().entries()) {
     if (e.kind == TraceEntry::DELAY && e.a == 10) stepEnds.push_back(e.time);
   }
   for (size_t k = 1; k < stepEnds.size(); ++k) EXPECT_GE(stepEnds[k] - stepEnds[k - 1], pc::clocks_from_ms(10));
@@ -205,18 +205,18 @@ TEST_F(PaletteTest, FadeOutLowersEverythingToBlackAndKeepsBasePalette) {
   Palette base;
   for (int i = 0; i < 768; ++i) base.rgb[i] = static_cast<uint8_t>(i % 61);
   basePalette = base;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   fade_out();
 
   std::vector<std::string> head;
   for (int i = 0; i < 256; ++i) add_read(head, i);
-  const auto w = words(m.trace());
+  const auto w = words(m.pc().trace().entries());
   ASSERT_GT(w.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + static_cast<long>(head.size())), head);
 
   Dac startDac;
   std::memcpy(startDac.data(), start.rgb, 768);
-  const auto steps = dac_at_delays(m.trace(), startDac, 10);
+  const auto steps = dac_at_delays(m.pc().trace().entries(), startDac, 10);
   ASSERT_EQ(steps.size(), 63u);
   std::vector<std::string> shape = head;
   for (int k = 1; k <= 63; ++k) {
@@ -227,7 +227,7 @@ TEST_F(PaletteTest, FadeOutLowersEverythingToBlackAndKeepsBasePalette) {
     for (int c = 0; c < 768; ++c) ASSERT_EQ(steps[k - 1][c], std::max(0, start.rgb[c] - k)) << k << " " << c;
   }
   EXPECT_EQ(w, shape);
-  EXPECT_EQ(m.dac(), Dac{});
+  EXPECT_EQ(m.pc().vga().dac(), Dac{});
   EXPECT_EQ(std::memcmp(basePalette.rgb, base.rgb, 768), 0);
 }
 
@@ -252,7 +252,7 @@ TEST_F(PaletteTest, CycleColorsMovesTheFlowDownAndDriftsTheLastEntry) {
   for (int i = 0; i < 768; ++i) basePalette.rgb[i] = static_cast<uint8_t>(i % 40);
   const Palette before = basePalette;
   pc::srand(quiet_seed());
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   cycle_colors(223, 254);
 
   std::vector<std::string> want;
@@ -260,7 +260,7 @@ TEST_F(PaletteTest, CycleColorsMovesTheFlowDownAndDriftsTheLastEntry) {
     const uint8_t* e = &basePalette.rgb[3 * i];
     want.insert(want.end(), {"w3C8:" + hex2(i), "p", "w3C9:" + hex2(e[0]), "w3C9:" + hex2(e[1]), "w3C9:" + hex2(e[2])});
   }
-  EXPECT_EQ(words(m.trace()), want);
+  EXPECT_EQ(words(m.pc().trace().entries()), want);
   for (int i = 223; i <= 253; ++i) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(basePalette.rgb[3 * i + c], before.rgb[3 * (i + 1) + c]) << i;
   }
@@ -270,7 +270,7 @@ TEST_F(PaletteTest, CycleColorsMovesTheFlowDownAndDriftsTheLastEntry) {
   EXPECT_EQ(std::memcmp(basePalette.rgb, before.rgb, 3 * 223), 0);
   EXPECT_EQ(basePalette.rgb[3 * 255], before.rgb[3 * 255]);
   for (int i = 223; i <= 254; ++i) {
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.dac()[3 * i + c], basePalette.rgb[3 * i + c]);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.pc().vga().dac()[3 * i + c], basePalette.rgb[3 * i + c]);
   }
 }
 
@@ -351,9 +351,9 @@ class LampTest : public PaletteTest {
     basePalette.rgb[3 * 250] = 60;  // a bright lamp is cut at 63
   }
   void at_tick(uint32_t tick) {
-    m.advance_to(static_cast<pc::Clocks>(tick) * 65536 + 10);
-    ASSERT_EQ(m.bios_ticks(), tick);
-    m.trace().clear();
+    m.pc().advance_to(static_cast<pc::Clocks>(tick) * 65536 + 10);
+    ASSERT_EQ(m.pc().runtime().bios_ticks(), tick);
+    m.pc().trace().entries().clear();
   }
   std::vector<std::string> lamp_writes(const std::vector<int>& entries, int boost) {
     std::vector<std::string> seq;
@@ -366,51 +366,51 @@ class LampTest : public PaletteTest {
 };
 
 TEST_F(LampTest, PanelLampsActOncePerEightTickPeriod) {
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   at_tick(7);
   blink_lamps(5);
-  EXPECT_TRUE(m.trace().empty()) << "the first period begins at tick 8";
+  EXPECT_TRUE(m.pc().trace().entries().empty()) << "the first period begins at tick 8";
   EXPECT_EQ(machineState.lampPhase[0], -1);
 
   at_tick(8);
   blink_lamps(5);
   EXPECT_EQ(lampTickMark, 1);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(machineState.lampPhase[i], 1);
-  EXPECT_EQ(words(m.trace()), lamp_writes({248, 249, 250, 251, 252}, 15));
+  EXPECT_EQ(words(m.pc().trace().entries()), lamp_writes({248, 249, 250, 251, 252}, 15));
 
-  m.trace().clear();
+  m.pc().trace().entries().clear();
   blink_lamps(5);  // same period: nothing
   at_tick(15);
   blink_lamps(5);
-  EXPECT_TRUE(m.trace().empty());
+  EXPECT_TRUE(m.pc().trace().entries().empty());
   EXPECT_EQ(machineState.lampPhase[0], 1);
 
   at_tick(16);
   blink_lamps(5);
   EXPECT_EQ(machineState.lampPhase[0], -1);
-  EXPECT_EQ(words(m.trace()), lamp_writes({248, 249, 250, 251, 252}, 0));
-  EXPECT_EQ(m.dac()[3 * 250], 60);
+  EXPECT_EQ(words(m.pc().trace().entries()), lamp_writes({248, 249, 250, 251, 252}, 0));
+  EXPECT_EQ(m.pc().vga().dac()[3 * 250], 60);
 }
 
 TEST_F(LampTest, BetLinesKeepTheirLampAndLampFiveBlinks) {
   machineState.lineBets[2] = 1;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   at_tick(8);
   blink_lamps(6);
-  EXPECT_EQ(words(m.trace()), lamp_writes({248, 249, 251, 252, 253}, 15));
+  EXPECT_EQ(words(m.pc().trace().entries()), lamp_writes({248, 249, 251, 252, 253}, 15));
 
   // A line value of 0 counts as bet here too: only negative values blink.
   machineState.lineBets[0] = 0;
   at_tick(16);
   blink_lamps(6);
-  EXPECT_EQ(words(m.trace()), lamp_writes({249, 251, 252, 253}, 0));
+  EXPECT_EQ(words(m.pc().trace().entries()), lamp_writes({249, 251, 252, 253}, 0));
 }
 
 TEST_F(LampTest, NoLampsStillTurnsThePhases) {
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   at_tick(40);
   blink_lamps(0);
-  EXPECT_TRUE(m.trace().empty());
+  EXPECT_TRUE(m.pc().trace().entries().empty());
   for (int i = 0; i < 7; ++i) EXPECT_EQ(machineState.lampPhase[i], 1);
   EXPECT_EQ(lampTickMark, 5);
 }
@@ -419,32 +419,32 @@ TEST_F(LampTest, WinLampsActOncePerFourTickPeriod) {
   machineState.winLines[1] = 1;
   machineState.winLines[3] = 1;
   machineState.lampPhase[5] = -1;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   at_tick(3);
   blink_win_lamps();
-  EXPECT_TRUE(m.trace().empty());
+  EXPECT_TRUE(m.pc().trace().entries().empty());
 
   at_tick(4);
   blink_win_lamps();
-  EXPECT_EQ(words(m.trace()), lamp_writes({241, 243}, 19));
+  EXPECT_EQ(words(m.pc().trace().entries()), lamp_writes({241, 243}, 19));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(machineState.lampPhase[i], 1);
   EXPECT_EQ(machineState.lampPhase[5], -1) << "only lamps 0..4 belong to the win lamps";
   EXPECT_EQ(winLampTickMark, 1);
 
-  m.trace().clear();
+  m.pc().trace().entries().clear();
   blink_win_lamps();
-  EXPECT_TRUE(m.trace().empty());
+  EXPECT_TRUE(m.pc().trace().entries().empty());
 
   at_tick(8);
   blink_win_lamps();
-  EXPECT_EQ(words(m.trace()), lamp_writes({241, 243}, 0));
+  EXPECT_EQ(words(m.pc().trace().entries()), lamp_writes({241, 243}, 0));
 }
 
 TEST_F(LampTest, WinLampsWithoutAWinOnlyTurnThePhases) {
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   at_tick(4);
   blink_win_lamps();
-  EXPECT_TRUE(m.trace().empty());
+  EXPECT_TRUE(m.pc().trace().entries().empty());
   for (int i = 0; i < 5; ++i) EXPECT_EQ(machineState.lampPhase[i], 1);
 }
 

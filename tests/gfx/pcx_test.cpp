@@ -76,7 +76,7 @@ constexpr uint32_t BEEP_COUNT = pc::PIT_HZ / 1300;
 
 // Beeps of 1300 Hz for 100 ms on the speaker.
 int beeps(const pc::HeadlessMachine& m) {
-  const auto& t = m.speaker_timeline();
+  const auto& t = m.pc().speaker().timeline();
   int n = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i].connected && t[i].gate && t[i].count == BEEP_COUNT) {
@@ -98,24 +98,24 @@ class PcxTest : public ::testing::Test {
   size_t heapBefore = 0, fdsBefore = 0;
 
   void SetUp() override {
-    m.set_working_folder(folder.path());
-    for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.vram()[i] = static_cast<uint8_t>(i * 13 + 5);
+    m.pc().files().set_working_folder(folder.path());
+    for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.pc().vga().memory()[i] = static_cast<uint8_t>(i * 13 + 5);
     for (int i = 0; i < 768; ++i) basePalette.rgb[i] = static_cast<uint8_t>(i % 64);
     for (int i = 0; i < 256; ++i) set_dac_color(i % 64, 63 - i % 64, 20, static_cast<int16_t>(i));
     snapshot();
   }
   void snapshot() {
-    screenBefore.assign(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE);
+    screenBefore.assign(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE);
     paletteBefore = basePalette;
-    dacBefore = m.dac();
-    heapBefore = m.heap_used();
+    dacBefore = m.pc().vga().dac();
+    heapBefore = m.pc().heap().used();
     fdsBefore = open_descriptors();
   }
-  std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE); }
-  bool dac_black() const { return m.dac() == std::array<uint8_t, 768>{}; }
+  std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE); }
+  bool dac_black() const { return m.pc().vga().dac() == std::array<uint8_t, 768>{}; }
   bool palette_unchanged() const { return std::memcmp(basePalette.rgb, paletteBefore.rgb, 768) == 0; }
   void expect_released() const {
-    EXPECT_EQ(m.heap_used(), heapBefore) << "the read buffer is freed";
+    EXPECT_EQ(m.pc().heap().used(), heapBefore) << "the read buffer is freed";
     EXPECT_EQ(open_descriptors(), fdsBefore) << "the file is closed";
   }
   static Palette converted(const Bytes& palette) {
@@ -130,8 +130,8 @@ TEST_F(PcxTest, LoadsPixelsAndPaletteAndLeavesTheDacBlack) {
   const Bytes pal = palette_bytes(3);
   folder.write("PIC.PCX", pcx_file(encode(px), pal));
   EXPECT_EQ(load_pcx("PIC.PCX"), 0);
-  EXPECT_TRUE(std::equal(px.begin(), px.end(), m.vram()));
-  EXPECT_TRUE(std::equal(m.vram() + 64000, m.vram() + 65536, screenBefore.begin() + 64000))
+  EXPECT_TRUE(std::equal(px.begin(), px.end(), m.pc().vga().memory()));
+  EXPECT_TRUE(std::equal(m.pc().vga().memory() + 64000, m.pc().vga().memory() + 65536, screenBefore.begin() + 64000))
       << "nothing is written past the visible screen";
   const Palette want = converted(pal);
   EXPECT_EQ(std::memcmp(basePalette.rgb, want.rgb, 768), 0);
@@ -157,10 +157,10 @@ TEST_F(PcxTest, PaletteComponentsAreScaledDownWithTruncation) {
 
 TEST_F(PcxTest, BlanksTheDacWithAPauseBeforeEveryPortAccessButTheFirst) {
   folder.write("PIC.PCX", pcx_file(encode(picture())));
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   ASSERT_EQ(load_pcx("PIC.PCX"), 0);
   std::vector<std::string> got, want;
-  for (const auto& e : m.trace()) {
+  for (const auto& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::DELAY) got.push_back("p" + std::to_string(e.a));
     if (e.kind == pc::TraceEntry::PORT_OUT) got.push_back(std::to_string(e.a) + "=" + std::to_string(e.b));
     if (e.kind == pc::TraceEntry::PORT_IN || e.kind == pc::TraceEntry::INT_CALL) got.push_back("other");
@@ -207,18 +207,18 @@ TEST_F(PcxTest, HeaderFaultsGiveCodesFourAndFiveWithABeepAndChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     pc::HeadlessMachine fresh;  // a fresh speaker timeline for each case
-    fresh.set_working_folder(folder.path());
-    std::memcpy(fresh.vram(), screenBefore.data(), screenBefore.size());
+    fresh.pc().files().set_working_folder(folder.path());
+    std::memcpy(fresh.pc().vga().memory(), screenBefore.data(), screenBefore.size());
     for (int i = 0; i < 256; ++i) set_dac_color(dacBefore[3 * i], dacBefore[3 * i + 1], dacBefore[3 * i + 2], static_cast<int16_t>(i));
     basePalette = paletteBefore;
-    const size_t heap = fresh.heap_used(), fds = open_descriptors();
+    const size_t heap = fresh.pc().heap().used(), fds = open_descriptors();
     folder.write("BAD.PCX", c.bytes);
     EXPECT_EQ(load_pcx("BAD.PCX"), c.code);
     EXPECT_EQ(beeps(fresh), 1);
-    EXPECT_EQ(std::vector<uint8_t>(fresh.vram(), fresh.vram() + pc::VIDEO_SEGMENT_SIZE), screenBefore);
-    EXPECT_EQ(fresh.dac(), dacBefore);
+    EXPECT_EQ(std::vector<uint8_t>(fresh.pc().vga().memory(), fresh.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE), screenBefore);
+    EXPECT_EQ(fresh.pc().vga().dac(), dacBefore);
     EXPECT_TRUE(palette_unchanged());
-    EXPECT_EQ(fresh.heap_used(), heap);
+    EXPECT_EQ(fresh.pc().heap().used(), heap);
     EXPECT_EQ(open_descriptors(), fds);
   }
 }
@@ -227,23 +227,23 @@ TEST_F(PcxTest, MissingFileGivesTwoWithABeep) {
   EXPECT_EQ(load_pcx("NONE.PCX"), 2);
   EXPECT_EQ(beeps(m), 1);
   EXPECT_EQ(screen(), screenBefore);
-  EXPECT_EQ(m.dac(), dacBefore);
+  EXPECT_EQ(m.pc().vga().dac(), dacBefore);
   EXPECT_TRUE(palette_unchanged());
   expect_released();
 }
 
 TEST_F(PcxTest, NoMemoryForTheReadBufferGivesOneWithABeep) {
   folder.write("PIC.PCX", pcx_file(encode(picture())));
-  m.set_heap_budget(m.heap_used() + 65534);
+  m.pc().heap().set_budget(m.pc().heap().used() + 65534);
   EXPECT_EQ(load_pcx("PIC.PCX"), 1);
   EXPECT_EQ(beeps(m), 1);
   EXPECT_EQ(screen(), screenBefore);
-  EXPECT_EQ(m.dac(), dacBefore);
+  EXPECT_EQ(m.pc().vga().dac(), dacBefore);
   EXPECT_TRUE(palette_unchanged());
   expect_released();
 
-  m.set_heap_budget(655360);
-  m.fail_allocation(m.allocation_count() + 1);
+  m.pc().heap().set_budget(655360);
+  m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   EXPECT_EQ(load_pcx("PIC.PCX"), 1);
   EXPECT_EQ(beeps(m), 2);
 }
@@ -292,11 +292,11 @@ TEST_F(PcxTest, CountOfZeroConsumesItsValueByte) {
   const Bytes data = Bytes("\xC0\x55\x07\xC2\x09\xC0\xC0\x03", 8);
   folder.write("ZERO.PCX", pcx_file(data));
   ASSERT_EQ(load_pcx("ZERO.PCX"), 0);
-  EXPECT_EQ(m.vram()[0], 0x07);
-  EXPECT_EQ(m.vram()[1], 0x09);
-  EXPECT_EQ(m.vram()[2], 0x09);
-  EXPECT_EQ(m.vram()[3], 0x03);
-  EXPECT_TRUE(std::equal(m.vram() + 4, m.vram() + 65536, screenBefore.begin() + 4))
+  EXPECT_EQ(m.pc().vga().memory()[0], 0x07);
+  EXPECT_EQ(m.pc().vga().memory()[1], 0x09);
+  EXPECT_EQ(m.pc().vga().memory()[2], 0x09);
+  EXPECT_EQ(m.pc().vga().memory()[3], 0x03);
+  EXPECT_TRUE(std::equal(m.pc().vga().memory() + 4, m.pc().vga().memory() + 65536, screenBefore.begin() + 4))
       << "a truncated picture leaves the rest of the screen as it was";
 }
 
@@ -314,8 +314,8 @@ TEST_F(PcxTest, PixelDataPastTheReadBufferIsNotDecoded) {
   const Bytes pal = palette_bytes(77);
   folder.write("LONG.PCX", pcx_file(data, pal));
   ASSERT_EQ(load_pcx("LONG.PCX"), 0);
-  for (size_t k = 0; k < 32383; ++k) ASSERT_EQ(m.vram()[k], values[k]) << k;
-  EXPECT_TRUE(std::equal(m.vram() + 32383, m.vram() + 65536, screenBefore.begin() + 32383));
+  for (size_t k = 0; k < 32383; ++k) ASSERT_EQ(m.pc().vga().memory()[k], values[k]) << k;
+  EXPECT_TRUE(std::equal(m.pc().vga().memory() + 32383, m.pc().vga().memory() + 65536, screenBefore.begin() + 32383));
   const Palette want = converted(pal);
   EXPECT_EQ(std::memcmp(basePalette.rgb, want.rgb, 768), 0);
 
@@ -323,9 +323,9 @@ TEST_F(PcxTest, PixelDataPastTheReadBufferIsNotDecoded) {
   SetUp();
   folder.write("LONG.PCX", pcx_file(Bytes("\x05", 1) + data, pal));
   ASSERT_EQ(load_pcx("LONG.PCX"), 0);
-  EXPECT_EQ(m.vram()[0], 5);
-  for (size_t k = 0; k < 32383; ++k) ASSERT_EQ(m.vram()[k + 1], values[k]) << k;
-  EXPECT_TRUE(std::equal(m.vram() + 32384, m.vram() + 65536, screenBefore.begin() + 32384));
+  EXPECT_EQ(m.pc().vga().memory()[0], 5);
+  for (size_t k = 0; k < 32383; ++k) ASSERT_EQ(m.pc().vga().memory()[k + 1], values[k]) << k;
+  EXPECT_TRUE(std::equal(m.pc().vga().memory() + 32384, m.pc().vga().memory() + 65536, screenBefore.begin() + 32384));
 }
 
 TEST_F(PcxTest, PixelsPastTheScreenAreDropped) {
@@ -333,18 +333,18 @@ TEST_F(PcxTest, PixelsPastTheScreenAreDropped) {
   for (int k = 0; k < 1100; ++k) data += "\xFF\x21";  // 69300 pixels
   folder.write("BIG.PCX", pcx_file(data));
   ASSERT_EQ(load_pcx("BIG.PCX"), 0);
-  EXPECT_TRUE(std::all_of(m.vram(), m.vram() + 64000, [](uint8_t v) { return v == 0x21; }));
-  EXPECT_TRUE(std::equal(m.vram() + 64000, m.vram() + 65536, screenBefore.begin() + 64000));
+  EXPECT_TRUE(std::all_of(m.pc().vga().memory(), m.pc().vga().memory() + 64000, [](uint8_t v) { return v == 0x21; }));
+  EXPECT_TRUE(std::equal(m.pc().vga().memory() + 64000, m.pc().vga().memory() + 65536, screenBefore.begin() + 64000));
 }
 
 TEST_F(PcxTest, CountByteBeforeTheMarkerTakesTheMarkerAsItsValue) {
   // The last data byte is a count: its value byte is the marker, inside what was read.
   folder.write("ODD.PCX", pcx_file(Bytes("\x05\xC3", 2)));
   ASSERT_EQ(load_pcx("ODD.PCX"), 0);
-  EXPECT_EQ(m.vram()[0], 5);
-  EXPECT_EQ(m.vram()[1], 0x0C);
-  EXPECT_EQ(m.vram()[3], 0x0C);
-  EXPECT_EQ(m.vram()[4], screenBefore[4]);
+  EXPECT_EQ(m.pc().vga().memory()[0], 5);
+  EXPECT_EQ(m.pc().vga().memory()[1], 0x0C);
+  EXPECT_EQ(m.pc().vga().memory()[3], 0x0C);
+  EXPECT_EQ(m.pc().vga().memory()[4], screenBefore[4]);
 }
 
 // ---- the writer ----
@@ -369,7 +369,7 @@ TEST_F(PcxTest, SavedHeaderIsTheTemplateWithTheSixteenColourArea) {
 }
 
 TEST_F(PcxTest, OneColourScreenIsFiveFullRunsAndOneOfFivePerRow) {
-  std::memset(m.vram(), 0x21, 64000);
+  std::memset(m.pc().vga().memory(), 0x21, 64000);
   ASSERT_EQ(save_pcx("ONE.PCX"), 0);
   const Bytes data = pixel_data(folder.read("ONE.PCX"));
   Bytes row;
@@ -381,25 +381,25 @@ TEST_F(PcxTest, OneColourScreenIsFiveFullRunsAndOneOfFivePerRow) {
 }
 
 TEST_F(PcxTest, AlternatingHighValuesTakeTwoBytesEachAndLoadOnlyPartly) {
-  for (int i = 0; i < 64000; ++i) m.vram()[i] = i % 2 ? 0xC1 : 0xC0;
+  for (int i = 0; i < 64000; ++i) m.pc().vga().memory()[i] = i % 2 ? 0xC1 : 0xC0;
   ASSERT_EQ(save_pcx("ALT.PCX"), 0);
   const Bytes file = folder.read("ALT.PCX");
   EXPECT_EQ(file.size(), 128u + 128000u + 769u);
   EXPECT_EQ(pixel_data(file).substr(0, 6), Bytes("\xC1\xC0\xC1\xC1\xC1\xC0", 6));
 
-  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.vram()[i] = 0x33;
+  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.pc().vga().memory()[i] = 0x33;
   ASSERT_EQ(load_pcx("ALT.PCX"), 0);
-  for (int i = 0; i < 32383; ++i) ASSERT_EQ(m.vram()[i], i % 2 ? 0xC1 : 0xC0) << i;
-  EXPECT_TRUE(std::all_of(m.vram() + 32383, m.vram() + 64000, [](uint8_t v) { return v == 0x33; }));
+  for (int i = 0; i < 32383; ++i) ASSERT_EQ(m.pc().vga().memory()[i], i % 2 ? 0xC1 : 0xC0) << i;
+  EXPECT_TRUE(std::all_of(m.pc().vga().memory() + 32383, m.pc().vga().memory() + 64000, [](uint8_t v) { return v == 0x33; }));
 }
 
 TEST_F(PcxTest, RunsStopAtTheEndOfARow) {
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
-  m.vram()[317] = 9, m.vram()[318] = 9, m.vram()[319] = 5;  // row 0 ends 9 9 5
-  m.vram()[320] = 5;                                        // row 1 begins with the same 5
-  m.vram()[639] = 6;                                        // row 1 ends with a 6 ...
-  m.vram()[640] = 7;                                        // ... that row 2 does not repeat
-  m.vram()[641] = 0xD0;                                     // a lone high value
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
+  m.pc().vga().memory()[317] = 9, m.pc().vga().memory()[318] = 9, m.pc().vga().memory()[319] = 5;  // row 0 ends 9 9 5
+  m.pc().vga().memory()[320] = 5;                                        // row 1 begins with the same 5
+  m.pc().vga().memory()[639] = 6;                                        // row 1 ends with a 6 ...
+  m.pc().vga().memory()[640] = 7;                                        // ... that row 2 does not repeat
+  m.pc().vga().memory()[641] = 0xD0;                                     // a lone high value
   ASSERT_EQ(save_pcx("ROWS.PCX"), 0);
   const Bytes data = pixel_data(folder.read("ROWS.PCX"));
   Bytes want;
@@ -419,7 +419,7 @@ TEST_F(PcxTest, RunsStopAtTheEndOfARow) {
 TEST_F(PcxTest, PaletteIsReadFromTheDacAndScaledUp) {
   set_dac_color(0, 1, 31, 0);
   set_dac_color(63, 62, 21, 255);
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   ASSERT_EQ(save_pcx("PAL.PCX"), 0);
   const Bytes file = folder.read("PAL.PCX");
   const Bytes pal = file.substr(file.size() - 768);
@@ -429,10 +429,10 @@ TEST_F(PcxTest, PaletteIsReadFromTheDacAndScaledUp) {
     EXPECT_EQ(static_cast<uint8_t>(pal[765 + k]), want255[k]);
   }
   for (int i = 0; i < 256; ++i) {
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(static_cast<uint8_t>(pal[3 * i + k]), m.dac()[3 * i + k] * 255 / 63);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(static_cast<uint8_t>(pal[3 * i + k]), m.pc().vga().dac()[3 * i + k] * 255 / 63);
   }
   std::vector<std::string> got, want;
-  for (const auto& e : m.trace()) {
+  for (const auto& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::DELAY) got.push_back("p" + std::to_string(e.a));
     if (e.kind == pc::TraceEntry::PORT_OUT) got.push_back("w" + std::to_string(e.a) + "=" + std::to_string(e.b));
     if (e.kind == pc::TraceEntry::PORT_IN) got.push_back("r" + std::to_string(e.a));
@@ -447,13 +447,13 @@ TEST_F(PcxTest, PaletteIsReadFromTheDacAndScaledUp) {
 
 TEST_F(PcxTest, RoundTripKeepsPixelsAndLosesALittleColour) {
   const auto px = picture();
-  std::memcpy(m.vram(), px.data(), px.size());
+  std::memcpy(m.pc().vga().memory(), px.data(), px.size());
   for (int i = 0; i < 256; ++i) set_dac_color(i % 64, (i / 4) % 64, (i * 5) % 64, static_cast<int16_t>(i));
-  const auto dac = m.dac();
+  const auto dac = m.pc().vga().dac();
   ASSERT_EQ(save_pcx("RT.PCX"), 0);
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   ASSERT_EQ(load_pcx("RT.PCX"), 0);
-  EXPECT_TRUE(std::equal(px.begin(), px.end(), m.vram()));
+  EXPECT_TRUE(std::equal(px.begin(), px.end(), m.pc().vga().memory()));
   for (int c = 0; c < 768; ++c) {
     const int v = dac[c];
     const int back = (v == 0 || v == 21 || v == 42 || v == 63) ? v : v - 1;
@@ -465,16 +465,16 @@ TEST_F(PcxTest, WriterFailureCodes) {
   EXPECT_EQ(save_pcx("NO_SUCH_FOLDER/OUT.PCX"), 2);
 
   // The header's writes are not checked; the first failed pixel byte gives 1.
-  m.set_write_fault(50, false);
+  m.pc().files().set_write_fault(50, false);
   EXPECT_EQ(save_pcx("F1.PCX"), 1);
-  m.set_write_fault(128 + 1000, false);
+  m.pc().files().set_write_fault(128 + 1000, false);
   EXPECT_EQ(save_pcx("F2.PCX"), 1);
   EXPECT_EQ(folder.read("F2.PCX").size(), 128u + 1000u);
   // The palette's writes are not checked either.
-  std::memset(m.vram(), 0x21, 64000);
-  m.set_write_fault(128 + 2400 + 100, false);
+  std::memset(m.pc().vga().memory(), 0x21, 64000);
+  m.pc().files().set_write_fault(128 + 2400 + 100, false);
   EXPECT_EQ(save_pcx("F3.PCX"), 0);
-  m.set_write_fault(-1, false);
+  m.pc().files().set_write_fault(-1, false);
   expect_released();
 }
 
@@ -497,7 +497,7 @@ TEST_F(PcxTest, ImageMagickReadsTheSavedPictureAndPalette) {
   // Every palette index appears, and runs cross the row ends.
   for (int i = 0; i < 64000; ++i) {
     const int x = i % 320, y = i / 320;
-    m.vram()[i] = static_cast<uint8_t>(y < 100 ? (x + 3 * y) / 2 : (x * 7 + y) % 256);
+    m.pc().vga().memory()[i] = static_cast<uint8_t>(y < 100 ? (x + 3 * y) / 2 : (x * 7 + y) % 256);
   }
   for (int i = 0; i < 256; ++i) set_dac_color(i % 64, (i / 4) % 64, 63 - i % 64, static_cast<int16_t>(i));
   ASSERT_EQ(save_pcx("IM.PCX"), 0);
@@ -512,10 +512,10 @@ TEST_F(PcxTest, ImageMagickReadsTheSavedPictureAndPalette) {
   ASSERT_EQ(h, 200);
   std::array<bool, 256> seen{};
   for (int i = 0; i < 64000; ++i) {
-    const uint8_t p = m.vram()[i];
+    const uint8_t p = m.pc().vga().memory()[i];
     seen[p] = true;
     for (int k = 0; k < 3; ++k) {
-      ASSERT_EQ(rgb[3 * i + k], m.dac()[3 * p + k] * 255 / 63) << "pixel " << i << " index " << int(p);
+      ASSERT_EQ(rgb[3 * i + k], m.pc().vga().dac()[3 * p + k] * 255 / 63) << "pixel " << i << " index " << int(p);
     }
   }
   EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; })) << "every palette entry was checked";

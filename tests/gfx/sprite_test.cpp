@@ -30,7 +30,7 @@ void fill_pattern(uint8_t* vram) {
 class SpriteTest : public ::testing::Test {
  protected:
   pc::HeadlessMachine m;
-  uint8_t at(int x, int y) const { return m.vram()[screen_offset(static_cast<int16_t>(x), static_cast<int16_t>(y))]; }
+  uint8_t at(int x, int y) const { return m.pc().vga().memory()[screen_offset(static_cast<int16_t>(x), static_cast<int16_t>(y))]; }
 };
 
 TEST(SpriteSize, Formula) {
@@ -47,7 +47,7 @@ TEST(SpriteSize, Formula) {
 }
 
 TEST_F(SpriteTest, CaptureStoresSizeAndPixelsRowByRow) {
-  fill_pattern(m.vram());
+  fill_pattern(m.pc().vga().memory());
   std::vector<uint8_t> block(sprite_size(10, 20, 14, 22));
   auto* s = reinterpret_cast<Sprite*>(block.data());
   capture_sprite(10, 20, 14, 22, s);
@@ -59,45 +59,45 @@ TEST_F(SpriteTest, CaptureStoresSizeAndPixelsRowByRow) {
 }
 
 TEST_F(SpriteTest, CaptureNeverWritesPastTheSizeItWasGiven) {
-  fill_pattern(m.vram());
+  fill_pattern(m.pc().vga().memory());
   // 320 x 205 pixels: sprite_size wraps to 64 + 4 bytes, and only those are written.
   const uint16_t size = sprite_size(0, 0, 319, 204);
   std::vector<uint8_t> block(size + 16, 0xEE);
   capture_sprite(0, 0, 319, 204, reinterpret_cast<Sprite*>(block.data()));
-  for (size_t i = 4; i < size; ++i) EXPECT_EQ(block[i], m.vram()[i - 4]);
+  for (size_t i = 4; i < size; ++i) EXPECT_EQ(block[i], m.pc().vga().memory()[i - 4]);
   for (size_t i = size; i < block.size(); ++i) EXPECT_EQ(block[i], 0xEE) << i;
 }
 
 TEST_F(SpriteTest, CaptureThenOpaqueDrawLeavesTheScreenUnchanged) {
-  fill_pattern(m.vram());
-  const std::vector<uint8_t> before(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE);
+  fill_pattern(m.pc().vga().memory());
+  const std::vector<uint8_t> before(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE);
   std::vector<uint8_t> block(sprite_size(0, 93, 319, 199));
   capture_sprite(0, 93, 319, 199, reinterpret_cast<Sprite*>(block.data()));
   draw_sprite(0, 93, -1, reinterpret_cast<Sprite*>(block.data()), 200);
-  EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE), before);
+  EXPECT_EQ(std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE), before);
 }
 
 TEST_F(SpriteTest, DrawUsesOneWorkBlockAndFreesIt) {
   const auto block = make_sprite(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
-  const uint32_t allocations = m.allocation_count();
-  const size_t used = m.heap_used();
+  const uint32_t allocations = m.pc().heap().allocation_count();
+  const size_t used = m.pc().heap().used();
   draw_sprite(100, 50, -1, as_sprite(block), 200);
-  EXPECT_EQ(m.allocation_count(), allocations + 1);
-  EXPECT_EQ(m.heap_used(), used);
+  EXPECT_EQ(m.pc().heap().allocation_count(), allocations + 1);
+  EXPECT_EQ(m.pc().heap().used(), used);
   EXPECT_EQ(at(100, 50), 1);
   EXPECT_EQ(at(103, 51), 8);
 }
 
 TEST_F(SpriteTest, DrawWithoutMemoryDrawsNothing) {
-  fill_pattern(m.vram());
-  const std::vector<uint8_t> before(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE);
+  fill_pattern(m.pc().vga().memory());
+  const std::vector<uint8_t> before(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE);
   const auto block = make_sprite(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
-  m.fail_allocation(m.allocation_count() + 1);
+  m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   draw_sprite(100, 50, -1, as_sprite(block), 200);
-  EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE), before);
-  m.set_heap_budget(m.heap_used() + 7);  // one byte short of the 8-byte work copy
+  EXPECT_EQ(std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE), before);
+  m.pc().heap().set_budget(m.pc().heap().used() + 7);  // one byte short of the 8-byte work copy
   draw_sprite(100, 50, 0, as_sprite(block), 200);
-  EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE), before);
+  EXPECT_EQ(std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE), before);
 }
 
 TEST_F(SpriteTest, ClipRowEndsTheDrawing) {
@@ -106,7 +106,7 @@ TEST_F(SpriteTest, ClipRowEndsTheDrawing) {
   const auto block = make_sprite(4, 15, pixels);
 
   draw_sprite(20, 170, -1, as_sprite(block), 170);  // clipRow equal to y: nothing
-  EXPECT_EQ(std::count(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE, 0), static_cast<long>(pc::VIDEO_SEGMENT_SIZE));
+  EXPECT_EQ(std::count(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE, 0), static_cast<long>(pc::VIDEO_SEGMENT_SIZE));
 
   draw_sprite(20, 170, -1, as_sprite(block), 179);
   for (int r = 0; r < 15; ++r) {
@@ -114,15 +114,15 @@ TEST_F(SpriteTest, ClipRowEndsTheDrawing) {
   }
 
   // A clip row above the sprite, and a negative one, draw nothing either.
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   draw_sprite(20, 170, -1, as_sprite(block), 100);
   draw_sprite(20, 170, -1, as_sprite(block), -1);
-  EXPECT_EQ(std::count(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE, 0), static_cast<long>(pc::VIDEO_SEGMENT_SIZE));
+  EXPECT_EQ(std::count(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE, 0), static_cast<long>(pc::VIDEO_SEGMENT_SIZE));
 }
 
 TEST_F(SpriteTest, TransparentPixelsShowTheScreenBeneath) {
-  fill_pattern(m.vram());
-  const std::vector<uint8_t> before(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE);
+  fill_pattern(m.pc().vga().memory());
+  const std::vector<uint8_t> before(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE);
   // Row 0: transparent first and last pixel and two runs inside. Row 1: transparent only on its
   // left part. Row 2 begins with transparent pixels, right after row 1's. Row 3: all transparent.
   const std::vector<uint8_t> pixels = {
@@ -147,7 +147,7 @@ TEST_F(SpriteTest, TransparentPixelsShowTheScreenBeneath) {
 TEST_F(SpriteTest, TransparentColourNamesOnlyThatValue) {
   const std::vector<uint8_t> pixels = {0, 255, 0, 7};
   const auto block = make_sprite(4, 1, pixels);
-  std::memset(m.vram(), 9, 64000);
+  std::memset(m.pc().vga().memory(), 9, 64000);
 
   draw_sprite(0, 0, -1, as_sprite(block), 200);  // none: 255 and 0 are drawn like any colour
   EXPECT_EQ(at(0, 0), 0);
@@ -183,27 +183,27 @@ TEST_F(SpriteTest, RowsPastTheSegmentAreCutAndOffsetsWrap) {
   for (int c = 0; c < 300; ++c) pixels[c] = 50, pixels[300 + c] = 60;
   const auto block = make_sprite(300, 2, pixels);
   draw_sprite(0, 204, -1, as_sprite(block), 1000);
-  for (size_t o = 65280; o < 65536; ++o) ASSERT_EQ(m.vram()[o], 50) << o;
-  for (size_t o = 0; o < 64; ++o) ASSERT_EQ(m.vram()[o], 0) << o;
-  for (size_t o = 64; o < 364; ++o) ASSERT_EQ(m.vram()[o], 60) << o;
-  EXPECT_EQ(m.vram()[364], 0);
+  for (size_t o = 65280; o < 65536; ++o) ASSERT_EQ(m.pc().vga().memory()[o], 50) << o;
+  for (size_t o = 0; o < 64; ++o) ASSERT_EQ(m.pc().vga().memory()[o], 0) << o;
+  for (size_t o = 64; o < 364; ++o) ASSERT_EQ(m.pc().vga().memory()[o], 60) << o;
+  EXPECT_EQ(m.pc().vga().memory()[364], 0);
 
   // Above the top: row -1 is offset 65216.
-  std::memset(m.vram(), 0, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 0, pc::VIDEO_SEGMENT_SIZE);
   const auto small = make_sprite(2, 2, {1, 2, 3, 4});
   draw_sprite(0, -1, 255, as_sprite(small), 200);
-  EXPECT_EQ(m.vram()[65216], 1);
-  EXPECT_EQ(m.vram()[65217], 2);
-  EXPECT_EQ(m.vram()[0], 3);
-  EXPECT_EQ(m.vram()[1], 4);
+  EXPECT_EQ(m.pc().vga().memory()[65216], 1);
+  EXPECT_EQ(m.pc().vga().memory()[65217], 2);
+  EXPECT_EQ(m.pc().vga().memory()[0], 3);
+  EXPECT_EQ(m.pc().vga().memory()[1], 4);
 }
 
 TEST_F(SpriteTest, EmptySpriteDrawsNothing) {
   const auto block = make_sprite(0, 5, {});
-  const uint32_t allocations = m.allocation_count();
+  const uint32_t allocations = m.pc().heap().allocation_count();
   draw_sprite(0, 0, -1, as_sprite(block), 200);
-  EXPECT_EQ(m.allocation_count(), allocations);
-  EXPECT_EQ(std::count(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE, 0), static_cast<long>(pc::VIDEO_SEGMENT_SIZE));
+  EXPECT_EQ(m.pc().heap().allocation_count(), allocations);
+  EXPECT_EQ(std::count(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE, 0), static_cast<long>(pc::VIDEO_SEGMENT_SIZE));
 }
 
 class LayeredTest : public SpriteTest {
@@ -226,7 +226,7 @@ TEST_F(LayeredTest, SpriteGoesBehindColoursZeroAnd104Up) {
   // Backdrop under the sprite: 0, 104, 1, 103, 50, 255.
   const uint8_t under[6] = {0, 104, 1, 103, 50, 255};
   for (int c = 0; c < 6; ++c) backdrop[10 * 320 + 20 + c] = under[c];
-  std::memset(m.vram(), 9, 64000);
+  std::memset(m.pc().vga().memory(), 9, 64000);
   const auto block = make_sprite(6, 1, {30, 31, 32, 33, 34, 35});
   draw_sprite_layered(20, 10, 0, as_sprite(block), 128);  // 128: no colour is see-through
   const uint8_t want[6] = {0, 104, 32, 33, 34, 255};
@@ -256,7 +256,7 @@ TEST_F(LayeredTest, KeyNamesTheSeeThroughColourAsASignedByte) {
 
 TEST_F(LayeredTest, MarginIsRestoredFromTheBackdrop) {
   for (size_t i = 0; i < backdrop.size(); ++i) backdrop[i] = static_cast<uint8_t>(1 + i % 100);
-  std::memset(m.vram(), 200, 64000);
+  std::memset(m.pc().vga().memory(), 200, 64000);
   const auto block = make_sprite(3, 2, {240, 241, 242, 243, 244, 245});
   draw_sprite_layered(50, 40, 2, as_sprite(block), 128);
   for (int y = 38; y < 38 + 6; ++y) {
@@ -273,7 +273,7 @@ TEST_F(LayeredTest, MarginIsRestoredFromTheBackdrop) {
 }
 
 TEST_F(LayeredTest, TooSmallOrMissingBuffersDrawNothing) {
-  std::memset(m.vram(), 200, 64000);
+  std::memset(m.pc().vga().memory(), 200, 64000);
   const auto block = make_sprite(3, 2, {240, 241, 242, 243, 244, 245});
   layerWorkBufferSize = 7 * 6 - 1;
   draw_sprite_layered(50, 40, 2, as_sprite(block), 128);
@@ -281,7 +281,7 @@ TEST_F(LayeredTest, TooSmallOrMissingBuffersDrawNothing) {
   draw_sprite_layered(50, 40, -1, as_sprite(block), 128);
   backdropPicture = nullptr;
   draw_sprite_layered(50, 40, 0, as_sprite(block), 128);
-  EXPECT_EQ(std::count(m.vram(), m.vram() + 64000, 200), 64000);
+  EXPECT_EQ(std::count(m.pc().vga().memory(), m.pc().vga().memory() + 64000, 200), 64000);
   EXPECT_EQ(work[0], 0xEE);
 }
 
@@ -293,7 +293,7 @@ TEST_F(LayeredTest, RowsPastTheRecordAreNotRead) {
   std::vector<uint8_t> bigWork(330 * 200, 0xEE);
   layerWorkBuffer = bigWork.data();
   layerWorkBufferSize = bigWork.size();
-  std::memset(m.vram(), 9, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 9, pc::VIDEO_SEGMENT_SIZE);
   const auto block = make_sprite(330, 200, std::vector<uint8_t>(464, 7));
   ASSERT_EQ(block.size(), sprite_size(0, 0, 329, 199));
   draw_sprite_layered(0, 0, 0, as_sprite(block), 128);
@@ -305,13 +305,13 @@ TEST_F(LayeredTest, RowsPastTheRecordAreNotRead) {
 TEST_F(LayeredTest, AreasPastTheBackdropReadColourZero) {
   // Rows 200.. lie beyond the 64000-byte backdrop; they read as 0 and so stay in front.
   for (auto& b : backdrop) b = 50;
-  std::memset(m.vram(), 9, pc::VIDEO_SEGMENT_SIZE);
+  std::memset(m.pc().vga().memory(), 9, pc::VIDEO_SEGMENT_SIZE);
   const auto block = make_sprite(2, 2, {7, 8, 9, 10});
   draw_sprite_layered(0, 199, 0, as_sprite(block), 128);
   EXPECT_EQ(at(0, 199), 7);
   EXPECT_EQ(at(1, 199), 8);
-  EXPECT_EQ(m.vram()[64000], 0);
-  EXPECT_EQ(m.vram()[64001], 0);
+  EXPECT_EQ(m.pc().vga().memory()[64000], 0);
+  EXPECT_EQ(m.pc().vga().memory()[64001], 0);
 }
 
 }  // namespace

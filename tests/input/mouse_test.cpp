@@ -14,7 +14,7 @@ using Point = std::pair<int, int>;
 // The positions set with INT 33h function 4, in order.
 std::vector<Point> positions_set(pc::HeadlessMachine& m) {
   std::vector<Point> out;
-  for (const auto& e : m.trace())
+  for (const auto& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 4) out.emplace_back(e.d, e.e);
   return out;
 }
@@ -22,16 +22,16 @@ std::vector<Point> positions_set(pc::HeadlessMachine& m) {
 TEST(Mouse, ResetReportsWhetherADriverIsPresent) {
   {
     pc::HeadlessMachine m;
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
     EXPECT_EQ(mouse_reset(), 1);
-    ASSERT_EQ(m.trace().size(), 1u);
-    EXPECT_EQ(m.trace()[0].kind, pc::TraceEntry::INT_CALL);
-    EXPECT_EQ(m.trace()[0].a, 0x33);
-    EXPECT_EQ(m.trace()[0].b, 0);
+    ASSERT_EQ(m.pc().trace().entries().size(), 1u);
+    EXPECT_EQ(m.pc().trace().entries()[0].kind, pc::TraceEntry::INT_CALL);
+    EXPECT_EQ(m.pc().trace().entries()[0].a, 0x33);
+    EXPECT_EQ(m.pc().trace().entries()[0].b, 0);
   }
   {
     pc::HeadlessMachine m;
-    m.set_mouse_present(false);
+    m.pc().mouse().set_present(false);
     EXPECT_EQ(mouse_reset(), 0);
   }
 }
@@ -39,17 +39,17 @@ TEST(Mouse, ResetReportsWhetherADriverIsPresent) {
 TEST(Mouse, ShowAndHideGoThroughTheDriversCounter) {
   pc::HeadlessMachine m;
   ASSERT_EQ(mouse_reset(), 1);
-  EXPECT_FALSE(m.mouse_visible());
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
   mouse_show();
-  EXPECT_TRUE(m.mouse_visible());
-  EXPECT_EQ(m.mouse_hide_counter(), 0);
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
+  EXPECT_EQ(m.pc().mouse().hide_counter(), 0);
   mouse_hide();
-  EXPECT_FALSE(m.mouse_visible());
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
   mouse_hide();
   mouse_show();
-  EXPECT_FALSE(m.mouse_visible());  // two hides need two shows
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());  // two hides need two shows
   mouse_show();
-  EXPECT_TRUE(m.mouse_visible());
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
 }
 
 TEST(Mouse, StatusFillsTheOutputRegisters) {
@@ -90,16 +90,16 @@ TEST(Mouse, GlideStepsOnePixelAtATimeAlongTheLine) {
     ASSERT_EQ(mouse_reset(), 1);
     m.mouse_at(m.now(), c.startX, c.startY, 0);
     mouse_status();  // the position is now the driver's
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
     mouse_glide_to(c.toX, c.toY);
     EXPECT_EQ(positions_set(m), c.want);
-    EXPECT_EQ(m.mouse_x(), 2 * c.toX);
-    EXPECT_EQ(m.mouse_y(), c.toY);
+    EXPECT_EQ(m.pc().mouse().x(), 2 * c.toX);
+    EXPECT_EQ(m.pc().mouse().y(), c.toY);
     // One reading first, then only the steps: no pause between them.
-    ASSERT_FALSE(m.trace().empty());
-    EXPECT_EQ(m.trace()[0].b, 3);
-    for (const auto& e : m.trace()) EXPECT_NE(e.kind, pc::TraceEntry::DELAY);
-    EXPECT_EQ(m.trace().size(), c.want.size() + 1);
+    ASSERT_FALSE(m.pc().trace().entries().empty());
+    EXPECT_EQ(m.pc().trace().entries()[0].b, 3);
+    for (const auto& e : m.pc().trace().entries()) EXPECT_NE(e.kind, pc::TraceEntry::DELAY);
+    EXPECT_EQ(m.pc().trace().entries().size(), c.want.size() + 1);
   }
 }
 

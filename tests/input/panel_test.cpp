@@ -27,14 +27,14 @@ struct Panel {
   pc::HeadlessMachine m;
   Panel() {
     cut_test_sheet_and_clear(m, BG);
-    m.set_tracing(true);
+    m.pc().trace().set_enabled(true);
   }
   ~Panel() { reset_sprite_tables(); }
-  std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.vram(), m.vram() + 64000); }
+  std::vector<uint8_t> screen() const { return std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + 64000); }
   // AX of every INT 33h call traced so far.
   std::vector<uint16_t> mouse_calls() {
     std::vector<uint16_t> out;
-    for (const auto& e : m.trace())
+    for (const auto& e : m.pc().trace().entries())
       if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) out.push_back(e.b);
     return out;
   }
@@ -88,7 +88,7 @@ PressResult press(int driverX, int y, int buttons = 1, Clocks hold = 3 * TICK) {
   PressResult r;
   const Clocks t0 = p.m.now();
   p.m.mouse_at(t0, driverX, y, buttons);
-  p.m.at(t0 + hold / 2, [&r](pc::HeadlessMachine& m) { r.whileHeld.assign(m.vram(), m.vram() + 64000); });
+  p.m.at(t0 + hold / 2, [&r](pc::HeadlessMachine& m) { r.whileHeld.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000); });
   p.m.mouse_at(t0 + hold, driverX, y, 0);
   r.code = hit_test_panel();
   r.returnedAt = p.m.now() - t0;
@@ -247,7 +247,7 @@ TEST(HitTestPanel, DragOffWithTheButtonHeld) {
     const Clocks took = p.m.now() - t0;
     EXPECT_GE(took, 2 * TICK);
     EXPECT_LT(took, 2 * TICK + 200);  // as soon as the pointer left, not at the release
-    EXPECT_EQ(p.m.mouse_buttons(), 1);
+    EXPECT_EQ(p.m.pc().mouse().buttons(), 1);
     const std::vector<uint8_t> want =
         c.releasedTable ? screen_with(c.releasedTable, c.member, c.imageX, c.imageY) : std::vector<uint8_t>(64000, BG);
     EXPECT_TRUE(same_screen(p.screen(), want));
@@ -280,17 +280,17 @@ TEST(HitTestPanel, PageAreasKeepThePointerVisible) {
   for (int x : {150, 295}) {
     Panel p;
     mouse_show();
-    ASSERT_TRUE(p.m.mouse_visible());
-    ASSERT_EQ(p.m.mouse_hide_counter(), 0);
+    ASSERT_TRUE(p.m.pc().mouse().pointer_visible());
+    ASSERT_EQ(p.m.pc().mouse().hide_counter(), 0);
     const int y = x == 150 ? 15 : 60;
     const Clocks t0 = p.m.now();
     p.m.mouse_screen_at(t0, x, y, 1);
     bool hiddenWhileHeld = true;
-    p.m.at(t0 + TICK, [&hiddenWhileHeld](pc::HeadlessMachine& m) { hiddenWhileHeld = m.mouse_hide_counter() != 0; });
+    p.m.at(t0 + TICK, [&hiddenWhileHeld](pc::HeadlessMachine& m) { hiddenWhileHeld = m.pc().mouse().hide_counter() != 0; });
     p.m.mouse_screen_at(t0 + 2 * TICK, x, y, 0);
     EXPECT_EQ(hit_test_panel(), x == 150 ? BTN_PAGE_F : BTN_PAGE_C);
     EXPECT_FALSE(hiddenWhileHeld);
-    EXPECT_EQ(p.m.mouse_hide_counter(), 0);
+    EXPECT_EQ(p.m.pc().mouse().hide_counter(), 0);
     for (uint16_t ax : p.mouse_calls()) EXPECT_TRUE(ax == 1 || ax == 3) << ax;
   }
 }
@@ -299,13 +299,13 @@ TEST(HitTestPanel, PageAreasKeepThePointerVisible) {
 TEST(HitTestPanel, PointerStaysShownAfterAPress) {
   Panel p;
   mouse_show();
-  ASSERT_EQ(p.m.mouse_hide_counter(), 0);
+  ASSERT_EQ(p.m.pc().mouse().hide_counter(), 0);
   const Clocks t0 = p.m.now();
   p.m.mouse_screen_at(t0, 240, 60, 1);
   p.m.mouse_screen_at(t0 + TICK, 240, 60, 0);
   EXPECT_EQ(hit_test_panel(), BTN_COLLECT);
-  EXPECT_EQ(p.m.mouse_hide_counter(), 0);
-  EXPECT_TRUE(p.m.mouse_visible());
+  EXPECT_EQ(p.m.pc().mouse().hide_counter(), 0);
+  EXPECT_TRUE(p.m.pc().mouse().pointer_visible());
 }
 
 // While a button is held the panel lamps keep blinking on their 8-tick period.
@@ -318,12 +318,12 @@ TEST(HitTestPanel, LampsBlinkWhileAButtonIsHeld) {
     basePalette.rgb[3 * e + 2] = 30;
   }
   std::vector<std::array<uint8_t, 3>> seen;
-  const std::array<uint8_t, 3> initial = {p.m.dac()[3 * 250], p.m.dac()[3 * 250 + 1], p.m.dac()[3 * 250 + 2]};
+  const std::array<uint8_t, 3> initial = {p.m.pc().vga().dac()[3 * 250], p.m.pc().vga().dac()[3 * 250 + 1], p.m.pc().vga().dac()[3 * 250 + 2]};
   const Clocks t0 = p.m.now();
   p.m.mouse_screen_at(t0, 285, 183, 1);
   for (int k : {4, 9, 13, 17, 21, 25}) {
     p.m.at(static_cast<Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessMachine& m) {
-      seen.push_back({m.dac()[3 * 250], m.dac()[3 * 250 + 1], m.dac()[3 * 250 + 2]});
+      seen.push_back({m.pc().vga().dac()[3 * 250], m.pc().vga().dac()[3 * 250 + 1], m.pc().vga().dac()[3 * 250 + 2]});
     });
   }
   p.m.mouse_screen_at(26 * TICK, 285, 183, 0);

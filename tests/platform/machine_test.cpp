@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export/export.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "support/test_folder.h"
@@ -45,7 +46,7 @@ TEST(Timer, BiosTicksFollowTheStandardRate) {
   pc::delay(10000);
   // 10 s at 1193182 / 65536 = 18.2065 ticks a second.
   EXPECT_EQ(pc::clock() - start, 182);
-  EXPECT_EQ(m.bios_ticks(), 182u);
+  EXPECT_EQ(m.pc().runtime().bios_ticks(), 182u);
 }
 
 TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
@@ -65,7 +66,7 @@ TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
 
 TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
   HeadlessMachine m;
-  m.set_start_time(1000000);
+  m.pc().runtime().set_start_time(1000000);
   EXPECT_EQ(pc::time(), 1000000);
   pc::delay(60000);
   EXPECT_GE(pc::time(), 1000059);
@@ -169,8 +170,8 @@ TEST(Timer, AccessModesLoadTheCountsAsWritten) {
     HeadlessMachine m;
     pc::outportb(0x43, c.control);
     for (uint8_t b : c.bytes) pc::outportb(static_cast<uint16_t>(0x40 + c.channel), b);
-    EXPECT_EQ(m.pit_count(c.channel), c.count) << "control " << int{c.control};
-    EXPECT_EQ(m.pit_mode(c.channel), c.mode) << "control " << int{c.control};
+    EXPECT_EQ(m.pc().pit().count(c.channel), c.count) << "control " << int{c.control};
+    EXPECT_EQ(m.pc().pit().mode(c.channel), c.mode) << "control " << int{c.control};
   }
 }
 
@@ -181,7 +182,7 @@ TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
   const Clocks loaded = m.now();
   pc::outportb(0x61, pc::inportb(0x61) | 3);
   pc::delay(1);
-  const auto changes = m.speaker_changes(loaded + 1, loaded + 501);
+  const auto changes = m.pc().speaker().changes(loaded + 1, loaded + 501);
   int lows = 0;
   for (size_t i = 0; i + 1 < changes.size(); ++i) {
     if (changes[i].level != -1) continue;
@@ -194,15 +195,15 @@ TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
 
 TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
   HeadlessMachine m;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   pc::sound(1000);
   const Clocks on = m.now();
   pc::delay(100);
   pc::nosound();
   const Clocks off = m.now();
-  EXPECT_EQ(m.pit_mode(2), 3);
-  EXPECT_EQ(m.pit_count(2), 1193u);  // 1193182 / 1000
-  const auto changes = m.speaker_changes(on, off);
+  EXPECT_EQ(m.pc().pit().mode(2), 3);
+  EXPECT_EQ(m.pc().pit().count(2), 1193u);  // 1193182 / 1000
+  const auto changes = m.pc().speaker().changes(on, off);
   // Rising edges one period apart.
   std::vector<Clocks> rises;
   for (const auto& c : changes) {
@@ -216,10 +217,10 @@ TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
       EXPECT_EQ(changes[i + 1].time - changes[i].time, 597u);
     }
   }
-  EXPECT_EQ(pc::speaker_level_at(m.speaker_timeline(), off + 10), 0);
+  EXPECT_EQ(pc::speaker_level_at(m.pc().speaker().timeline(), off + 10), 0);
   // The ports as the runtime writes them.
   std::vector<std::pair<uint16_t, uint16_t>> outs;
-  for (const auto& e : m.trace()) {
+  for (const auto& e : m.pc().trace().entries()) {
     if (e.kind == TraceEntry::PORT_OUT) outs.push_back({e.a, e.b});
   }
   ASSERT_GE(outs.size(), 4u);
@@ -239,16 +240,16 @@ TEST(Speaker, Mode0CountsMakePulsesOfTheWrittenWidth) {
     const Clocks start = m.now();
     pc::outportb(0x42, w);
     writes.push_back(m.now());
-    m.advance_to(start + 66);
+    m.pc().advance_to(start + 66);
   }
-  const auto changes = m.speaker_changes(writes[0], m.now());
+  const auto changes = m.pc().speaker().changes(writes[0], m.now());
   for (size_t i = 0; i < 4; ++i) {
     const Clocks end = i + 1 < 4 ? writes[i + 1] : m.now();
     Clocks rise = 0;
     for (const auto& c : changes) {
       if (c.time >= writes[i] && c.time < end && c.level == 1) rise = c.time;
     }
-    EXPECT_EQ(pc::speaker_level_at(m.speaker_timeline(), writes[i]), -1) << i;
+    EXPECT_EQ(pc::speaker_level_at(m.pc().speaker().timeline(), writes[i]), -1) << i;
     if (widths[i] == 0) {
       EXPECT_EQ(rise, 0u) << "count 0 keeps the output low the whole period";
     } else {
@@ -262,15 +263,15 @@ TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
   std::memset(pc::video_memory(), 7, pc::VIDEO_SEGMENT_SIZE);
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
-  EXPECT_EQ(m.video_mode(), 0x13);
-  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) ASSERT_EQ(m.vram()[i], 0) << i;
+  EXPECT_EQ(m.pc().vga().mode(), 0x13);
+  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) ASSERT_EQ(m.pc().vga().memory()[i], 0) << i;
 
   // Write index then three components; the index moves on by itself.
   pc::outportb(0x3C8, 10);
   const uint8_t values[] = {1, 2, 3, 70, 5, 6};
   for (uint8_t v : values) pc::outportb(0x3C9, v);
-  EXPECT_EQ(m.dac()[30], 1);
-  EXPECT_EQ(m.dac()[33], 70 & 63);  // six bits kept
+  EXPECT_EQ(m.pc().vga().dac()[30], 1);
+  EXPECT_EQ(m.pc().vga().dac()[33], 70 & 63);  // six bits kept
   pc::outportb(0x3C7, 11);
   EXPECT_EQ(pc::inportb(0x3C9), 6);
   EXPECT_EQ(pc::inportb(0x3C9), 5);
@@ -281,11 +282,11 @@ TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
   regsIn.bx = 0;
   regsIn.cx = 256;
   pc::int86x(0x10, &regsIn, &regsOut, zeros);
-  for (uint8_t c : m.dac()) ASSERT_EQ(c, 0);
+  for (uint8_t c : m.pc().vga().dac()) ASSERT_EQ(c, 0);
 
   regsIn.ax = 0x03;
   pc::int86(0x10, &regsIn, &regsOut);
-  EXPECT_EQ(m.video_mode(), 3);
+  EXPECT_EQ(m.pc().vga().mode(), 3);
 }
 
 TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
@@ -304,8 +305,8 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
   HeadlessMachine m;
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
-  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.vram()[i] = static_cast<uint8_t>(i * 7 + 3);
-  const std::vector<uint8_t> before(m.vram(), m.vram() + pc::SCREEN_BYTES);
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.pc().vga().memory()[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::vector<uint8_t> before(m.pc().vga().memory(), m.pc().vga().memory() + pc::SCREEN_BYTES);
   auto call = [](uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
     regsIn.ax = fn;
     regsIn.cx = cx;
@@ -314,34 +315,34 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
   };
   call(0);
   EXPECT_EQ(regsOut.ax, 0xFFFF);
-  EXPECT_FALSE(m.mouse_visible());
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
   call(1);
-  EXPECT_TRUE(m.mouse_visible());
-  EXPECT_EQ(m.vram()[100 * 320 + 160], 0);  // outline at the hot spot
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
+  EXPECT_EQ(m.pc().vga().memory()[100 * 320 + 160], 0);  // outline at the hot spot
   call(2);
   call(2);
   call(1);
-  EXPECT_FALSE(m.mouse_visible()) << "two hides need two shows";
+  EXPECT_FALSE(m.pc().mouse().pointer_visible()) << "two hides need two shows";
   call(1);
-  EXPECT_TRUE(m.mouse_visible());
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
   call(4, 630, 195);  // near the corner: the pointer is cut at the screen's edge
-  m.input_mouse(20, 30, 1);
+  m.pc().input_mouse(20, 30, 1);
   pc::delay(1);
-  EXPECT_TRUE(m.mouse_visible()) << "the pointer follows the mouse";
-  EXPECT_EQ(m.vram()[30 * 320 + 10], 0);
+  EXPECT_TRUE(m.pc().mouse().pointer_visible()) << "the pointer follows the mouse";
+  EXPECT_EQ(m.pc().vga().memory()[30 * 320 + 10], 0);
   call(3);
   EXPECT_EQ(regsOut.bx, 1);
   EXPECT_EQ(regsOut.cx, 20);
   EXPECT_EQ(regsOut.dx, 30);
   call(2);
-  EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::SCREEN_BYTES), before);
+  EXPECT_EQ(std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::SCREEN_BYTES), before);
 }
 
 TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
   HeadlessMachine m;
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
-  std::memset(m.vram(), 40, pc::SCREEN_BYTES);
+  std::memset(m.pc().vga().memory(), 40, pc::SCREEN_BYTES);
   regsIn.ax = 0;
   pc::int86(0x33, &regsIn, &regsOut);
   regsIn.ax = 1;
@@ -349,27 +350,27 @@ TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
   // The pointer at the centre, drawn only in black and white.
   int marked = 0;
   for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) {
-    if (m.vram()[i] == 40) continue;
+    if (m.pc().vga().memory()[i] == 40) continue;
     ++marked;
-    ASSERT_TRUE(m.vram()[i] == 0 || m.vram()[i] == 15) << i;
+    ASSERT_TRUE(m.pc().vga().memory()[i] == 0 || m.pc().vga().memory()[i] == 15) << i;
     ASSERT_GE(i % 320, 160u);
     ASSERT_GE(i / 320, 100u);
   }
   EXPECT_GT(marked, 40);
   // The program draws a line through the pointer's place without hiding it; the driver's saved
   // background comes back over it when the pointer goes, as on a PC.
-  for (int x = 150; x < 190; ++x) m.vram()[105 * 320 + x] = 7;
+  for (int x = 150; x < 190; ++x) m.pc().vga().memory()[105 * 320 + x] = 7;
   regsIn.ax = 2;
   pc::int86(0x33, &regsIn, &regsOut);
   for (int x = 150; x < 190; ++x) {
     const bool underPointer = x >= 160 && x < 176;
-    EXPECT_EQ(m.vram()[105 * 320 + x], underPointer ? 40 : 7) << x;
+    EXPECT_EQ(m.pc().vga().memory()[105 * 320 + x], underPointer ? 40 : 7) << x;
   }
 }
 
 TEST(Mouse, NoDriverResetsToZero) {
   HeadlessMachine m;
-  m.set_mouse_present(false);
+  m.pc().mouse().set_present(false);
   regsIn.ax = 0;
   pc::int86(0x33, &regsIn, &regsOut);
   EXPECT_EQ(regsOut.ax, 0);
@@ -378,21 +379,21 @@ TEST(Mouse, NoDriverResetsToZero) {
 TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
   HeadlessMachine m;
   pc::outportb(0x21, 0x02);
-  m.input_key_press(pc::SC_A);
-  m.input_key_release(pc::SC_A);
+  m.pc().input_key_press(pc::SC_A);
+  m.pc().input_key_release(pc::SC_A);
   pc::delay(50);
   EXPECT_EQ(pc::kbhit(), 0);
-  EXPECT_EQ(m.keyboard_buffered(), 0u) << "the controller holds the scan code";
+  EXPECT_EQ(m.pc().keyboard().buffered(), 0u) << "the controller holds the scan code";
   pc::outportb(0x21, 0x00);
   pc::delay(50);
   EXPECT_EQ(pc::kbhit(), 1);
   EXPECT_EQ(pc::getch(), 'a');
   EXPECT_EQ(pc::kbhit(), 0);
 
-  m.input_key_press(pc::SC_ESC);
-  m.input_key_release(pc::SC_ESC);
-  m.input_key_press(pc::SC_UP);
-  m.input_key_release(pc::SC_UP);
+  m.pc().input_key_press(pc::SC_ESC);
+  m.pc().input_key_release(pc::SC_ESC);
+  m.pc().input_key_press(pc::SC_UP);
+  m.pc().input_key_release(pc::SC_UP);
   pc::delay(50);
   EXPECT_EQ(pc::getch(), 27);
   EXPECT_EQ(pc::getch(), 0);
@@ -401,15 +402,15 @@ TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
 
   // Shift, Ctrl and Alt, the right-hand ones too, give no character; Shift changes the next one.
   for (uint16_t key : {0x2A, 0x1D, 0x38, 0xE01D, 0xE038}) {
-    m.input_key_press(key);
-    m.input_key_release(key);
+    m.pc().input_key_press(key);
+    m.pc().input_key_release(key);
   }
-  m.input_key_press(0x36);
-  m.input_key_press(pc::SC_M);
-  m.input_key_release(pc::SC_M);
-  m.input_key_release(0x36);
+  m.pc().input_key_press(0x36);
+  m.pc().input_key_press(pc::SC_M);
+  m.pc().input_key_release(pc::SC_M);
+  m.pc().input_key_release(0x36);
   pc::delay(50);
-  EXPECT_EQ(m.keyboard_buffered(), 1u);
+  EXPECT_EQ(m.pc().keyboard().buffered(), 1u);
   EXPECT_EQ(pc::getch(), 'M');
   EXPECT_EQ(pc::inportb(0x60), 0x36 | 0x80) << "port 60h holds the last scan code";
 }
@@ -420,7 +421,7 @@ TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
   m.key_at(pc::clocks_from_ms(300), pc::SC_UP);
   m.key_at(pc::clocks_from_ms(500), pc::SC_ESC);
   pc::delay(1000);
-  EXPECT_EQ(m.keyboard_buffered(), 3u) << "all three keys, in the one wait";
+  EXPECT_EQ(m.pc().keyboard().buffered(), 3u) << "all three keys, in the one wait";
   EXPECT_EQ(pc::getch(), 'a');
   EXPECT_EQ(pc::getch(), 0);
   EXPECT_EQ(pc::getch(), 0x48);
@@ -429,7 +430,7 @@ TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
 
 TEST(Heap, BudgetAndNthAllocationFailure) {
   HeadlessMachine m;
-  m.set_heap_budget(100000);
+  m.pc().heap().set_budget(100000);
   void* a = pc::farmalloc(64000);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(pc::farmalloc(64000), nullptr);
@@ -437,22 +438,22 @@ TEST(Heap, BudgetAndNthAllocationFailure) {
   void* b = pc::farmalloc(64000);
   EXPECT_NE(b, nullptr);
   pc::free(b);
-  m.fail_allocation(m.allocation_count() + 2);
+  m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 2);
   void* c = pc::malloc(10);
   EXPECT_NE(c, nullptr);
   EXPECT_EQ(pc::malloc(10), nullptr);
   void* d = pc::malloc(10);
   EXPECT_NE(d, nullptr);
-  EXPECT_EQ(m.block_size(d), 10u);
+  EXPECT_EQ(m.pc().heap().block_size(d), 10u);
   pc::free(c);
   pc::free(d);
-  EXPECT_EQ(m.heap_used(), 0u);
+  EXPECT_EQ(m.pc().heap().used(), 0u);
 }
 
 TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
   TestFolder folder;
   HeadlessMachine m;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   File* f = pc::fopen("notes.txt", "wt");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(pc::fprintf(f, "%ld\n%d\n", 120L, 79), 7);
@@ -476,7 +477,7 @@ TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
   TestFolder folder;
   {
     HeadlessMachine m;
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     File* f = pc::fopen("open.txt", "wt");
     ASSERT_NE(f, nullptr);
     pc::fprintf(f, "kept\n");
@@ -487,13 +488,13 @@ TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
 TEST(Files, WriteFaultsFailOrCrash) {
   TestFolder folder;
   HeadlessMachine m;
-  m.set_working_folder(folder.path());
-  m.set_write_fault(3, false);
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().files().set_write_fault(3, false);
   File* f = pc::fopen("a.txt", "wb");
   EXPECT_EQ(pc::fprintf(f, "hello"), -1);
   pc::fclose(f);
   EXPECT_EQ(folder.read("a.txt"), "hel");
-  m.set_write_fault(2, true);
+  m.pc().files().set_write_fault(2, true);
   const int status = m.run_program(
       [](int, char**) -> int {
         File* g = pc::fopen("b.txt", "wb");
@@ -516,7 +517,7 @@ TEST(Runtime, ExitStatusReachesTheCallerAndRandIsFixed) {
       },
       {"/G"});
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(m.console_output(), "bye\x84\n");
+  EXPECT_EQ(m.pc().runtime().console_output(), "bye\x84\n");
   pc::srand(1);
   const int first = pc::rand();
   pc::srand(1);
@@ -543,9 +544,9 @@ TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
       },
       {});
   EXPECT_EQ(status, 5);
-  EXPECT_EQ(m.allocation_count(), 3u);
-  EXPECT_EQ(m.heap_blocks(), 0u);
-  EXPECT_EQ(m.heap_used(), 0u);
+  EXPECT_EQ(m.pc().heap().allocation_count(), 3u);
+  EXPECT_EQ(m.pc().heap().blocks(), 0u);
+  EXPECT_EQ(m.pc().heap().used(), 0u);
   // The next run starts on a machine as it was at power-on.
   EXPECT_EQ(m.run_program(
                 [](int, char**) -> int {
@@ -658,16 +659,16 @@ TEST(Headless, ScreenThroughTheDacAsRgbAndPng) {
   for (uint8_t v : {63, 32, 1}) pc::outportb(0x3C9, v);
   pc::outportb(0x3C8, 0);
   for (uint8_t v : {0, 0, 10}) pc::outportb(0x3C9, v);
-  m.vram()[0] = 5;
-  m.vram()[199 * 320 + 319] = 5;
-  m.vram()[64000] = 5;  // beyond what is shown
-  const std::vector<uint8_t> rgb = m.screen_rgb();
+  m.pc().vga().memory()[0] = 5;
+  m.pc().vga().memory()[199 * 320 + 319] = 5;
+  m.pc().vga().memory()[64000] = 5;  // beyond what is shown
+  const std::vector<uint8_t> rgb = m.pc().vga().screen_rgb();
   ASSERT_EQ(rgb.size(), 192000u);
   // Six-bit components widened to eight bits, 63 to 255.
   EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6), (std::vector<uint8_t>{255, 130, 4, 0, 0, 40}));
   EXPECT_EQ(std::vector<uint8_t>(rgb.end() - 3, rgb.end()), (std::vector<uint8_t>{255, 130, 4}));
 
-  ASSERT_TRUE(m.save_screen_png(folder / "screen.png"));
+  ASSERT_TRUE(pc::save_screen_png(m.pc().vga(), folder / "screen.png"));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, (folder / "screen.png").string().c_str()));
@@ -677,7 +678,7 @@ TEST(Headless, ScreenThroughTheDacAsRgbAndPng) {
   std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
   EXPECT_EQ(read, rgb);
-  EXPECT_FALSE(m.save_screen_png(folder / "no" / "such" / "folder.png"));
+  EXPECT_FALSE(pc::save_screen_png(m.pc().vga(), folder / "no" / "such" / "folder.png"));
 }
 
 namespace {
@@ -741,7 +742,7 @@ struct Replay {
 Replay run_replay() {
   replayTicks = 0;
   HeadlessMachine m;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   m.mouse_at(pc::clocks_from_ms(500), 300, 50, 0);
   m.mouse_screen_at(pc::clocks_from_ms(550), 20, 30, 1);
   m.mouse_screen_at(pc::clocks_from_ms(630), 20, 30, 0);
@@ -752,10 +753,10 @@ Replay run_replay() {
   m.then_key(pc::SC_ESC);
   Replay r;
   r.status = m.run_program(replay_program, {});
-  r.console = m.console_output();
-  r.screen = m.screen_rgb();
-  for (const TraceEntry& e : m.trace()) r.trace.push_back({e.kind, e.time, e.a, e.b, e.c, e.d, e.e});
-  for (const pc::SpeakerState& s : m.speaker_timeline()) {
+  r.console = m.pc().runtime().console_output();
+  r.screen = m.pc().vga().screen_rgb();
+  for (const TraceEntry& e : m.pc().trace().entries()) r.trace.push_back({e.kind, e.time, e.a, e.b, e.c, e.d, e.e});
+  for (const pc::SpeakerState& s : m.pc().speaker().timeline()) {
     r.speaker.push_back({s.time, s.mode, s.count, s.loaded, s.gate, s.connected});
   }
   r.end = m.now();

@@ -1,4 +1,5 @@
 // The speaker renderer: band-limited tones, the pulse-width music, clicks, streaming, WAV files.
+#include "platform/export/export.h"
 #include "platform/speaker_render.h"
 
 #include <gtest/gtest.h>
@@ -581,14 +582,14 @@ TEST(HeadlessWav, ASoundOf1000HzPeaksThereWithAliasesFiftyDecibelsDown) {
   pc::delay(1500);
   pc::nosound();
   pc::delay(100);
-  ASSERT_TRUE(m.save_speaker_wav(folder / "beep.wav"));
+  ASSERT_TRUE(pc::save_speaker_wav(m.pc().speaker(), 0, m.now(), folder / "beep.wav"));
   const std::string b = folder.read("beep.wav");
   ASSERT_GT(b.size(), 44u);
   EXPECT_EQ(le32(b, 24), 48000u);
   std::vector<float> wav((b.size() - 44) / 2);
   for (size_t i = 0; i < wav.size(); ++i) wav[i] = static_cast<float>(le16(b, 44 + 2 * i)) / 32767.0f;
   // The file holds the renderer's sound of the run, from its start to now.
-  const std::vector<float> rendered = pc::render_speaker(m.speaker_timeline(), 0, m.now(), 48000);
+  const std::vector<float> rendered = pc::render_speaker(m.pc().speaker().timeline(), 0, m.now(), 48000);
   ASSERT_EQ(wav.size(), rendered.size());
   for (size_t i = 0; i < wav.size(); ++i) ASSERT_NEAR(wav[i], rendered[i], 1.0 / 32767) << i;
 

@@ -58,7 +58,7 @@ class EffectsTest : public ::testing::Test {
   pc::HeadlessMachine m;
 
   bool silent_now() const {
-    const auto& tl = m.speaker_timeline();
+    const auto& tl = m.pc().speaker().timeline();
     return tl.empty() || !tl.back().connected;
   }
 };
@@ -79,7 +79,7 @@ TEST_P(BeepTest, OneToneOfThePitchForTheLengthThenSilence) {
   beep(c.hz, c.ms);
   const Clocks after = m.now();
 
-  const std::vector<Tone> t = tones_since(m.speaker_timeline(), from);
+  const std::vector<Tone> t = tones_since(m.pc().speaker().timeline(), from);
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].count, count_for(c.hz));
   ASSERT_NE(t[0].end, OPEN) << "the tone outlives the beep";
@@ -125,7 +125,7 @@ TEST_P(RattleTest, ClickThenPredictedRandomTones) {
   rattle(c.n);
   const Clocks after = m.now();
 
-  const std::vector<Tone> t = tones_since(m.speaker_timeline(), from);
+  const std::vector<Tone> t = tones_since(m.pc().speaker().timeline(), from);
   ASSERT_EQ(t.size(), 1 + c.randomTones);
 
   EXPECT_EQ(t[0].count, count_for(1000));
@@ -170,7 +170,7 @@ TEST_F(EffectsTest, LongestRattleLastsAboutFiftyMilliseconds) {
   pc::srand(1);
   const Clocks from = m.now();
   rattle(500);
-  const std::vector<Tone> t = tones_since(m.speaker_timeline(), from);
+  const std::vector<Tone> t = tones_since(m.pc().speaker().timeline(), from);
   ASSERT_EQ(t.size(), 85u);
   uint32_t lowestCount = UINT32_MAX;
   for (size_t i = 1; i < t.size(); ++i) {
@@ -192,7 +192,7 @@ TEST_F(EffectsTest, RattleRangeWidensWithEveryTone) {
   for (int run = 0; run < 400; ++run) {
     const Clocks from = m.now();
     rattle(6 * TONES);
-    const std::vector<Tone> t = tones_since(m.speaker_timeline(), from);
+    const std::vector<Tone> t = tones_since(m.pc().speaker().timeline(), from);
     ASSERT_EQ(t.size(), 1 + TONES);
     for (size_t i = 0; i < TONES; ++i) lowestCount[i] = std::min(lowestCount[i], t[1 + i].count);
   }
@@ -211,7 +211,7 @@ class WaitTicksTest : public EffectsTest {
  protected:
   // Moves the clock into tick `t`, a little after it began.
   void stand_at_tick(int32_t t) {
-    m.advance_to(static_cast<Clocks>(t) * TICK + 1000);
+    m.pc().advance_to(static_cast<Clocks>(t) * TICK + 1000);
     ASSERT_EQ(pc::clock(), t);
   }
 };
@@ -256,7 +256,7 @@ TEST_F(WaitTicksTest, TwoWaitsOfOneTickEndOnConsecutiveTicks) {
 
 // Called just before a boundary, the wait lasts only that fraction of a tick.
 TEST_F(WaitTicksTest, WaitCalledJustBeforeABoundaryIsShort) {
-  m.advance_to(16 * TICK - 500);
+  m.pc().advance_to(16 * TICK - 500);
   ASSERT_EQ(pc::clock(), 15);
   const Clocks from = m.now();
   wait_ticks(8);

@@ -41,7 +41,7 @@ class MusicTest : public ::testing::Test {
   std::vector<std::vector<uint8_t>> storage;
 
   void SetUp() override {
-    m.set_working_folder(folder.path());
+    m.pc().files().set_working_folder(folder.path());
     reset_music_state();
     reset_palette_state();
   }
@@ -68,15 +68,15 @@ class MusicTest : public ::testing::Test {
 
   // Plays with the port trace on; returns the port accesses of the call.
   std::vector<TraceEntry> play_traced() {
-    m.set_tracing(true);
-    m.trace().clear();
+    m.pc().trace().set_enabled(true);
+    m.pc().trace().entries().clear();
     play_samples();
-    m.set_tracing(false);
+    m.pc().trace().set_enabled(false);
     std::vector<TraceEntry> ports;
-    for (const TraceEntry& e : m.trace()) {
+    for (const TraceEntry& e : m.pc().trace().entries()) {
       if (e.kind == TraceEntry::PORT_OUT || e.kind == TraceEntry::PORT_IN) ports.push_back(e);
     }
-    m.trace().clear();
+    m.pc().trace().entries().clear();
     return ports;
   }
 };
@@ -256,7 +256,7 @@ TEST_F(MusicTest, ChunkCountBeyondTheTableReadsOnlyTheNineBuffers) {
 // sample on every third: 0 0 0 | 61 61 61 | 229 229 229, then the interrupt that passes the end.
 TEST_F(MusicTest, PortAccessesInOrder) {
   preload({{128, 59, 60}});
-  const pc::FarVector bios = m.vector(8);
+  const pc::FarVector bios = m.pc().pic().vector(8);
   const std::vector<TraceEntry> ports = play_traced();
   const Playback p = split(ports);
   ASSERT_TRUE(p.wellFormed) << describe(ports);
@@ -278,23 +278,23 @@ TEST_F(MusicTest, PortAccessesInOrder) {
   restore << std::hex << "out 61 " << int(speakerOff)
           << "; out 43 54; out 41 12; out 43 b6; out 42 0; out 42 0; out 43 24; out 40 0; out 40 0; out 21 0; ";
   EXPECT_EQ(describe(p.restore), restore.str());
-  EXPECT_EQ(m.vector(8).handler, bios.handler);
+  EXPECT_EQ(m.pc().pic().vector(8).handler, bios.handler);
 }
 
 // While the music plays: the handler is on vector 8, only the timer may interrupt, channel 0
 // divides by 66 and channel 2 takes single-byte mode-0 counts.
 TEST_F(MusicTest, HardwareWhileThePlayerIsInstalled) {
   preload({pattern(200)});
-  const pc::FarVector bios = m.vector(8);
+  const pc::FarVector bios = m.pc().pic().vector(8);
   bool seen = false;
   m.at(m.now() + 66 * 100, [&](pc::HeadlessMachine& hm) {
     seen = true;
-    EXPECT_EQ(hm.vector(8).handler, &sample_tick);
-    EXPECT_EQ(hm.pic_mask(), 0xFE);
-    EXPECT_EQ(hm.pit_count(0), 66u);
-    EXPECT_EQ(hm.pit_mode(0), 3);
-    EXPECT_EQ(hm.pit_mode(2), 0);
-    EXPECT_EQ(hm.port61() & 3, 3);
+    EXPECT_EQ(hm.pc().pic().vector(8).handler, &sample_tick);
+    EXPECT_EQ(hm.pc().pic().mask(), 0xFE);
+    EXPECT_EQ(hm.pc().pit().count(0), 66u);
+    EXPECT_EQ(hm.pc().pit().mode(0), 3);
+    EXPECT_EQ(hm.pc().pit().mode(2), 0);
+    EXPECT_EQ(hm.pc().speaker().port61() & 3, 3);
   });
   play_samples();
   EXPECT_TRUE(seen);
@@ -369,8 +369,8 @@ TEST_F(MusicTest, DataOf64001BytesEndsAfterBufferOneAndTheClockStandsStill) {
   ASSERT_EQ(load_samples("karmu.wav"), 0);
   ASSERT_EQ(lastChunk, 1);
 
-  m.advance_to(m.now() + 5 * 65536 + 1234);
-  const uint32_t ticksBefore = m.bios_ticks();
+  m.pc().advance_to(m.now() + 5 * 65536 + 1234);
+  const uint32_t ticksBefore = m.pc().runtime().bios_ticks();
   const int32_t clockBefore = pc::clock();
   const Clocks start = m.now();
   const Playback p = split(play_traced());
@@ -386,7 +386,7 @@ TEST_F(MusicTest, DataOf64001BytesEndsAfterBufferOneAndTheClockStandsStill) {
   EXPECT_EQ(p.interrupts.back().channel2, -1);
 
   EXPECT_GE(end - start, (p.interrupts.size() - 1) * 66);
-  EXPECT_EQ(m.bios_ticks(), ticksBefore) << "the BIOS tick ran during the music";
+  EXPECT_EQ(m.pc().runtime().bios_ticks(), ticksBefore) << "the BIOS tick ran during the music";
   EXPECT_EQ(pc::clock(), clockBefore);
 }
 
@@ -415,8 +415,8 @@ TEST_F(MusicTest, EmptyDataEndsAtTheFirstInterrupt) {
   ASSERT_EQ(p.interrupts.size(), 1u);
   EXPECT_EQ(p.interrupts[0].channel2, -1);
   EXPECT_EQ(p.restore.size(), 10u);
-  EXPECT_EQ(m.pit_count(0), 65536u);
-  EXPECT_EQ(m.pic_mask(), 0);
+  EXPECT_EQ(m.pc().pit().count(0), 65536u);
+  EXPECT_EQ(m.pc().pic().mask(), 0);
 }
 
 // ---- Esc ------------------------------------------------------------------------------------------
@@ -442,7 +442,7 @@ TEST_F(MusicTest, EscStopsTheMusicAtTheNextInterrupt) {
 // Esc held down when the music starts: it stops at the first interrupt.
 TEST_F(MusicTest, EscHeldAtTheStartStopsAtTheFirstInterrupt) {
   preload({pattern(FULL)});
-  m.input_key_press(pc::SC_ESC);
+  m.pc().input_key_press(pc::SC_ESC);
   pc::delay(1);
   const Playback p = split(play_traced());
   ASSERT_TRUE(p.wellFormed);
@@ -468,10 +468,10 @@ TEST_F(MusicTest, OtherKeysDoNotStopTheMusic) {
 // to the start of the next there are exactly 501 interrupts, about 36 steps a second.
 TEST_F(MusicTest, ColourStepEvery501Interrupts) {
   preload({pattern(FULL)});
-  m.set_tracing(true);
-  m.trace().clear();
+  m.pc().trace().set_enabled(true);
+  m.pc().trace().entries().clear();
   play_samples();
-  m.set_tracing(false);
+  m.pc().trace().set_enabled(false);
 
   struct Step {
     size_t firstIrq;  // interrupts before its first DAC access
@@ -481,7 +481,7 @@ TEST_F(MusicTest, ColourStepEvery501Interrupts) {
   std::vector<Step> steps;
   size_t irqs = 0;
   bool inStep = false;
-  for (const TraceEntry& e : m.trace()) {
+  for (const TraceEntry& e : m.pc().trace().entries()) {
     if (is_in(e, 0x60)) {
       ++irqs;
       continue;
@@ -496,7 +496,7 @@ TEST_F(MusicTest, ColourStepEvery501Interrupts) {
     steps.back().lastIrq = irqs;
     if (is_out(e, 0x3C9)) ++steps.back().dacWrites;
   }
-  m.trace().clear();
+  m.pc().trace().entries().clear();
 
   const size_t total = irqs;
   ASSERT_EQ(total, 3 * FULL + 1);
@@ -522,30 +522,30 @@ TEST_F(MusicTest, EverythingSetBackAfterwards) {
   pc::outportb(0x21, 0xB8);
   pc::outportb(0x61, 0x0C);
   pc::sound(440);
-  const pc::FarVector bios = m.vector(8);
-  const uint8_t port61Before = m.port61();
+  const pc::FarVector bios = m.pc().pic().vector(8);
+  const uint8_t port61Before = m.pc().speaker().port61();
 
   play_samples();
 
-  EXPECT_EQ(m.pit_count(0), 65536u);
-  EXPECT_EQ(m.pit_mode(0), 2);
-  EXPECT_EQ(m.pit_count(1), 18u);
-  EXPECT_EQ(m.pit_mode(1), 2);
-  EXPECT_EQ(m.pit_count(2), 65536u);
-  EXPECT_EQ(m.pit_mode(2), 3);
-  EXPECT_EQ(m.pic_mask(), 0);
-  EXPECT_EQ(m.vector(8).handler, bios.handler);
-  EXPECT_EQ(m.vector(8).data, bios.data);
-  EXPECT_EQ(m.port61(), port61Before & 0xFC);
-  EXPECT_FALSE(m.speaker_timeline().back().connected);
+  EXPECT_EQ(m.pc().pit().count(0), 65536u);
+  EXPECT_EQ(m.pc().pit().mode(0), 2);
+  EXPECT_EQ(m.pc().pit().count(1), 18u);
+  EXPECT_EQ(m.pc().pit().mode(1), 2);
+  EXPECT_EQ(m.pc().pit().count(2), 65536u);
+  EXPECT_EQ(m.pc().pit().mode(2), 3);
+  EXPECT_EQ(m.pc().pic().mask(), 0);
+  EXPECT_EQ(m.pc().pic().vector(8).handler, bios.handler);
+  EXPECT_EQ(m.pc().pic().vector(8).data, bios.data);
+  EXPECT_EQ(m.pc().speaker().port61(), port61Before & 0xFC);
+  EXPECT_FALSE(m.pc().speaker().timeline().back().connected);
   // The level at the start, and no change after it: silence.
-  const std::vector<pc::LevelChange> after = m.speaker_changes(m.now(), m.now() + pc::PIT_HZ);
+  const std::vector<pc::LevelChange> after = m.pc().speaker().changes(m.now(), m.now() + pc::PIT_HZ);
   ASSERT_EQ(after.size(), 1u) << "the speaker is not silent";
   EXPECT_EQ(after[0].level, 0);
 
-  const uint32_t ticks = m.bios_ticks();
-  m.advance_to(m.now() + 10 * static_cast<Clocks>(pc::PIT_HZ));
-  EXPECT_NEAR(static_cast<double>(m.bios_ticks() - ticks), 182.0, 1.0);
+  const uint32_t ticks = m.pc().runtime().bios_ticks();
+  m.pc().advance_to(m.now() + 10 * static_cast<Clocks>(pc::PIT_HZ));
+  EXPECT_NEAR(static_cast<double>(m.pc().runtime().bios_ticks() - ticks), 182.0, 1.0);
 }
 
 // Interrupts during the set-up and the restore are held off; they are enabled again afterwards,
@@ -566,13 +566,13 @@ TEST_F(MusicTest, KeyboardWorksAgainAfterTheMusic) {
 // accesses, in the player's order.
 TEST_F(MusicTest, InterruptFlagAndVectorCallsInOrder) {
   preload({{128}});
-  m.set_tracing(true);
-  m.trace().clear();
+  m.pc().trace().set_enabled(true);
+  m.pc().trace().entries().clear();
   play_samples();
-  m.set_tracing(false);
+  m.pc().trace().set_enabled(false);
   std::ostringstream order;
   order << std::hex;
-  for (const TraceEntry& e : m.trace()) {
+  for (const TraceEntry& e : m.pc().trace().entries()) {
     if (e.kind == TraceEntry::DISABLE) order << "cli; ";
     if (e.kind == TraceEntry::ENABLE) order << "sti; ";
     if (e.kind == TraceEntry::GET_VECTOR) order << "get " << e.a << "; ";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/palette.h"
+#include "platform/export/export.h"
 #include "platform/headless.h"
 #include "sound/music.h"
 #include "support/test_folder.h"
@@ -77,7 +78,7 @@ double power_at(const std::vector<double>& x, size_t from, size_t to, double hz,
 TEST(MusicTone, SampledSineComesOutAs440HzAt6026SamplesPerSecond) {
   pc::HeadlessMachine m;
   TestFolder folder;
-  m.set_working_folder(folder.path());
+  m.pc().files().set_working_folder(folder.path());
   reset_music_state();
   reset_palette_state();
 
@@ -94,18 +95,18 @@ TEST(MusicTone, SampledSineComesOutAs440HzAt6026SamplesPerSecond) {
   ASSERT_EQ(load_samples("karmu.wav"), 0);
   ASSERT_EQ(chunkLength[0], samples.size());
 
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   const Clocks start = m.now();
   play_samples();
   const Clocks end = m.now();
-  m.set_tracing(false);
+  m.pc().trace().set_enabled(false);
   pc::free(chunkBuffers[0]);
   chunkBuffers[0] = nullptr;
 
   // The samples' pace: the writes to channel 2 while the music played (the restore's two zero
   // writes after the mode write B6h left out), three for each sample.
   std::vector<Clocks> writes;
-  for (const pc::TraceEntry& e : m.trace()) {
+  for (const pc::TraceEntry& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x43 && e.b == 0xB6) break;
     if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x42) writes.push_back(e.time);
   }
@@ -117,7 +118,7 @@ TEST(MusicTone, SampledSineComesOutAs440HzAt6026SamplesPerSecond) {
   EXPECT_NEAR(static_cast<double>(end - start) / pc::PIT_HZ, samples.size() / SAMPLE_RATE, 0.01);
 
   const std::filesystem::path wav = folder / "tone.wav";
-  ASSERT_TRUE(m.save_speaker_wav(wav, WAV_RATE));
+  ASSERT_TRUE(pc::save_speaker_wav(m.pc().speaker(), 0, m.now(), wav, WAV_RATE));
   int rate = 0;
   const std::vector<double> audio = read_wav16(wav, rate);
   ASSERT_EQ(rate, WAV_RATE);

@@ -26,12 +26,12 @@ void cut_test_sheet_and_clear(pc::HeadlessMachine& m, uint8_t background) {
   reset_palette_state();
   reset_sprite_tables();
   const std::vector<uint8_t> sheet = testpic::picture_pixels('B');
-  std::memcpy(m.vram(), sheet.data(), sheet.size());
+  std::memcpy(m.pc().vga().memory(), sheet.data(), sheet.size());
   if (cut_sheet_sprites() != 0) throw std::runtime_error("the sheet could not be cut");
-  std::memset(m.vram(), background, 64000);
+  std::memset(m.pc().vga().memory(), background, 64000);
 }
 
-Screen screen_of(const pc::HeadlessMachine& m) { return Screen(m.vram(), m.vram() + 64000); }
+Screen screen_of(const pc::HeadlessMachine& m) { return Screen(m.pc().vga().memory(), m.pc().vga().memory() + 64000); }
 
 ::testing::AssertionResult same_screen(const Screen& got, const Screen& want) {
   int wrong = 0;
@@ -59,7 +59,7 @@ bool shows_sheet_member(const pc::HeadlessMachine& m, const std::string& table, 
   const std::vector<uint8_t> px = testpic::sheet_sprite_pixels(table, member);
   for (int dy = 0; dy < r.height(); ++dy)
     for (int dx = 0; dx < r.width(); ++dx)
-      if (m.vram()[(y + dy) * 320 + x + dx] != px[dy * r.width() + dx]) return false;
+      if (m.pc().vga().memory()[(y + dy) * 320 + x + dx] != px[dy * r.width() + dx]) return false;
   return true;
 }
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The machine the program runs on.
+pc::WindowMachine* theWindow = nullptr;
+
 void set_mode(uint8_t mode) {
   pc::regsIn.ax = mode;
   pc::int86(0x10, &pc::regsIn, &pc::regsOut);
@@ -67,8 +70,8 @@ void set_colours() {
 }
 
 void save_screen() {
-  const std::vector<uint8_t> rgb = pc::Machine::current().screen_rgb();
-  const auto file = pc::Machine::current().working_folder() / "screen.rgb";
+  const std::vector<uint8_t> rgb = pc::VirtualPc::current().vga().screen_rgb();
+  const auto file = pc::VirtualPc::current().files().working_folder() / "screen.rgb";
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
 }
@@ -97,7 +100,7 @@ int demo_main(int, char**) {
         if (c == 27) break;
         if (c == 's') {
           save_screen();
-          pc::printf("saved %d %d %d\n", lastX, lastY, pc::Machine::current().mouse_visible() ? 1 : 0);
+          pc::printf("saved %d %d %d\n", lastX, lastY, pc::VirtualPc::current().mouse().pointer_visible() ? 1 : 0);
         }
         if (c == 'd') {
           pc::outportb(0x3C8, 1);
@@ -108,7 +111,7 @@ int demo_main(int, char**) {
         }
         if (c == 'f') {
           // A second of colour changes on every pass: shown at most at the VGA's 70 frames a second.
-          auto& machine = static_cast<pc::WindowMachine&>(pc::Machine::current());
+          pc::WindowMachine& machine = *theWindow;
           const uint64_t frames = machine.frames_presented();
           const int32_t start = pc::clock();
           uint8_t v = 0;
@@ -155,7 +158,8 @@ int demo_main(int, char**) {
 int main(int argc, char** argv) {
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
-  machine.set_working_folder(std::filesystem::current_path());
+  theWindow = &machine;
+  machine.pc().files().set_working_folder(std::filesystem::current_path());
   const int status = machine.run_program(demo_main, std::vector<std::string>(argv + 1, argv + argc));
   std::printf("audio-rate %d\n", machine.audio_rate());
   std::printf("frames %llu\n", static_cast<unsigned long long>(machine.frames_presented()));

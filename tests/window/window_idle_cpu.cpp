@@ -18,6 +18,9 @@
 
 namespace {
 
+// The machine the program runs on.
+pc::WindowMachine* theWindow = nullptr;
+
 using Clock = std::chrono::steady_clock;
 
 double seconds = 10;
@@ -53,7 +56,7 @@ struct Figures {
 // The game's idle main loop: poll the keyboard, the mouse and the clock; blink a lamp every
 // 8 ticks when asked to.
 Figures idle_loop(bool lamps, bool clicks) {
-  auto& machine = static_cast<pc::WindowMachine&>(pc::Machine::current());
+  pc::WindowMachine& machine = *theWindow;
   Figures f;
   const int32_t ticks = static_cast<int32_t>(seconds * 18.2065);
   const int32_t start = pc::clock();
@@ -123,7 +126,7 @@ int measure(int, char**) {
     pc::nosound();
     pc::delay(150);
   }
-  auto& machine = static_cast<pc::WindowMachine&>(pc::Machine::current());
+  pc::WindowMachine& machine = *theWindow;
   if (machine.audio_open()) {
     std::printf("sound: %d samples a second; from sound() to the card, %.1f ms at worst\n", machine.audio_rate(),
                 machine.worst_sound_latency_ms());
@@ -168,7 +171,8 @@ int main(int argc, char** argv) {
   if (argc > 1) seconds = std::max(0.5, std::atof(argv[1]));
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
-  machine.set_working_folder(std::filesystem::current_path());
+  theWindow = &machine;
+  machine.pc().files().set_working_folder(std::filesystem::current_path());
   std::atomic<bool> stop{false};
   std::thread pusher(clicker, std::cref(stop));
   const int status = machine.run_program(measure, {});

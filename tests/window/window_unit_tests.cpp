@@ -368,7 +368,7 @@ TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "Tervetuloa \xC3\xA4\xC3\xB6!\n");
-  EXPECT_EQ(m.console_output(), "Tervetuloa \x84\x94!\n");
+  EXPECT_EQ(m.pc().runtime().console_output(), "Tervetuloa \x84\x94!\n");
   EXPECT_FALSE(m.window_open());
   EXPECT_FALSE(m.audio_open());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
@@ -426,7 +426,7 @@ FastRun fastRun;
 
 // Half a second of a busy wait under a timer handler at 18078 a second, as the intro music runs.
 int run_fast_handler(int, char**) {
-  pc::Machine& m = pc::Machine::current();
+  pc::VirtualPc& m = pc::VirtualPc::current();
   pc::disable();
   const pc::FarVector saved = pc::getvect(8);
   pc::setvect(8, pc::FarVector{fast_timer_handler, nullptr});
@@ -452,7 +452,7 @@ int run_fast_handler(int, char**) {
 
 TEST_F(NoDisplay, AFastTimerHandlerRunsAtItsRateWithExactTimeStamps) {
   pc::WindowMachine m;
-  m.set_tracing(true);
+  m.pc().trace().set_enabled(true);
   ASSERT_EQ(m.run_program(run_fast_handler, {}), 0);
   // Real time drives the clock: half a second of it, at the handler's rate.
   EXPECT_NEAR(fastRun.virtualSpan / static_cast<double>(pc::PIT_HZ), fastRun.wallSeconds, 0.1);
@@ -461,7 +461,7 @@ TEST_F(NoDisplay, AFastTimerHandlerRunsAtItsRateWithExactTimeStamps) {
   // (The first interrupt may have come due while interrupts were still disabled for the set-up,
   // and then runs late at the enable, as on a PC.)
   std::vector<pc::Clocks> writes;
-  for (const pc::TraceEntry& e : m.trace()) {
+  for (const pc::TraceEntry& e : m.pc().trace().entries()) {
     if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x42) writes.push_back(e.time);
   }
   ASSERT_GT(writes.size(), 9000u);

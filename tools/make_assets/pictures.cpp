@@ -403,7 +403,7 @@ int write_game_assets(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   pc::HeadlessMachine m;
-  m.set_working_folder(folder);
+  m.pc().files().set_working_folder(folder);
   int failed = 0;
   for (int i = 0; i < 6; ++i) {
     draw_picture(static_cast<char>('A' + i));

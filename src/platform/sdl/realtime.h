@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/pc/clocks.h"
 
 namespace pc {
 

@@ -132,12 +132,10 @@ class InHook {
 
 int key_index(uint16_t key) { return (key & 0x7F) | (key > 0xFF ? 0x80 : 0); }
 
-uint8_t expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-
 }  // namespace
 
 WindowMachine::WindowMachine() : shown_(SCREEN_BYTES, 0) {
-  set_call_cost(0);  // real time is the only clock
+  pc_.scheduler().set_call_cost(0);  // real time is the only clock
 }
 
 WindowMachine::~WindowMachine() {
@@ -159,20 +157,20 @@ void WindowMachine::install_signal_handlers() {
 
 void WindowMachine::begin_hook() {
   // A new run starts at time 0: the host clock is laid onto it afresh.
-  if (!running_ || now() < lastNow_) {
+  if (!running_ || pc_.now() < lastNow_) {
     running_ = true;
     epoch_ = HostClock::now();
-    base_ = now();
+    base_ = pc_.now();
     // The DOS clock shows the host's time of day, so that every game is seeded afresh.
-    set_start_time(static_cast<int64_t>(std::time(nullptr)));
-    fedTo_ = now();
+    pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+    fedTo_ = pc_.now();
     streamStale_ = true;
     pendingInput_.clear();
     closeDelivered_ = false;
     closeRequests.store(0);
     signalPending.store(false);
   }
-  lastNow_ = now();
+  lastNow_ = pc_.now();
 }
 
 Clocks WindowMachine::host_now() const {
@@ -182,22 +180,22 @@ Clocks WindowMachine::host_now() const {
 
 void WindowMachine::catch_up() {
   const Clocks host = host_now();
-  if (host > now() + LONGEST_CATCH_UP) {
+  if (host > pc_.now() + LONGEST_CATCH_UP) {
     epoch_ = HostClock::now();
-    base_ = now();
+    base_ = pc_.now();
     return;
   }
-  if (host > now()) advance_to(host);
-  lastNow_ = now();
+  if (host > pc_.now()) pc_.advance_to(host);
+  lastNow_ = pc_.now();
 }
 
 void WindowMachine::check_signals() {
-  if (signalPending.exchange(false)) request_close();
+  if (signalPending.exchange(false)) pc_.request_close();
 }
 
 void WindowMachine::player_close() {
   count_close_request();
-  if (request_close()) std::_Exit(STATUS_FORCED_CLOSE);
+  if (pc_.request_close()) std::_Exit(STATUS_FORCED_CLOSE);
 }
 
 // Everything the host side looks after: requests to close, the player's input, sound, picture.
@@ -212,7 +210,7 @@ void WindowMachine::service_io() {
 
 // ---- backend hooks --------------------------------------------------------------------------------
 
-void WindowMachine::on_service_point() {
+void WindowMachine::service_call(VirtualPc&) {
   if (inHook_) return;
   InHook hook(inHook_);
   begin_hook();
@@ -220,14 +218,14 @@ void WindowMachine::on_service_point() {
   if (HostClock::now() - lastIo_ >= IO_INTERVAL) service_io();
   check_signals();
   // The machine ends the program's service call with the close request now (or did before).
-  if (close_requested()) closeDelivered_ = true;
+  if (pc_.close_requested()) closeDelivered_ = true;
 }
 
-bool WindowMachine::close_pending() const { return close_requested() && !closeDelivered_; }
+bool WindowMachine::close_pending() const { return pc_.close_requested() && !closeDelivered_; }
 
-void WindowMachine::on_idle(Clocks next) {
+void WindowMachine::idle(VirtualPc&, Clocks next) {
   if (inHook_) {
-    advance_to(std::max(now(), std::min(next, host_now())));
+    pc_.advance_to(std::max(pc_.now(), std::min(next, host_now())));
     return;
   }
   InHook hook(inHook_);
@@ -245,9 +243,9 @@ void WindowMachine::on_idle(Clocks next) {
   }
 }
 
-void WindowMachine::on_wait_until(Clocks t) {
+void WindowMachine::wait_until(VirtualPc&, Clocks t) {
   if (inHook_) {
-    advance_to(std::max(now(), t));
+    pc_.advance_to(std::max(pc_.now(), t));
     return;
   }
   InHook hook(inHook_);
@@ -258,7 +256,7 @@ void WindowMachine::on_wait_until(Clocks t) {
     if (close_pending()) break;
     const Clocks host = host_now();
     if (host >= t) {
-      advance_to(std::max(now(), t));
+      pc_.advance_to(std::max(pc_.now(), t));
       break;
     }
     Clocks wait = std::min(t - host, LONGEST_WAIT);
@@ -266,13 +264,13 @@ void WindowMachine::on_wait_until(Clocks t) {
     wait = std::min(wait, frame_wait());
     if (wait_for_input(wait)) pump_events();
   }
-  lastNow_ = now();
+  lastNow_ = pc_.now();
 }
 
-void WindowMachine::on_video_mode(uint8_t mode) {
+void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
   begin_hook();
   if (mode == 0x13) {
-    if (!window_ && !open_window()) svc_exit(STATUS_NO_DISPLAY);
+    if (!window_ && !open_window()) pc::exit(STATUS_NO_DISPLAY);
     if (!audioTried_) open_audio();
     redraw_ = true;
     present_if_due();
@@ -282,19 +280,19 @@ void WindowMachine::on_video_mode(uint8_t mode) {
   }
 }
 
-void WindowMachine::on_console(const char* text, size_t n, bool error) {
+void WindowMachine::console(const char* text, size_t n, bool error) {
   const std::string utf8 = cp437_to_utf8(text, n);
   std::FILE* out = error ? stderr : stdout;
   std::fwrite(utf8.data(), 1, utf8.size(), out);
   std::fflush(out);
 }
 
-Clocks WindowMachine::next_backend_event() const {
-  return pendingInput_.empty() ? UINT64_MAX : pendingInput_.front().at;
+Clocks WindowMachine::next_event() const {
+  return pendingInput_.empty() ? NEVER : pendingInput_.front().at;
 }
 
-void WindowMachine::run_backend_events() {
-  while (!pendingInput_.empty() && pendingInput_.front().at <= now()) {
+void WindowMachine::run_events(VirtualPc&) {
+  while (!pendingInput_.empty() && pendingInput_.front().at <= pc_.now()) {
     const PendingInput in = pendingInput_.front();
     pendingInput_.pop_front();
     deliver(in);
@@ -378,11 +376,11 @@ void WindowMachine::close_window() {
 }
 
 bool WindowMachine::display_changed() const {
-  return redraw_ || display_generation() != shownGeneration_ || std::memcmp(vram(), shown_.data(), SCREEN_BYTES) != 0;
+  return redraw_ || pc_.vga().generation() != shownGeneration_ || std::memcmp(pc_.vga().memory(), shown_.data(), SCREEN_BYTES) != 0;
 }
 
 Clocks WindowMachine::frame_wait() const {
-  if (!renderer_ || !display_changed()) return UINT64_MAX;
+  if (!renderer_ || !display_changed()) return NEVER;
   const auto since = HostClock::now() - lastPresent_;
   if (since >= FRAME_TIME) return 0;
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_TIME - since).count();
@@ -401,16 +399,16 @@ void WindowMachine::present_if_due() {
 void WindowMachine::draw_frame() {
   // The frame buffer through the DAC.
   uint32_t palette[256];
-  const auto& dac = this->dac();
+  const auto& dac = pc_.vga().dac();
   for (int i = 0; i < 256; ++i) {
-    palette[i] = 0xFF000000u | static_cast<uint32_t>(expand6(dac[i * 3])) << 16 |
-                 static_cast<uint32_t>(expand6(dac[i * 3 + 1])) << 8 | expand6(dac[i * 3 + 2]);
+    palette[i] = 0xFF000000u | static_cast<uint32_t>(dac_to_8bit(dac[i * 3])) << 16 |
+                 static_cast<uint32_t>(dac_to_8bit(dac[i * 3 + 1])) << 8 | dac_to_8bit(dac[i * 3 + 2]);
   }
   frame_.resize(SCREEN_BYTES);
-  const uint8_t* src = vram();
+  const uint8_t* src = pc_.vga().memory();
   for (size_t i = 0; i < SCREEN_BYTES; ++i) frame_[i] = palette[src[i]];
-  std::memcpy(shown_.data(), vram(), SCREEN_BYTES);
-  shownGeneration_ = display_generation();
+  std::memcpy(shown_.data(), pc_.vga().memory(), SCREEN_BYTES);
+  shownGeneration_ = pc_.vga().generation();
   redraw_ = false;
 
   int outW = 0, outH = 0;
@@ -568,7 +566,7 @@ void WindowMachine::mouse_event(int wx, int wy, int buttons) {
   PendingInput in{0, PendingInput::MOUSE, dx, dy, buttons, 0};
   queue_input(in, released != 0, pressedAt);
   for (int b = 0; b < 2; ++b) {
-    if (pressed & (1 << b)) buttonPressedAt_[b] = pendingInput_.empty() ? now() : pendingInput_.back().at;
+    if (pressed & (1 << b)) buttonPressedAt_[b] = pendingInput_.empty() ? pc_.now() : pendingInput_.back().at;
   }
 }
 
@@ -577,7 +575,7 @@ void WindowMachine::key_event(uint16_t key, bool down) {
   if (!down && !keyHeld_[i]) return;
   PendingInput in{0, down ? PendingInput::KEY_DOWN : PendingInput::KEY_UP, 0, 0, 0, key};
   queue_input(in, !down, keyPressedAt_[i]);
-  if (down && !keyHeld_[i]) keyPressedAt_[i] = pendingInput_.empty() ? now() : pendingInput_.back().at;
+  if (down && !keyHeld_[i]) keyPressedAt_[i] = pendingInput_.empty() ? pc_.now() : pendingInput_.back().at;
   keyHeld_[i] = down;
 }
 
@@ -594,14 +592,14 @@ void WindowMachine::release_everything() {
 }
 
 void WindowMachine::queue_input(PendingInput in, bool release, Clocks pressedAt) {
-  Clocks at = now();
+  Clocks at = pc_.now();
   if (!pendingInput_.empty()) at = std::max(at, pendingInput_.back().at);
   if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
   in.at = at;
   inputArrived_ = true;
-  if (at <= now() && pendingInput_.empty()) {
+  if (at <= pc_.now() && pendingInput_.empty()) {
     deliver(in);
-    advance_to(now());  // the driver's and the keyboard's interrupts run now
+    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
   } else {
     pendingInput_.push_back(in);
   }
@@ -610,13 +608,13 @@ void WindowMachine::queue_input(PendingInput in, bool release, Clocks pressedAt)
 void WindowMachine::deliver(const PendingInput& in) {
   switch (in.kind) {
     case PendingInput::MOUSE:
-      input_mouse(in.x, in.y, in.buttons);
+      pc_.input_mouse(in.x, in.y, in.buttons);
       break;
     case PendingInput::KEY_DOWN:
-      input_key_press(in.key);
+      pc_.input_key_press(in.key);
       break;
     case PendingInput::KEY_UP:
-      input_key_release(in.key);
+      pc_.input_key_release(in.key);
       break;
   }
 }
@@ -653,7 +651,7 @@ void WindowMachine::open_audio() {
   audioRate_ = have.freq;
   audioBuffer_ = have.samples;
   streamStale_ = true;
-  fedTo_ = now();
+  fedTo_ = pc_.now();
   SDL_PauseAudioDevice(audioDevice_, 0);
 }
 
@@ -666,24 +664,24 @@ void WindowMachine::close_audio() {
 }
 
 bool WindowMachine::sounding() const {
-  const auto& timeline = speaker_timeline();
+  const auto& timeline = pc_.speaker().timeline();
   if (timeline.empty()) return false;
   const SpeakerState& last = timeline.back();
-  return last.connected || now() - last.time < QUIET_AFTER;
+  return last.connected || pc_.now() - last.time < QUIET_AFTER;
 }
 
 void WindowMachine::feed_audio() {
-  const Clocks t = now();
+  const Clocks t = pc_.now();
   if (t <= fedTo_) return;
   const auto host = HostClock::now();
   if (host - lastFeed_ < FEED_INTERVAL) return;
   lastFeed_ = host;
   if (!audioDevice_) {
     fedTo_ = t;
-    forget_speaker_before(t);
+    pc_.speaker().forget_before(t);
     return;
   }
-  const std::vector<LevelChange> changes = speaker_changes(fedTo_, t);
+  const std::vector<LevelChange> changes = pc_.speaker().changes(fedTo_, t);
   const bool unchanged = changes.size() <= 1;
   const bool silent = unchanged && (changes.empty() || changes.front().level == 0);
   const size_t queuedBytes = SDL_GetQueuedAudioSize(audioDevice_);
@@ -691,7 +689,7 @@ void WindowMachine::feed_audio() {
     // A long silence: nothing to render. The stream starts afresh with the next sound.
     streamStale_ = true;
     fedTo_ = t;
-    forget_speaker_before(t);
+    pc_.speaker().forget_before(t);
     return;
   }
   if (streamStale_ || !stream_) {
@@ -699,17 +697,17 @@ void WindowMachine::feed_audio() {
     streamStale_ = false;
   }
   // The first onset of sound in this piece, for the latency figure.
-  Clocks onset = UINT64_MAX;
+  Clocks onset = NEVER;
   for (const LevelChange& c : changes) {
     stream_->add(c);
-    if (lastLevel_ == 0 && c.level != 0 && onset == UINT64_MAX) onset = c.time;
+    if (lastLevel_ == 0 && c.level != 0 && onset == NEVER) onset = c.time;
     lastLevel_ = c.level;
   }
   const Clocks pieceStart = fedTo_;
   samples_.clear();
   stream_->render_until(t, samples_);
   fedTo_ = t;
-  forget_speaker_before(t);
+  pc_.speaker().forget_before(t);
   if (samples_.empty()) return;
   bool audible = false;
   for (float& s : samples_) {
@@ -725,7 +723,7 @@ void WindowMachine::feed_audio() {
     SDL_QueueAudio(audioDevice_, samples_.data() + plan.skip,
                    static_cast<uint32_t>((samples_.size() - plan.skip) * sizeof(float)));
   }
-  if (onset != UINT64_MAX) {
+  if (onset != NEVER) {
     const double index = static_cast<double>(onset - pieceStart) * audioRate_ / PIT_HZ;
     const double ahead = static_cast<double>(queuedBytes / sizeof(float) + plan.leadSilence) + index -
                          static_cast<double>(plan.skip) + audioBuffer_;

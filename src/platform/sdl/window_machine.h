@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/virtual_pc.h"
 #include "platform/sdl/crisp_scaler.h"
 
 struct SDL_Window;
@@ -29,7 +30,7 @@ namespace pc {
 
 class SpeakerStream;
 
-class WindowMachine : public Machine {
+class WindowMachine : public Host {
  public:
   // Status of a run that could not open its window.
   static constexpr int STATUS_NO_DISPLAY = 3;
@@ -38,6 +39,13 @@ class WindowMachine : public Machine {
 
   WindowMachine();
   ~WindowMachine() override;
+  WindowMachine(const WindowMachine&) = delete;
+  WindowMachine& operator=(const WindowMachine&) = delete;
+
+  VirtualPc& pc() { return pc_; }
+  int run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
+    return pc_.run_program(entry, args);
+  }
 
   // Ctrl+C and SIGTERM ask the running program to close, as the window's close button does; a
   // second request ends the process at once.
@@ -52,14 +60,14 @@ class WindowMachine : public Machine {
   // card's own buffer, plus that buffer (an estimate of what the player hears), in milliseconds.
   double worst_sound_latency_ms() const { return worstSoundLatencyMs_; }
 
- protected:
-  void on_service_point() override;
-  void on_idle(Clocks next) override;
-  void on_wait_until(Clocks t) override;
-  void on_video_mode(uint8_t mode) override;
-  void on_console(const char* text, size_t n, bool error) override;
-  Clocks next_backend_event() const override;
-  void run_backend_events() override;
+  // ---- the host's side ----
+  void service_call(VirtualPc& pc) override;
+  void idle(VirtualPc& pc, Clocks next) override;
+  void wait_until(VirtualPc& pc, Clocks t) override;
+  void video_mode(VirtualPc& pc, uint8_t mode) override;
+  void console(const char* text, size_t n, bool error) override;
+  Clocks next_event() const override;
+  void run_events(VirtualPc& pc) override;
 
  private:
   using HostClock = std::chrono::steady_clock;
@@ -157,6 +165,8 @@ class WindowMachine : public Machine {
   Clocks fedTo_ = 0;
   HostClock::time_point lastFeed_{};
   std::vector<float> samples_;
+
+  VirtualPc pc_{*this};
 };
 
 }  // namespace pc

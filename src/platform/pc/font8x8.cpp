@@ -1,6 +1,6 @@
 // Glyph data drawn for this program: 5 x 7 letters in the middle of 8 x 8 cells,
 // with the code page 437 letters the game's texts use.
-#include "platform/font8x8.h"
+#include "platform/pc/font8x8.h"
 
 const uint8_t BIOS_FONT_8X8[256 * 8] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 00h

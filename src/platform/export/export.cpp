@@ -1,0 +1,85 @@
+#include "platform/export/export.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/pc/speaker.h"
+#include "platform/pc/vga.h"
+#include "platform/speaker_render.h"
+
+namespace pc {
+
+bool save_screen_png(const Vga& vga, const std::filesystem::path& file) {
+  std::FILE* out = std::fopen(file.string().c_str(), "wb");
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return false;
+  }
+  const std::vector<uint8_t> rgb = vga.screen_rgb();
+  png_init_io(png, out);
+  png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < SCREEN_H; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * SCREEN_W * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(out) == 0;
+}
+
+bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate) {
+  if (sampleRate <= 0) return false;
+  const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * 2;
+  if (dataBytes > 0xFFFFFFFFull - 36) return false;
+  const uint32_t rate = static_cast<uint32_t>(sampleRate);
+  std::array<uint8_t, 44> header{};
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto tag = [&](size_t at, const char (&s)[5]) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(s[i]);
+  };
+  tag(0, "RIFF");
+  put(4, static_cast<uint32_t>(36 + dataBytes), 4);
+  tag(8, "WAVE");
+  tag(12, "fmt ");
+  put(16, 16, 4);
+  put(20, 1, 2);         // PCM
+  put(22, 1, 2);         // mono
+  put(24, rate, 4);
+  put(28, rate * 2, 4);  // bytes per second
+  put(32, 2, 2);         // bytes per frame
+  put(34, 16, 2);        // bits per sample
+  tag(36, "data");
+  put(40, static_cast<uint32_t>(dataBytes), 4);
+
+  std::vector<uint8_t> data(static_cast<size_t>(dataBytes));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const float s = samples[i];
+    const double v = std::isnan(s) ? 0.0 : std::clamp(static_cast<double>(s), -1.0, 1.0);
+    const uint16_t q = static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767.0)));
+    data[2 * i] = static_cast<uint8_t>(q);
+    data[2 * i + 1] = static_cast<uint8_t>(q >> 8);
+  }
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  f.close();
+  return static_cast<bool>(f);
+}
+
+bool save_speaker_wav(const Speaker& speaker, Clocks from, Clocks to, const std::filesystem::path& file,
+                      int sampleRate) {
+  return write_wav16(file, render_speaker(speaker.timeline(), from, to, sampleRate), sampleRate);
+}
+
+}  // namespace pc

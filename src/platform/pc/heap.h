@@ -1,0 +1,46 @@
+// The program's heap: blocks given out from a budget of bytes (640 KiB by default), a failed
+// allocation returning null. For tests, the n-th allocation of a run can be made to fail.
+//
+// Blocks are the host's own memory, so a write outside a block is found by the sanitizers. A
+// pointer the heap did not give out is left alone by free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+namespace pc {
+
+class Heap {
+ public:
+  Heap() = default;
+  ~Heap() { free_all(); }
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+
+  // A new run: every block returned, the allocation count back to 0.
+  void reset();
+
+  void* allocate(uint32_t size);
+  void release(void* block);
+  // Returns every block still held (the end of a run).
+  void free_all();
+
+  void set_budget(size_t bytes) { budget_ = bytes; }
+  size_t used() const { return used_; }
+  size_t blocks() const { return blocks_.size(); }
+  // Makes allocation number n (counted from 1 since the run began) fail; 0 for none.
+  void fail_allocation(uint32_t n) { failAllocation_ = n; }
+  uint32_t allocation_count() const { return allocations_; }
+  // Size of a block given out by the heap, 0 when `p` is not one.
+  size_t block_size(const void* p) const;
+
+ private:
+  size_t budget_ = 655360;
+  size_t used_ = 0;
+  uint32_t allocations_ = 0;
+  uint32_t failAllocation_ = 0;
+  std::unordered_map<const void*, size_t> blocks_;
+};
+
+}  // namespace pc

@@ -1,0 +1,59 @@
+// The VGA: the A000h segment, the DAC with its ports, and the video BIOS (INT 10h).
+//
+// INT 10h: AH = 00h sets mode AL (13h clears the frame buffer unless bit 7 of AL is set and loads
+// the power-on palette; 03h is text); AX = 1012h sets CX DAC entries from BX on from the table at
+// ES:DX, AX = 1017h reads them into it; AH = 0Fh gives the mode in AL and the columns in AH.
+// The DAC ports: an index written to 3C8h (3C7h), then three bytes written to (read from) 3C9h
+// for each entry, the index moving on after every third byte. DAC values are 6 bits.
+//
+// Everything shown counts in `generation`, except writes to the frame buffer, which the program
+// makes straight into memory: a host finds those by looking.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/pc/bus.h"
+
+namespace pc {
+
+class Vga : public PortDevice, public InterruptService {
+ public:
+  Vga();
+  // Power-on state: text mode, the frame buffer cleared, the power-on palette.
+  void reset();
+
+  uint8_t* memory() { return memory_.data(); }
+  const uint8_t* memory() const { return memory_.data(); }
+  const std::array<uint8_t, 768>& dac() const { return dac_; }
+  uint8_t mode() const { return mode_; }
+  uint64_t generation() const { return generation_; }
+  // The visible screen (first 64000 bytes through the DAC), 8-bit RGB per pixel.
+  std::vector<uint8_t> screen_rgb() const;
+  // Listeners of mode sets (the mouse driver, the host), called in the order added.
+  void on_mode_set(std::function<void(uint8_t mode)> listener) { modeListeners_.push_back(std::move(listener)); }
+
+  // INT 10h.
+  void call(const Regs& in, Regs& out, const void* esdx) override;
+  // Ports 3C7h, 3C8h, 3C9h.
+  void port_out(uint16_t port, uint8_t value) override;
+  uint8_t port_in(uint16_t port) override;
+
+ private:
+  void set_mode(uint8_t al);
+  void dac_write(uint8_t v);
+  uint8_t dac_read();
+
+  std::vector<uint8_t> memory_;
+  std::array<uint8_t, 768> dac_{};
+  uint8_t mode_ = MODE_TEXT;
+  uint16_t dacWriteIndex_ = 0, dacReadIndex_ = 0;
+  uint8_t dacWritePhase_ = 0, dacReadPhase_ = 0;
+  std::array<uint8_t, 3> dacLatch_{};
+  uint64_t generation_ = 0;
+  std::vector<std::function<void(uint8_t)>> modeListeners_;
+};
+
+}  // namespace pc
