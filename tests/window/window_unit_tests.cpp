@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/sdl/cp437.h"
+#include "platform/realtime/cp437.h"
 #include "platform/sdl/crisp_scaler.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/layout.h"
-#include "platform/sdl/realtime.h"
+#include "platform/realtime/layout.h"
+#include "platform/realtime/audio_plan.h"
 #include "platform/sdl/window_machine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/layout.h"
+#include "platform/realtime/layout.h"
 
 namespace pc {
 

@@ -16,10 +16,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/sdl/cp437.h"
+#include "platform/realtime/cp437.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/layout.h"
-#include "platform/sdl/realtime.h"
+#include "platform/realtime/layout.h"
+#include "platform/realtime/audio_plan.h"
 #include "platform/speaker_render.h"
 
 namespace pc {
@@ -40,8 +40,6 @@ constexpr Clocks LONGEST_WAIT = clocks_from_ms(50);
 // Shortest sleep of a busy-polling program: interrupts due sooner (the music's 18 kHz timer) are
 // then run together, each at its own virtual time, instead of waking the host for every one.
 constexpr Clocks SHORTEST_IDLE = clocks_from_ms(1);
-// A key or button is seen down at least this long, however quickly it was released.
-constexpr Clocks SHORTEST_PRESS = clocks_from_ms(30);
 // After this long with the speaker off, the sound stream is left and started afresh later.
 constexpr Clocks QUIET_AFTER = clocks_from_ms(250);
 // Behind real time by more than this (a suspended host, a debugger), the clock is set forward
@@ -130,7 +128,7 @@ class InHook {
   bool& flag_;
 };
 
-int key_index(uint16_t key) { return (key & 0x7F) | (key > 0xFF ? 0x80 : 0); }
+int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
 
 }  // namespace
 
@@ -165,7 +163,7 @@ void WindowMachine::begin_hook() {
     pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
     fedTo_ = pc_.now();
     streamStale_ = true;
-    pendingInput_.clear();
+    input_.clear();
     closeDelivered_ = false;
     closeRequests.store(0);
     signalPending.store(false);
@@ -230,10 +228,10 @@ void WindowMachine::idle(VirtualPc&, Clocks next) {
   }
   InHook hook(inHook_);
   begin_hook();
-  inputArrived_ = false;
+  input_.take_arrived();
   service_io();
   const Clocks host = host_now();
-  if (!inputArrived_ && !close_pending() && next > host) {
+  if (!input_.take_arrived() && !close_pending() && next > host) {
     Clocks wait = std::clamp(next - host, SHORTEST_IDLE, LONGEST_WAIT);
     if (sounding()) wait = std::min(wait, SOUNDING_WAIT);
     wait = std::min(wait, frame_wait());
@@ -287,17 +285,9 @@ void WindowMachine::console(const char* text, size_t n, bool error) {
   std::fflush(out);
 }
 
-Clocks WindowMachine::next_event() const {
-  return pendingInput_.empty() ? NEVER : pendingInput_.front().at;
-}
+Clocks WindowMachine::next_event() const { return input_.next_due(); }
 
-void WindowMachine::run_events(VirtualPc&) {
-  while (!pendingInput_.empty() && pendingInput_.front().at <= pc_.now()) {
-    const PendingInput in = pendingInput_.front();
-    pendingInput_.pop_front();
-    deliver(in);
-  }
-}
+void WindowMachine::run_events(VirtualPc&) { input_.deliver_due(); }
 
 // ---- window ---------------------------------------------------------------------------------------
 
@@ -506,13 +496,13 @@ void WindowMachine::handle_event(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEMOTION:
-      mouse_event(e.motion.x, e.motion.y, buttons_);
+      mouse_event(e.motion.x, e.motion.y, input_.buttons());
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
       if (!bit) break;
-      const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (input_.buttons() | bit) : (input_.buttons() & ~bit);
       mouse_event(e.button.x, e.button.y, buttons);
       break;
     }
@@ -536,7 +526,7 @@ void WindowMachine::handle_event(const SDL_Event& e) {
         keySwallowed_[key_index(key)] = false;
         break;
       }
-      key_event(key, down);
+      input_.key(key, down);
       break;
     }
     default:
@@ -554,69 +544,12 @@ void WindowMachine::mouse_event(int wx, int wy, int buttons) {
     cursorShown_ = !onPicture;
     SDL_ShowCursor(cursorShown_ ? SDL_ENABLE : SDL_DISABLE);
   }
-  const int pressed = buttons & ~buttons_;
-  const int released = buttons_ & ~buttons;
-  if (dx == driverX_ && dy == driverY_ && !pressed && !released) return;
-  driverX_ = dx, driverY_ = dy;
-  buttons_ = buttons;
-  Clocks pressedAt = 0;
-  for (int b = 0; b < 2; ++b) {
-    if (released & (1 << b)) pressedAt = std::max(pressedAt, buttonPressedAt_[b]);
-  }
-  PendingInput in{0, PendingInput::MOUSE, dx, dy, buttons, 0};
-  queue_input(in, released != 0, pressedAt);
-  for (int b = 0; b < 2; ++b) {
-    if (pressed & (1 << b)) buttonPressedAt_[b] = pendingInput_.empty() ? pc_.now() : pendingInput_.back().at;
-  }
-}
-
-void WindowMachine::key_event(uint16_t key, bool down) {
-  const int i = key_index(key);
-  if (!down && !keyHeld_[i]) return;
-  PendingInput in{0, down ? PendingInput::KEY_DOWN : PendingInput::KEY_UP, 0, 0, 0, key};
-  queue_input(in, !down, keyPressedAt_[i]);
-  if (down && !keyHeld_[i]) keyPressedAt_[i] = pendingInput_.empty() ? pc_.now() : pendingInput_.back().at;
-  keyHeld_[i] = down;
+  input_.mouse(dx, dy, buttons);
 }
 
 void WindowMachine::release_everything() {
-  for (int i = 0; i < 256; ++i) {
-    if (keyHeld_[i]) key_event(static_cast<uint16_t>(i & 0x80 ? 0xE000 | (i & 0x7F) : i), false);
-    keySwallowed_[i] = false;
-  }
-  if (buttons_) {
-    buttons_ = 0;
-    queue_input(PendingInput{0, PendingInput::MOUSE, driverX_, driverY_, 0, 0}, true,
-                std::max(buttonPressedAt_[0], buttonPressedAt_[1]));
-  }
-}
-
-void WindowMachine::queue_input(PendingInput in, bool release, Clocks pressedAt) {
-  Clocks at = pc_.now();
-  if (!pendingInput_.empty()) at = std::max(at, pendingInput_.back().at);
-  if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
-  in.at = at;
-  inputArrived_ = true;
-  if (at <= pc_.now() && pendingInput_.empty()) {
-    deliver(in);
-    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
-  } else {
-    pendingInput_.push_back(in);
-  }
-}
-
-void WindowMachine::deliver(const PendingInput& in) {
-  switch (in.kind) {
-    case PendingInput::MOUSE:
-      pc_.input_mouse(in.x, in.y, in.buttons);
-      break;
-    case PendingInput::KEY_DOWN:
-      pc_.input_key_press(in.key);
-      break;
-    case PendingInput::KEY_UP:
-      pc_.input_key_release(in.key);
-      break;
-  }
+  keySwallowed_ = {};
+  input_.release_everything();
 }
 
 // ---- sound ----------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/virtual_pc.h"
+#include "platform/realtime/input_queue.h"
 #include "platform/sdl/crisp_scaler.h"
 
 struct SDL_Window;
@@ -72,16 +73,6 @@ class WindowMachine : public Host {
  private:
   using HostClock = std::chrono::steady_clock;
 
-  // Input waiting to be delivered: a key or button released too soon after its press is held back
-  // until it has been down for a moment, so that a program polling the state sees the press.
-  struct PendingInput {
-    enum Kind : uint8_t { MOUSE, KEY_DOWN, KEY_UP };
-    Clocks at;
-    Kind kind;
-    int x, y, buttons;
-    uint16_t key;
-  };
-
   void begin_hook();
   Clocks host_now() const;
   void catch_up();
@@ -99,10 +90,7 @@ class WindowMachine : public Host {
   void pump_events();
   void handle_event(const SDL_Event& e);
   void mouse_event(int wx, int wy, int buttons);
-  void key_event(uint16_t key, bool down);
   void release_everything();
-  void queue_input(PendingInput in, bool release, Clocks pressedAt);
-  void deliver(const PendingInput& in);
   // Sleeps up to `wait` clocks of host time, waking at once on input. True when input arrived.
   bool wait_for_input(Clocks wait);
 
@@ -144,14 +132,7 @@ class WindowMachine : public Host {
   uint64_t framesPresented_ = 0;
 
   // Input.
-  int buttons_ = 0;
-  int driverX_ = 320, driverY_ = 100;
-  std::array<Clocks, 2> buttonPressedAt_{};
-  std::array<Clocks, 256> keyPressedAt_{};
-  std::array<bool, 256> keyHeld_{};
-  std::array<bool, 256> keySwallowed_{};
-  std::deque<PendingInput> pendingInput_;
-  bool inputArrived_ = false;
+  std::array<bool, 256> keySwallowed_{};  // keys whose release belongs to the window (Alt+Enter)
 
   // Sound.
   bool audioTried_ = false;
@@ -167,6 +148,7 @@ class WindowMachine : public Host {
   std::vector<float> samples_;
 
   VirtualPc pc_{*this};
+  InputQueue input_{pc_};
 };
 
 }  // namespace pc

@@ -1,4 +1,4 @@
-#include "platform/sdl/realtime.h"
+#include "platform/realtime/audio_plan.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/layout.h"
+#include "platform/realtime/layout.h"
 
 #include <algorithm>
 

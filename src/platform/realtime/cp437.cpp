@@ -1,4 +1,4 @@
-#include "platform/sdl/cp437.h"
+#include "platform/realtime/cp437.h"
 
 #include <cstdint>
 

@@ -1,0 +1,82 @@
+#include "platform/realtime/input_queue.h"
+
+#include <algorithm>
+
+#include "platform/virtual_pc.h"
+
+namespace pc {
+
+void InputQueue::clear() { pending_.clear(); }
+
+void InputQueue::mouse(int dx, int dy, int buttons) {
+  const int pressed = buttons & ~buttons_;
+  const int released = buttons_ & ~buttons;
+  if (dx == driverX_ && dy == driverY_ && !pressed && !released) return;
+  driverX_ = dx, driverY_ = dy;
+  buttons_ = buttons;
+  Clocks pressedAt = 0;
+  for (int b = 0; b < 2; ++b) {
+    if (released & (1 << b)) pressedAt = std::max(pressedAt, buttonPressedAt_[b]);
+  }
+  queue(Input{0, Input::MOUSE, dx, dy, buttons, 0}, released != 0, pressedAt);
+  for (int b = 0; b < 2; ++b) {
+    if (pressed & (1 << b)) buttonPressedAt_[b] = pending_.empty() ? pc_.now() : pending_.back().at;
+  }
+}
+
+void InputQueue::key(uint16_t key, bool down) {
+  const int i = key_index(key);
+  if (!down && !keyHeld_[i]) return;
+  queue(Input{0, down ? Input::KEY_DOWN : Input::KEY_UP, 0, 0, 0, key}, !down, keyPressedAt_[i]);
+  if (down && !keyHeld_[i]) keyPressedAt_[i] = pending_.empty() ? pc_.now() : pending_.back().at;
+  keyHeld_[i] = down;
+}
+
+void InputQueue::release_everything() {
+  for (int i = 0; i < 256; ++i) {
+    if (keyHeld_[i]) key(static_cast<uint16_t>(i & 0x80 ? (SCAN_EXTENDED << 8) | (i & 0x7F) : i), false);
+  }
+  if (buttons_) {
+    buttons_ = 0;
+    queue(Input{0, Input::MOUSE, driverX_, driverY_, 0, 0}, true,
+          std::max(buttonPressedAt_[0], buttonPressedAt_[1]));
+  }
+}
+
+void InputQueue::queue(Input in, bool release, Clocks pressedAt) {
+  Clocks at = pc_.now();
+  if (!pending_.empty()) at = std::max(at, pending_.back().at);
+  if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
+  in.at = at;
+  arrived_ = true;
+  if (at <= pc_.now() && pending_.empty()) {
+    deliver(in);
+    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
+  } else {
+    pending_.push_back(in);
+  }
+}
+
+void InputQueue::deliver_due() {
+  while (!pending_.empty() && pending_.front().at <= pc_.now()) {
+    const Input in = pending_.front();
+    pending_.pop_front();
+    deliver(in);
+  }
+}
+
+void InputQueue::deliver(const Input& in) {
+  switch (in.kind) {
+    case Input::MOUSE:
+      pc_.input_mouse(in.x, in.y, in.buttons);
+      break;
+    case Input::KEY_DOWN:
+      pc_.input_key_press(in.key);
+      break;
+    case Input::KEY_UP:
+      pc_.input_key_release(in.key);
+      break;
+  }
+}
+
+}  // namespace pc
