@@ -18,6 +18,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/realtime/layout.h"
 #include "platform/realtime/audio_plan.h"
+#include "platform/realtime/pacer.h"
 #include "platform/sdl/window_machine.h"
 
 namespace {

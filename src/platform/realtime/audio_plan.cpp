@@ -4,16 +4,6 @@
 
 namespace pc {
 
-Clocks clocks_from_ns(uint64_t ns) {
-  constexpr uint64_t NS = 1000000000;
-  return (ns / NS) * PIT_HZ + (ns % NS) * PIT_HZ / NS;
-}
-
-uint64_t ns_from_clocks(Clocks c) {
-  constexpr uint64_t NS = 1000000000;
-  return (c / PIT_HZ) * NS + (c % PIT_HZ) * NS / PIT_HZ;
-}
-
 AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate) {
   AudioPlan plan;
   const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate / 1000.0);

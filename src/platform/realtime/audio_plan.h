@@ -1,4 +1,4 @@
-// Host time as timer clocks, and how much sound to keep queued for the sound card.
+// How much sound to keep queued for the sound card.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +7,6 @@
 #include "platform/pc/clocks.h"
 
 namespace pc {
-
-// Timer clocks in a span of host time, and back (rounded down).
-Clocks clocks_from_ns(uint64_t ns);
-uint64_t ns_from_clocks(Clocks c);
 
 // What to do with a newly rendered piece of sound, given how much is still queued for the card.
 // The queue is kept near AUDIO_LEAD_MS: enough to ride out the host's scheduling, short enough
