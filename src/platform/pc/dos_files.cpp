@@ -76,6 +76,10 @@ int DosFiles::seek(File* f, long offset, int whence) {
   return std::fseek(f->f, offset, origin) == 0 ? 0 : -1;
 }
 
+bool DosFiles::writing() const {
+  return std::any_of(open_.begin(), open_.end(), [](const File* f) { return f->writing; });
+}
+
 bool DosFiles::readable(const File* f) const { return f && !f->writing; }
 
 bool DosFiles::text_mode(const File* f) const { return f && f->text; }

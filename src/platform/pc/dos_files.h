@@ -39,6 +39,8 @@ class DosFiles {
   int flush(File* f);        // 0 on success
   int rename(const char* from, const char* to);
   int remove(const char* name);
+  // A file is open for writing (the program is saving something).
+  bool writing() const;
   // Closes every file still open (the end of a run).
   void close_all();
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ class WindowMachine : public Host {
   // Ctrl+C and SIGTERM ask the running program to close, as the window's close button does; a
   // second request ends the process at once.
   static void install_signal_handlers();
+
+  // How the player asked for the window and the sound (the port's options). Set before the run.
+  struct Settings {
+    bool fullscreen = false;
+    int scale = 0;   // window of scale x (320 x 240); 0: the default size (960 x 720)
+    bool mute = false;
+    std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: nowhere
+  };
+  void set_settings(const Settings& settings) { settings_ = settings; }
+  const Settings& settings() const { return settings_; }
 
   bool window_open() const { return window_ != nullptr; }
   bool audio_open() const { return audioDevice_ != 0; }
@@ -147,6 +158,7 @@ class WindowMachine : public Host {
   HostClock::time_point lastFeed_{};
   std::vector<float> samples_;
 
+  Settings settings_;
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
 };
