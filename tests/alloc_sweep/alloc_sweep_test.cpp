@@ -3,9 +3,16 @@
 // must end in one of the game's own reactions (out of memory at start-up, page C off, no music,
 // a warning tone for a payout or page F without its screen buffer, or nothing to be seen at all)
 // and never in a crash, a hang or a counter that disagrees with the money that went in and out.
+//
+// The sweep is played in parts, each a process of its own that CTest runs in parallel with the
+// others (KARMU_SWEEP_PART of KARMU_SWEEP_PARTS: the allocations n with n mod parts = part). Each
+// part writes what it saw to KARMU_SWEEP_TALLY/part_<part>.txt; the tally test adds them up and
+// checks that every kind of reaction occurred. Without the variables one process plays it all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,8 +53,13 @@ struct Outcome {
 // The game: intro with music, a 5 mk coin, all five lines, a spin (a click after a win), a
 // collect (a key once the coins are in), page C, page F, quit.
 Outcome play(int64_t startTime, uint32_t failing) {
-  TestFolder folder;
-  testpic::write_test_files(folder.path());
+  // The test pictures are made once for all the games; each game starts without statistics.
+  static const TestFolder folder;
+  static const bool made = (testpic::write_test_files(folder.path()), true);
+  (void)made;
+  std::error_code ec;
+  std::filesystem::remove(folder / "karmu.til", ec);
+  std::filesystem::remove(folder / "karmu.tmp", ec);
   pc::HeadlessMachine m;
   m.pc().files().set_working_folder(folder.path());
   m.pc().runtime().set_start_time(startTime);
@@ -136,17 +148,64 @@ Outcome play(int64_t startTime, uint32_t failing) {
   return *out;
 }
 
+// Which allocations this process plays, and where its tally goes.
+struct Part {
+  uint32_t index = 0, count = 1;
+  std::filesystem::path tally;  // empty: no tally file
+};
+
+Part this_part() {
+  Part p;
+  const char* index = std::getenv("KARMU_SWEEP_PART");
+  const char* count = std::getenv("KARMU_SWEEP_PARTS");
+  const char* tally = std::getenv("KARMU_SWEEP_TALLY");
+  if (count) p.count = std::max<uint32_t>(1, static_cast<uint32_t>(std::strtoul(count, nullptr, 10)));
+  if (index) p.index = static_cast<uint32_t>(std::strtoul(index, nullptr, 10));
+  if (tally) p.tally = tally;
+  return p;
+}
+
+// How often each reaction was seen.
+struct Tally {
+  uint32_t total = 0, played = 0;
+  int outOfMemory = 0, pagesOff = 0, noMusic = 0, warnings = 0, unseen = 0, staleDigits = 0;
+};
+
+// A start time whose spin wins with the music played (found by trying), and its run undisturbed.
+struct Setting {
+  int64_t start = 0;
+  Outcome base;
+};
+
+Setting find_setting() {
+  Setting s;
+  for (int64_t t = 852076800; t < 852076800 + 200 && s.start == 0; ++t) {
+    const Outcome o = play(t, 0);
+    if (o.status == 0 && o.win > 0 && o.win < 30) s.start = t, s.base = o;
+  }
+  return s;
+}
+
+// Each kind of reaction occurred.
+void check_every_reaction(const Tally& t) {
+  EXPECT_GT(t.outOfMemory, 60);
+  EXPECT_EQ(t.pagesOff, 2) << "picture C's block and the page-C save block";
+  EXPECT_GE(t.noMusic, 1) << "the first sample buffer";
+  EXPECT_GE(t.warnings, 2) << "the payout's and page F's screen buffers";
+  EXPECT_GT(t.unseen, 0);
+}
+
 // Start-up allocations (before the game's first pass) that end the program, and the ones that
 // only take something away.
 TEST(AllocationSweep, EveryFailingAllocationEndsInADocumentedReaction) {
-  // A start time whose spin wins with the music played (found by trying).
-  int64_t start = 0;
-  for (int64_t t = 852076800; t < 852076800 + 200 && start == 0; ++t) {
-    const Outcome o = play(t, 0);
-    if (o.status == 0 && o.win > 0 && o.win < 30) start = t;
-  }
-  ASSERT_NE(start, 0);
-  const Outcome base = play(start, 0);
+  const Part part = this_part();
+  const std::filesystem::path tallyFile = part.tally / ("part_" + std::to_string(part.index) + ".txt");
+  std::error_code ec;
+  if (!part.tally.empty()) std::filesystem::remove(tallyFile, ec);  // a part that fails leaves none
+  const Setting setting = find_setting();
+  ASSERT_NE(setting.start, 0);
+  const int64_t start = setting.start;
+  const Outcome& base = setting.base;
   ASSERT_EQ(base.status, 0);
   ASSERT_TRUE(base.collected);
   ASSERT_TRUE(base.pageCShown);
@@ -159,8 +218,17 @@ TEST(AllocationSweep, EveryFailingAllocationEndsInADocumentedReaction) {
   EXPECT_EQ(base.shownCounters[0], 0);
   EXPECT_EQ(base.shownCounters[1], 0);
   EXPECT_EQ(base.shownCounters[2], base.win);
-  int outOfMemory = 0, pagesOff = 0, noMusic = 0, warnings = 0, unseen = 0, staleDigits = 0;
+  Tally tally;
+  tally.total = total;
+  int& outOfMemory = tally.outOfMemory;
+  int& pagesOff = tally.pagesOff;
+  int& noMusic = tally.noMusic;
+  int& warnings = tally.warnings;
+  int& unseen = tally.unseen;
+  int& staleDigits = tally.staleDigits;
   for (uint32_t n = 1; n <= total; ++n) {
+    if (n % part.count != part.index) continue;
+    ++tally.played;
     const Outcome o = play(start, n);
     const std::string at = "allocation " + std::to_string(n) + " of " + std::to_string(total) + " (script left " +
                            std::to_string(o.scriptLeft) + ", win " + std::to_string(o.win) + ", collected " +
@@ -214,15 +282,40 @@ TEST(AllocationSweep, EveryFailingAllocationEndsInADocumentedReaction) {
       ++unseen;
     }
   }
-  // Each kind of reaction occurred.
-  EXPECT_GT(outOfMemory, 60);
-  EXPECT_EQ(pagesOff, 2) << "picture C's block and the page-C save block";
-  EXPECT_GE(noMusic, 1) << "the first sample buffer";
-  EXPECT_GE(warnings, 2) << "the payout's and page F's screen buffers";
-  EXPECT_GT(unseen, 0);
-  std::printf("%u allocations: %d out of memory, %d pages off, %d no music, %d warnings, %d unseen (%d with a "
-              "stale counter digit)\n",
-              total, outOfMemory, pagesOff, noMusic, warnings, unseen, staleDigits);
+  std::printf("part %u of %u: %u of %u allocations: %d out of memory, %d pages off, %d no music, %d warnings, "
+              "%d unseen (%d with a stale counter digit)\n",
+              part.index, part.count, tally.played, total, outOfMemory, pagesOff, noMusic, warnings, unseen,
+              staleDigits);
+  if (part.tally.empty()) {
+    check_every_reaction(tally);
+    return;
+  }
+  std::ofstream out(tallyFile, std::ios::trunc);
+  out << tally.total << ' ' << tally.played << ' ' << outOfMemory << ' ' << pagesOff << ' ' << noMusic << ' '
+      << warnings << ' ' << unseen << ' ' << staleDigits << '\n';
+  ASSERT_TRUE(out.good()) << "cannot write the tally into " << part.tally;
+}
+
+// The parts' tallies together: every allocation played once, and each kind of reaction seen.
+TEST(AllocationSweep, EveryKindOfReactionOccurred) {
+  const Part part = this_part();
+  if (part.tally.empty()) GTEST_SKIP() << "the whole sweep checks this itself without KARMU_SWEEP_TALLY";
+  Tally sum;
+  for (uint32_t i = 0; i < part.count; ++i) {
+    std::ifstream in(part.tally / ("part_" + std::to_string(i) + ".txt"));
+    Tally t;
+    in >> t.total >> t.played >> t.outOfMemory >> t.pagesOff >> t.noMusic >> t.warnings >> t.unseen >> t.staleDigits;
+    ASSERT_TRUE(in) << "no tally from part " << i << " in " << part.tally;
+    if (i > 0) {
+      ASSERT_EQ(t.total, sum.total) << "part " << i << " swept another game";
+    }
+    sum.total = t.total;
+    sum.played += t.played;
+    sum.outOfMemory += t.outOfMemory, sum.pagesOff += t.pagesOff, sum.noMusic += t.noMusic;
+    sum.warnings += t.warnings, sum.unseen += t.unseen, sum.staleDigits += t.staleDigits;
+  }
+  EXPECT_EQ(sum.played, sum.total);
+  check_every_reaction(sum);
 }
 
 }  // namespace
