@@ -7,7 +7,6 @@
 namespace pc {
 
 namespace {
-VirtualPc* currentPc = nullptr;
 Host noHost;
 }  // namespace
 
@@ -31,21 +30,18 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
   route(PORT_DAC_READ_INDEX, PORT_DAC_DATA, vga_);
   services_[INT_VIDEO] = &vga_;
   services_[INT_MOUSE] = &mouse_;
-  previous_ = currentPc;
-  currentPc = this;
+  previous_ = current_;
+  current_ = this;
   reset();
 }
 
 VirtualPc::~VirtualPc() {
   files_.close_all();
   heap_.free_all();
-  currentPc = previous_;
+  current_ = previous_;
 }
 
-VirtualPc& VirtualPc::current() {
-  if (!currentPc) throw std::logic_error("no virtual PC is running");
-  return *currentPc;
-}
+void VirtualPc::no_virtual_pc() { throw std::logic_error("no virtual PC is running"); }
 
 void VirtualPc::route(uint16_t first, uint16_t last, PortDevice& device) {
   for (uint16_t port = first; port <= last; ++port) ports_[port] = &device;
@@ -109,22 +105,6 @@ void VirtualPc::poll_point(PollKind kind) {
   service_point();
   if (pic_.in_interrupt()) return;
   if (scheduler_.count_poll(kind)) host_.idle(*this, scheduler_.next_event_time());
-}
-
-VirtualPc& VirtualPc::enter(Call kind) {
-  VirtualPc& pc = current();
-  switch (kind) {
-    case Call::OTHER:
-      pc.service_point();
-      pc.scheduler_.count_other_call();
-      break;
-    case Call::POLL_CLOCK: pc.poll_point(POLL_CLOCK); break;
-    case Call::POLL_KEYBOARD: pc.poll_point(POLL_KEYBOARD); break;
-    case Call::POLL_MOUSE: pc.poll_point(POLL_MOUSE); break;
-    case Call::POLL_PORT60: pc.poll_point(POLL_PORT60); break;
-    case Call::POLL_IDLE: pc.poll_point(POLL_IDLE); break;
-  }
-  return pc;
 }
 
 // ---- routing ----------------------------------------------------------------------------------------

@@ -34,7 +34,10 @@ class VirtualPc {
   VirtualPc(const VirtualPc&) = delete;
   VirtualPc& operator=(const VirtualPc&) = delete;
 
-  static VirtualPc& current();
+  static VirtualPc& current() {
+    if (!current_) no_virtual_pc();
+    return *current_;
+  }
 
   // ---- running a program ----
   // Starts the program's entry as DOS starts a program (argv[0] is "KARMU.EXE") and returns its
@@ -87,9 +90,26 @@ class VirtualPc {
   bool close_requested() const { return closeRequested_; }
 
   // ---- the program's side (pc.cpp) ----
-  enum class Call : uint8_t { OTHER, POLL_CLOCK, POLL_KEYBOARD, POLL_MOUSE, POLL_PORT60, POLL_IDLE };
+  // Kinds of service call: a poll of the program's (see PollKind), or any other call.
+  enum class Call : uint8_t {
+    OTHER = 0,
+    POLL_CLOCK = pc::POLL_CLOCK,
+    POLL_KEYBOARD = pc::POLL_KEYBOARD,
+    POLL_MOUSE = pc::POLL_MOUSE,
+    POLL_PORT60 = pc::POLL_PORT60,
+    POLL_IDLE = pc::POLL_IDLE,
+  };
   // The guard of every service call; returns the virtual PC it acts on.
-  static VirtualPc& enter(Call kind = Call::OTHER);
+  static VirtualPc& enter(Call kind = Call::OTHER) {
+    VirtualPc& pc = current();
+    if (kind == Call::OTHER) {
+      pc.service_point();
+      pc.scheduler_.count_other_call();
+    } else {
+      pc.poll_point(static_cast<PollKind>(kind));
+    }
+    return pc;
+  }
   void port_out(uint16_t port, uint8_t value);
   uint8_t port_in(uint16_t port);
   void software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx);
@@ -110,6 +130,7 @@ class VirtualPc {
 
   void service_point();
   void poll_point(PollKind kind);
+  [[noreturn]] static void no_virtual_pc();
   void route(uint16_t first, uint16_t last, PortDevice& device);
   static void bios_timer_interrupt();
   static void bios_keyboard_interrupt();
@@ -132,6 +153,7 @@ class VirtualPc {
   bool closeRequested_ = false;
   bool closeThrown_ = false;
   VirtualPc* previous_ = nullptr;
+  static inline VirtualPc* current_ = nullptr;
 };
 
 }  // namespace pc

@@ -21,6 +21,7 @@ Keyboard::Keyboard(Pic& pic) : pic_(pic) { reset(); }
 
 void Keyboard::reset() {
   controller_.clear();
+  waiting_ = false;
   port60_ = 0;
   port60Read_ = true;
   extendedPrefix_ = false;
@@ -31,6 +32,7 @@ void Keyboard::reset() {
 
 void Keyboard::receive(uint8_t code) {
   controller_.push_back(code);
+  waiting_ = true;
   if (port60Read_) load_next();
 }
 
@@ -38,12 +40,13 @@ void Keyboard::load_next() {
   if (controller_.empty()) return;
   port60_ = controller_.front();
   controller_.pop_front();
+  waiting_ = !controller_.empty();
   port60Read_ = false;
   pic_.raise(IRQ_KEYBOARD);
 }
 
-void Keyboard::pass_on() {
-  while (port60Read_ && !controller_.empty() && !pic_.in_interrupt()) {
+void Keyboard::pass_on_waiting() {
+  while (ready_to_pass_on() && !pic_.in_interrupt()) {
     load_next();
     pic_.deliver();
   }

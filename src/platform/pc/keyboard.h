@@ -28,13 +28,15 @@ class Keyboard : public PortDevice {
   void receive(uint8_t code);
   // Puts the next scan code into port 60h when the last one has been read.
   void load_next_if_read() {
-    if (port60Read_ && !controller_.empty()) load_next();
+    if (ready_to_pass_on()) load_next();
   }
   // Passes on the waiting scan codes one by one, each delivered to its handler at once, for as
   // long as each is read (outside interrupts).
-  void pass_on();
+  void pass_on() {
+    if (ready_to_pass_on()) pass_on_waiting();
+  }
   // A scan code is waiting to be put into port 60h.
-  bool ready_to_pass_on() const { return port60Read_ && !controller_.empty(); }
+  bool ready_to_pass_on() const { return port60Read_ && waiting_; }
 
   // ---- the BIOS ----
   // The BIOS handler of line 1.
@@ -55,9 +57,11 @@ class Keyboard : public PortDevice {
 
  private:
   void load_next();
+  void pass_on_waiting();
 
   Pic& pic_;
   std::deque<uint8_t> controller_;  // scan codes not yet in port 60h
+  bool waiting_ = false;            // the controller holds a scan code
   uint8_t port60_ = 0;
   bool port60Read_ = true;
   bool extendedPrefix_ = false;

@@ -13,7 +13,7 @@ void Pic::reset() {
   vectors_ = {};
 }
 
-void Pic::deliver() {
+void Pic::deliver_requests() {
   while (enabled_ && !inInterrupt_) {
     const uint8_t ready = static_cast<uint8_t>(request_ & ~mask_);
     if (!ready) return;

@@ -24,7 +24,9 @@ class Pic : public PortDevice {
 
   void raise(int line) { request_ |= static_cast<uint8_t>(1u << line); }
   // Runs every deliverable request, highest priority first.
-  void deliver();
+  void deliver() {
+    if (enabled_ && !inInterrupt_ && (request_ & ~mask_)) deliver_requests();
+  }
   // End of interrupt for one line (what the BIOS handlers send).
   void end_of_interrupt(int line) { inService_ &= static_cast<uint8_t>(~(1u << line)); }
   // A line served by a device's own handler instead of the vector table.
@@ -49,6 +51,8 @@ class Pic : public PortDevice {
   uint8_t port_in(uint16_t port) override;
 
  private:
+  void deliver_requests();
+
   bool enabled_ = true;
   bool inInterrupt_ = false;
   uint8_t mask_ = 0;

@@ -2,16 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/pc/keyboard.h"
-#include "platform/pc/pic.h"
-#include "platform/pc/pit.h"
-
 namespace pc {
-
-namespace {
-// Consecutive polls after which a busy wait is taken as idle and time skips to the next event.
-constexpr int IDLE_POLL_STREAK = 12;
-}  // namespace
 
 Scheduler::Scheduler(Pit& pit, Pic& pic, Keyboard& keyboard) : pit_(pit), pic_(pic), keyboard_(keyboard) {}
 
@@ -22,12 +13,12 @@ void Scheduler::reset() {
   lastInputPoll_ = 0;
 }
 
-void Scheduler::advance_to(Clocks t) {
+void Scheduler::advance_through_events(Clocks t) {
   // The keyboard controller passes on its next byte as soon as the last one has been read, also
   // while the program waits.
   keyboard_.pass_on();
   for (;;) {
-    const Clocks hostNext = hostEvents_ ? hostEvents_->next_event() : NEVER;
+    const Clocks hostNext = host_next();
     const Clocks next = std::min(pit_.next_interrupt(), hostNext);
     if (next > t) break;
     if (now_ < next) now_ = next;
@@ -42,16 +33,9 @@ void Scheduler::advance_to(Clocks t) {
 }
 
 Clocks Scheduler::next_event_time() const {
-  Clocks next = std::min(pit_.next_interrupt(), hostEvents_ ? hostEvents_->next_event() : NEVER);
+  Clocks next = std::min(pit_.next_interrupt(), host_next());
   if (keyboard_.ready_to_pass_on()) next = std::min(next, now_ + 1);
   return next;
-}
-
-bool Scheduler::count_poll(PollKind kind) {
-  if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = now_;
-  if (++pollStreak_ < IDLE_POLL_STREAK) return false;
-  pollStreak_ = 0;
-  return true;
 }
 
 }  // namespace pc

@@ -14,12 +14,11 @@
 #include <cstdint>
 
 #include "platform/pc/clocks.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/pit.h"
 
 namespace pc {
-
-class Keyboard;
-class Pic;
-class Pit;
 
 // Events of the host's own.
 class EventSource {
@@ -45,12 +44,26 @@ class Scheduler {
   void set_call_cost(Clocks c) { callCost_ = c; }
   void charge_call() { now_ += callCost_; }
   // Runs every event due up to `t` and sets the time to t (never back).
-  void advance_to(Clocks t);
+  void advance_to(Clocks t) {
+    // Most calls find nothing due: the time moves and what is pending is delivered.
+    if (keyboard_.ready_to_pass_on() || pit_.next_interrupt() <= t || host_next() <= t) {
+      advance_through_events(t);
+      return;
+    }
+    if (now_ < t) now_ = t;
+    pic_.deliver();
+    keyboard_.pass_on();  // a handler may have read port 60h
+  }
   // Earliest moment at which something the program can see will change.
   Clocks next_event_time() const;
 
   // A poll of the program's; true when it makes the program idle (the count starts again).
-  bool count_poll(PollKind kind);
+  bool count_poll(PollKind kind) {
+    if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = now_;
+    if (++pollStreak_ < IDLE_POLL_STREAK) return false;
+    pollStreak_ = 0;
+    return true;
+  }
   // Any other call ends a run of polls.
   void count_other_call() { pollStreak_ = 0; }
   // When the program last polled the keyboard, the mouse or port 60h; when input last arrived.
@@ -59,6 +72,12 @@ class Scheduler {
   void note_input_event() { lastInputEvent_ = now_; }
 
  private:
+  // Consecutive polls after which a busy wait is taken as idle and time skips to the next event.
+  static constexpr int IDLE_POLL_STREAK = 12;
+
+  Clocks host_next() const { return hostEvents_ ? hostEvents_->next_event() : NEVER; }
+  void advance_through_events(Clocks t);
+
   Pit& pit_;
   Pic& pic_;
   Keyboard& keyboard_;
