@@ -64,12 +64,14 @@ bool HeadlessMachine::run_script_action() {
 }
 
 void HeadlessMachine::idle(VirtualPc& pc, Clocks next) {
+  forget_speaker(pc);
   if (run_script_action()) return;
   if (next > timeLimit_) throw ProgramExit{STATUS_TIMED_OUT};
   pc.advance_to(next);
 }
 
 void HeadlessMachine::wait_until(VirtualPc& pc, Clocks t) {
+  forget_speaker(pc);
   run_script_action();
   if (t > timeLimit_) throw ProgramExit{STATUS_TIMED_OUT};
   pc.advance_to(t);

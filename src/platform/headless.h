@@ -16,9 +16,16 @@
 
 namespace pc {
 
+// How much of the speaker's past a headless machine keeps.
+enum class SpeakerHistory : uint8_t {
+  RECENT,     // from the last moment the program waited or polled: a run of any length takes the
+              // same memory
+  WHOLE_RUN,  // from the start of the run: for a WAV of the whole run or a look at every tone
+};
+
 class HeadlessMachine : public Host {
  public:
-  HeadlessMachine() = default;
+  explicit HeadlessMachine(SpeakerHistory history = SpeakerHistory::RECENT) : speakerHistory_(history) {}
   HeadlessMachine(const HeadlessMachine&) = delete;
   HeadlessMachine& operator=(const HeadlessMachine&) = delete;
 
@@ -52,6 +59,7 @@ class HeadlessMachine : public Host {
   // The run ends with STATUS_TIMED_OUT once virtual time passes this (default one hour).
   void set_time_limit(Clocks t) { timeLimit_ = t; }
 
+
   // ---- the host's side ----
   void idle(VirtualPc& pc, Clocks next) override;
   void wait_until(VirtualPc& pc, Clocks t) override;
@@ -60,11 +68,15 @@ class HeadlessMachine : public Host {
 
  private:
   bool run_script_action();
+  void forget_speaker(VirtualPc& pc) {
+    if (speakerHistory_ == SpeakerHistory::RECENT) pc.speaker().forget_before(pc.now());
+  }
 
   std::multimap<Clocks, std::function<void(HeadlessMachine&)>> timeline_;
   std::deque<Action> script_;
   Clocks settle_ = clocks_from_ms(300);
   Clocks timeLimit_ = static_cast<Clocks>(3600) * PIT_HZ;
+  SpeakerHistory speakerHistory_;
   VirtualPc pc_{*this};
 };
 

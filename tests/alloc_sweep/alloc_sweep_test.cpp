@@ -60,7 +60,7 @@ Outcome play(int64_t startTime, uint32_t failing) {
   std::error_code ec;
   std::filesystem::remove(folder / "karmu.til", ec);
   std::filesystem::remove(folder / "karmu.tmp", ec);
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().runtime().set_start_time(startTime);
   m.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);

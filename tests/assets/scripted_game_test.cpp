@@ -60,7 +60,7 @@ GameRun play_scripted_game(int64_t startTime) {
   TestFolder folder;
   EXPECT_EQ(art::write_game_assets(folder.path()), 0);
   auto run = std::make_shared<GameRun>();
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().runtime().set_start_time(startTime);
   auto snap = [run](pc::HeadlessMachine& hm) { run->screens.push_back(screen_print(hm)); };

@@ -61,7 +61,7 @@ class BettingTest : public ::testing::Test {
     return '-';
   }
 
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 // Where the two lamp boxes of each line lie and the colour they take when the line is bet.
@@ -292,7 +292,7 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
   for (int kind : {0, 1, 9}) {
     for (int start : {0, 1, 2, 3, 5}) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", start tick " + std::to_string(start));
-      pc::HeadlessMachine m;
+      pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
       cut_test_sheet_and_clear(m, BG);
       if (start > 0) m.pc().advance_to(static_cast<Clocks>(start) * TICK + 10);
       ASSERT_EQ(static_cast<int>(m.pc().runtime().bios_ticks()), start);

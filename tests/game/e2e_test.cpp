@@ -120,7 +120,7 @@ class Play : public ::testing::Test {
   int play(std::vector<std::string> args = {"/G"}) { return m.run_program(karmu_main, args); }
 
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   std::shared_ptr<Seen> seen = std::make_shared<Seen>();
   Player player{m, seen};
 };
@@ -137,7 +137,7 @@ struct SeededSpin {
     player.spin();
   }
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   std::shared_ptr<Seen> seen = std::make_shared<Seen>();
   Player player{m, seen};
 };
@@ -190,7 +190,7 @@ TEST_P(IntroModes, StartUpAndQuit) {
   const IntroCase& c = GetParam();
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().scheduler().set_call_cost(c.callCost);
   m.pc().trace().set_enabled(true);
@@ -230,7 +230,7 @@ TEST(StartUp, FadeTimeDecidesTheMusic) {
   for (Clocks cost : {Clocks{2}, Clocks{20}}) {
     TestFolder folder;
     testpic::write_test_files(folder.path());
-    pc::HeadlessMachine m;
+    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     m.pc().scheduler().set_call_cost(cost);
     m.pc().trace().set_enabled(true);
@@ -270,7 +270,7 @@ TEST_P(StartUpFailures, EndWithTheirMessageAndStatusTwo) {
   const FailureCase& c = GetParam();
   TestFolder folder;
   testpic::write_test_files(folder.path(), c.letter, c.fault);
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.set_time_limit(static_cast<Clocks>(300) * pc::PIT_HZ);
   EXPECT_EQ(m.run_program(karmu_main, {"/M"}), 2);
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, StartUpFailures, ::testing::ValuesIn(failure_
 TEST(StartUp, GameModeNeedsNoIntroPicture) {
   TestFolder folder;
   testpic::write_test_files(folder.path(), 'E', testpic::Fault::MISSING);
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 0);
@@ -315,7 +315,7 @@ TEST(StartUp, GameModeNeedsNoIntroPicture) {
 TEST(StartUp, NoMouseDriverEndsWithStatusOne) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().mouse().set_present(false);
   EXPECT_EQ(m.run_program(karmu_main, {}), 1);
@@ -336,7 +336,7 @@ TEST_P(StartUpMemory, OutOfMemoryEndsWithStatusTwo) {
   const MemoryCase& c = GetParam();
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   if (c.budget) m.pc().heap().set_budget(c.budget);
   m.pc().heap().fail_allocation(c.failing);
@@ -513,7 +513,7 @@ struct SpinReplay {
 };
 
 SpinReplay replay_spin(uint32_t randState, const int8_t startStops[3], int divisor) {
-  pc::HeadlessMachine scratch;
+  pc::HeadlessMachine scratch{pc::SpeakerHistory::WHOLE_RUN};
   pc::srand(randState);
   SpinReplay r;
   std::memcpy(r.stops, startStops, 3);
@@ -551,7 +551,7 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
   for (int64_t t = BASE_TIME; t < BASE_TIME + 2000; ++t) {
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine m;
+    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(f.path());
     m.pc().runtime().set_start_time(t);
     auto seen = std::make_shared<Seen>();
@@ -653,7 +653,7 @@ TEST_F(Play, PileGrowsAcrossTwoPayouts) {
     if (first_spin_win(t) <= 0) continue;
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine mm;
+    pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
     mm.pc().files().set_working_folder(f.path());
     mm.pc().runtime().set_start_time(t);
     auto s = std::make_shared<Seen>();
@@ -772,7 +772,7 @@ TEST_F(Play, QuitButtonAndEscEndTheGameWithTheReport) {
   EXPECT_EQ(folder.read("karmu.til"), "120\r\n80\r\n66\r\n(dpros=8)\r\n");
   EXPECT_EQ(m.pc().runtime().console_output(), report(20, 120, 0, 80, 0, 66) + CLOSING_LINE);
 
-  pc::HeadlessMachine m2;
+  pc::HeadlessMachine m2{pc::SpeakerHistory::WHOLE_RUN};
   m2.pc().files().set_working_folder(folder.path());
   m2.then_click(COIN1.x, COIN1.y);
   m2.then_key(pc::SC_ESC);
@@ -789,7 +789,7 @@ TEST_F(Play, WholeGameFromStartToExit) {
   for (int64_t s = BASE_TIME; s < BASE_TIME + 400 && start == 0; ++s) {
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine mm;
+    pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
     mm.pc().files().set_working_folder(f.path());
     mm.pc().runtime().set_start_time(s);
     auto sn = std::make_shared<Seen>();

@@ -60,7 +60,7 @@ class MainLoop : public ::testing::Test {
   bool ended_in_text_mode() { return m.pc().vga().mode() == 3; }
 
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 // ---- command line ----------------------------------------------------------------------------------
@@ -69,7 +69,7 @@ TEST(CommandLine, HelpTextByteForByte) {
   for (std::vector<std::string> args : {std::vector<std::string>{"/?"}, {"/?", "/G"}}) {
     TestFolder folder;
     testpic::write_test_files(folder.path());
-    pc::HeadlessMachine m;
+    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     m.pc().trace().set_enabled(true);
     EXPECT_EQ(m.run_program(karmu_main, args), 0);
@@ -84,7 +84,7 @@ TEST(CommandLine, HelpTextByteForByte) {
   // The same machine does trace the mode set of a game.
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().trace().set_enabled(true);
   m.then_key(pc::SC_ESC);
@@ -112,7 +112,7 @@ TEST(CommandLine, Switches) {
     std::string name;
     for (const std::string& a : c.args) name += "[" + a + "]";
     TestFolder folder;
-    pc::HeadlessMachine m;
+    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     EXPECT_EQ(m.run_program(karmu_main, c.args), 2) << name;
     EXPECT_EQ(machineState.introMode, c.introMode) << name;
@@ -126,7 +126,7 @@ TEST(CommandLine, Switches) {
 TEST(CommandLine, NoMouseDriverEndsWithStatusOne) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().mouse().set_present(false);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 1);
@@ -154,7 +154,7 @@ TEST_F(MainLoop, IntroThenEsc) {
     bool escDuringIntro;
   };
   for (const Case& c : {Case{{}, 0, false}, Case{{"/M"}, 1, true}, Case{{"/m", "/G"}, 1, true}}) {
-    pc::HeadlessMachine mm;
+    pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
     mm.pc().files().set_working_folder(folder.path());
     mm.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
     // The colour cycling polls no input that the script can see: the Esc that ends it goes on
@@ -465,10 +465,10 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
       testpic::write_test_files(f.path());
       pc::InterruptHandler biosTimer;
       {
-        pc::HeadlessMachine fresh;
+        pc::HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};
         biosTimer = fresh.pc().pic().vector(8).handler;
       }
-      pc::HeadlessMachine mm;
+      pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
       mm.pc().files().set_working_folder(f.path());
       mm.set_time_limit(static_cast<Clocks>(120) * pc::PIT_HZ);
       mm.close_at(clocks_from_ms(ms));

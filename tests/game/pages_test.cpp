@@ -76,7 +76,7 @@ class PagesTest : public ::testing::Test {
     return during;
   }
 
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   Screen before;
 };
 
@@ -171,7 +171,7 @@ class FullClickTest : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(FullClickTest, EndsAtTheRightMoment) {
   const ClickCase& c = GetParam();
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.set_time_limit(static_cast<pc::Clocks>(60) * pc::PIT_HZ);
   reset_program_state();
   const pc::Clocks start = m.now();

@@ -140,7 +140,7 @@ std::vector<uint8_t> sprite_pixels_of(const Sprite* s) {
 class PayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { prepare_machine(); }
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 // ---- present_win ---------------------------------------------------------------------------------------

@@ -90,7 +90,7 @@ int beeps(const pc::HeadlessMachine& m) {
 
 class PcxTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   TestFolder folder;
   std::vector<uint8_t> screenBefore;
   Palette paletteBefore;
@@ -206,7 +206,7 @@ TEST_F(PcxTest, HeaderFaultsGiveCodesFourAndFiveWithABeepAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pc::HeadlessMachine fresh;  // a fresh speaker timeline for each case
+    pc::HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};  // a fresh speaker timeline for each case
     fresh.pc().files().set_working_folder(folder.path());
     std::memcpy(fresh.pc().vga().memory(), screenBefore.data(), screenBefore.size());
     for (int i = 0; i < 256; ++i) set_dac_color(dacBefore[3 * i], dacBefore[3 * i + 1], dacBefore[3 * i + 2], static_cast<int16_t>(i));

@@ -41,7 +41,7 @@ void program_timer(uint16_t divisor) {
 }  // namespace
 
 TEST(Timer, BiosTicksFollowTheStandardRate) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   const int32_t start = pc::clock();
   pc::delay(10000);
   // 10 s at 1193182 / 65536 = 18.2065 ticks a second.
@@ -56,7 +56,7 @@ TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
   };
   const Case cases[] = {{0, 182}, {32768, 364}, {11932, 1000}, {1193, 10001}};
   for (const Case& c : cases) {
-    HeadlessMachine m;
+    HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     program_timer(c.divisor);
     const int32_t start = pc::clock();
     pc::delay(10000);
@@ -65,7 +65,7 @@ TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
 }
 
 TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().runtime().set_start_time(1000000);
   EXPECT_EQ(pc::time(), 1000000);
   pc::delay(60000);
@@ -85,7 +85,7 @@ TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
 }
 
 TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::delay(1000);
   const int32_t before = pc::clock();
   pc::disable();
@@ -104,7 +104,7 @@ TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
 }
 
 TEST(Timer, InterruptRateFollowsChannel0Divisor) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::disable();
   const FarVector saved = pc::getvect(8);
   pc::setvect(8, FarVector{counting_handler, nullptr});
@@ -122,7 +122,7 @@ TEST(Timer, InterruptRateFollowsChannel0Divisor) {
 }
 
 TEST(Timer, AnUnacknowledgedInterruptHoldsBackTheNext) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::disable();
   const FarVector saved = pc::getvect(8);
   pc::setvect(8, FarVector{handler_without_eoi, nullptr});
@@ -140,7 +140,7 @@ TEST(Timer, AnUnacknowledgedInterruptHoldsBackTheNext) {
 }
 
 TEST(Timer, MaskedTimerLineDeliversNothing) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::outportb(0x21, 0x01);
   pc::delay(1000);
   EXPECT_EQ(pc::clock(), 0);
@@ -167,7 +167,7 @@ TEST(Timer, AccessModesLoadTheCountsAsWritten) {
       {0, 0x34, {0x9C, 0x2E}, 11932, 2},
   };
   for (const Case& c : cases) {
-    HeadlessMachine m;
+    HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     pc::outportb(0x43, c.control);
     for (uint8_t b : c.bytes) pc::outportb(static_cast<uint16_t>(0x40 + c.channel), b);
     EXPECT_EQ(m.pc().pit().count(c.channel), c.count) << "control " << int{c.control};
@@ -176,7 +176,7 @@ TEST(Timer, AccessModesLoadTheCountsAsWritten) {
 }
 
 TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::outportb(0x43, 0x94);  // channel 2, low byte, mode 2
   pc::outportb(0x42, 50);
   const Clocks loaded = m.now();
@@ -194,7 +194,7 @@ TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
 }
 
 TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().trace().set_enabled(true);
   pc::sound(1000);
   const Clocks on = m.now();
@@ -231,7 +231,7 @@ TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
 }
 
 TEST(Speaker, Mode0CountsMakePulsesOfTheWrittenWidth) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::outportb(0x61, pc::inportb(0x61) | 3);
   pc::outportb(0x43, 0x90);  // channel 2, low byte only, mode 0
   const uint8_t widths[] = {10, 40, 0, 60};
@@ -259,7 +259,7 @@ TEST(Speaker, Mode0CountsMakePulsesOfTheWrittenWidth) {
 }
 
 TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   std::memset(pc::video_memory(), 7, pc::VIDEO_SEGMENT_SIZE);
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
@@ -290,7 +290,7 @@ TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
 }
 
 TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   const uint8_t* font = pc::getvect(0x43).data;
   ASSERT_NE(font, nullptr);
   for (int code : {0x41, 0x61, 0x30, 0x84, 0x94, 0x8E, 0x99}) {
@@ -302,7 +302,7 @@ TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
 }
 
 TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
   for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.pc().vga().memory()[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -339,7 +339,7 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
 }
 
 TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
   std::memset(m.pc().vga().memory(), 40, pc::SCREEN_BYTES);
@@ -369,7 +369,7 @@ TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
 }
 
 TEST(Mouse, NoDriverResetsToZero) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().mouse().set_present(false);
   regsIn.ax = 0;
   pc::int86(0x33, &regsIn, &regsOut);
@@ -377,7 +377,7 @@ TEST(Mouse, NoDriverResetsToZero) {
 }
 
 TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::outportb(0x21, 0x02);
   m.pc().input_key_press(pc::SC_A);
   m.pc().input_key_release(pc::SC_A);
@@ -416,7 +416,7 @@ TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
 }
 
 TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.key_at(pc::clocks_from_ms(100), pc::SC_A);
   m.key_at(pc::clocks_from_ms(300), pc::SC_UP);
   m.key_at(pc::clocks_from_ms(500), pc::SC_ESC);
@@ -429,7 +429,7 @@ TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
 }
 
 TEST(Heap, BudgetAndNthAllocationFailure) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().heap().set_budget(100000);
   void* a = pc::farmalloc(64000);
   ASSERT_NE(a, nullptr);
@@ -452,7 +452,7 @@ TEST(Heap, BudgetAndNthAllocationFailure) {
 
 TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
   TestFolder folder;
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   File* f = pc::fopen("notes.txt", "wt");
   ASSERT_NE(f, nullptr);
@@ -476,7 +476,7 @@ TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
 TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
   TestFolder folder;
   {
-    HeadlessMachine m;
+    HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     File* f = pc::fopen("open.txt", "wt");
     ASSERT_NE(f, nullptr);
@@ -487,7 +487,7 @@ TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
 
 TEST(Files, WriteFaultsFailOrCrash) {
   TestFolder folder;
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().files().set_write_fault(3, false);
   File* f = pc::fopen("a.txt", "wb");
@@ -507,7 +507,7 @@ TEST(Files, WriteFaultsFailOrCrash) {
 }
 
 TEST(Runtime, ExitStatusReachesTheCallerAndRandIsFixed) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   const int status = m.run_program(
       [](int argc, char** argv) -> int {
         EXPECT_EQ(argc, 2);
@@ -532,7 +532,7 @@ TEST(Runtime, ExitStatusReachesTheCallerAndRandIsFixed) {
 void exiting_handler() { pc::exit(5); }
 
 TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   const int status = m.run_program(
       [](int, char**) -> int {
         pc::malloc(1000);
@@ -558,17 +558,17 @@ TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
 }
 
 TEST(Runtime, RandGivesTheSameSequenceEverywhere) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   const int fromOne[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
   pc::srand(1);
   for (int v : fromOne) EXPECT_EQ(pc::rand(), v);
   // The same as a program that never seeds.
-  HeadlessMachine fresh;
+  HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};
   EXPECT_EQ(pc::rand(), fromOne[0]);
 }
 
 TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.then_click(100, 50);
   m.then_key(pc::SC_ESC);
   const int status = m.run_program(
@@ -593,7 +593,7 @@ TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
 }
 
 TEST(Headless, TimeLimitEndsARunThatNeverFinishes) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.set_time_limit(10 * PIT_HZ);
   const int status = m.run_program(
       [](int, char**) -> int {
@@ -604,7 +604,7 @@ TEST(Headless, TimeLimitEndsARunThatNeverFinishes) {
 }
 
 TEST(Headless, CloseRequestIsThrownOnceFromAServiceCall) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.close_at(pc::clocks_from_ms(500));
   const int status = m.run_program(
       [](int, char**) -> int {
@@ -620,7 +620,7 @@ TEST(Headless, CloseRequestIsThrownOnceFromAServiceCall) {
 }
 
 TEST(Headless, ScriptActionsAlsoRunInAWaitLoopThatPausesBetweenPolls) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.then_click(10, 10);
   const int status = m.run_program(
       [](int, char**) -> int {
@@ -638,7 +638,7 @@ TEST(Headless, ScriptActionsAlsoRunInAWaitLoopThatPausesBetweenPolls) {
 }
 
 TEST(Headless, NoScriptActionWhileTheProgramDoesNotPollForInput) {
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   bool ran = false;
   m.then([&ran](HeadlessMachine&) { ran = true; });
   m.run_program(
@@ -652,7 +652,7 @@ TEST(Headless, NoScriptActionWhileTheProgramDoesNotPollForInput) {
 
 TEST(Headless, ScreenThroughTheDacAsRgbAndPng) {
   TestFolder folder;
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   regsIn.ax = 0x13;
   pc::int86(0x10, &regsIn, &regsOut);
   pc::outportb(0x3C8, 5);
@@ -741,7 +741,7 @@ struct Replay {
 
 Replay run_replay() {
   replayTicks = 0;
-  HeadlessMachine m;
+  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().trace().set_enabled(true);
   m.mouse_at(pc::clocks_from_ms(500), 300, 50, 0);
   m.mouse_screen_at(pc::clocks_from_ms(550), 20, 30, 1);

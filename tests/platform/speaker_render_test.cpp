@@ -576,7 +576,7 @@ TEST(WriteWav16, EmptySoundAndFailures) {
 
 TEST(HeadlessWav, ASoundOf1000HzPeaksThereWithAliasesFiftyDecibelsDown) {
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::delay(100);
   pc::sound(1000);
   pc::delay(1500);

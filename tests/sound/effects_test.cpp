@@ -55,7 +55,7 @@ constexpr Clocks SLACK = 60;
 
 class EffectsTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
 
   bool silent_now() const {
     const auto& tl = m.pc().speaker().timeline();

@@ -36,7 +36,7 @@ std::string sample_file(const std::vector<uint8_t>& data) {
 
 class MusicTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   TestFolder folder;
   std::vector<std::vector<uint8_t>> storage;
 

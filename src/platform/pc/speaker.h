@@ -29,12 +29,13 @@ struct LevelChange {
 // Channel 2 and port 61h as they were from `time` on; the speaker's level follows from them.
 struct SpeakerState {
   Clocks time = 0;         // when this state began
-  uint8_t mode = 3;        // counter mode 0..5 of channel 2
-  uint32_t count = 0;      // count loaded (1..65536), 0 while no count has been loaded since the mode
   Clocks loaded = 0;       // when the count was loaded
+  uint32_t count = 0;      // count loaded (1..65536), 0 while no count has been loaded since the mode
+  uint8_t mode = 3;        // counter mode 0..5 of channel 2
   bool gate = false;       // port 61h bit 0
   bool connected = false;  // port 61h bit 1
 };
+static_assert(sizeof(SpeakerState) == 24, "a whole intro's timeline stays compact");
 
 // Level changes of the speaker in [from, to) for a timeline of states (sorted by time); the first
 // entry is the level at `from`.
