@@ -34,6 +34,29 @@ inline uint16_t pixel_count(uint16_t width, uint16_t height) {
   return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
 }
 
+// Copies `count` pixels except those of colour `key`, which leave `dest` as it is. Eight pixels at
+// a time: a byte of src ^ key is zero exactly where src holds the key.
+void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
+  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+  const uint64_t keys = 0x0101010101010101ull * key;
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t s, d;
+    std::memcpy(&s, src + i, 8);
+    std::memcpy(&d, dest + i, 8);
+    const uint64_t diff = s ^ keys;
+    // The top bit of every byte that differs from the key (the low seven bits carry into it).
+    const uint64_t drawn = (((diff & LOW_BITS) + LOW_BITS) | diff) & HIGH_BITS;
+    const uint64_t mask = (drawn >> 7) * 0xFF;
+    d = (s & mask) | (d & ~mask);
+    std::memcpy(dest + i, &d, 8);
+  }
+  for (; i < count; ++i) {
+    if (src[i] != key) dest[i] = src[i];
+  }
+}
+
 }  // namespace
 
 uint16_t sprite_size(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -66,28 +89,26 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   const uint16_t height = sprite->height;
   const uint16_t bytes = pixel_count(width, height);
   if (bytes == 0) return;
-  auto* work = static_cast<uint8_t*>(pc::malloc(bytes));
-  if (work == nullptr) return;  // no memory for the work copy: nothing is drawn
-  std::memcpy(work, sprite_pixels(sprite), bytes);
+  // The work block is taken as always; without it nothing is drawn. The rows go to the screen
+  // straight from the record, which stays as it is.
+  void* work = pc::malloc(bytes);
+  if (work == nullptr) return;
 
-  const uint8_t key = static_cast<uint8_t>(transparentColour);
-  // Rows stop at the first one at or below clipRow, and at the end of the work copy.
+  const uint8_t* pixels = sprite_pixels(sprite);
+  uint8_t* vram = pc::video_memory();
+  // Rows stop at the first one at or below clipRow, and at the end of the record's pixels.
   for (uint32_t r = 0; r < height && static_cast<int32_t>(y) + static_cast<int32_t>(r) < clipRow &&
                        (r + 1) * width <= bytes;
        ++r) {
-    uint8_t* row = work + r * width;
+    const uint8_t* row = pixels + r * width;
     const uint16_t offset = screen_offset(x, static_cast<int16_t>(y + static_cast<int32_t>(r)));
     if (transparentColour >= 0) {
-      const uint8_t* vram = pc::video_memory();
-      uint8_t* hit = static_cast<uint8_t*>(std::memchr(row, key, width));
-      while (hit != nullptr) {
-        const uint32_t column = static_cast<uint32_t>(hit - row);
-        *hit = vram[static_cast<uint16_t>(offset + column)];
-        const uint32_t rest = width - column - 1;
-        hit = rest > 0 ? static_cast<uint8_t*>(std::memchr(hit + 1, key, rest)) : nullptr;
-      }
+      // A see-through pixel keeps the screen's pixel; the row is cut at the end of the segment.
+      const uint32_t count = width < SEGMENT - offset ? width : SEGMENT - offset;
+      write_see_through(vram + offset, row, count, static_cast<uint8_t>(transparentColour));
+    } else {
+      write_span(offset, row, width);
     }
-    write_span(offset, row, width);
   }
   pc::free(work);
 }
