@@ -17,21 +17,28 @@ constexpr uint32_t SEGMENT = static_cast<uint32_t>(pc::VIDEO_SEGMENT_SIZE);
 constexpr uint16_t BACKDROP_BYTES = 64000;
 
 // Reads `count` screen bytes from `offset`; the offset wraps inside the segment as a 16-bit one does.
-void read_span(uint16_t offset, uint8_t* dest, uint32_t count) {
-  const uint8_t* vram = pc::video_memory();
+void read_span(const uint8_t* vram, uint16_t offset, uint8_t* dest, uint32_t count) {
   const uint32_t first = count < SEGMENT - offset ? count : SEGMENT - offset;
   std::memcpy(dest, vram + offset, first);
   if (count > first) std::memcpy(dest + first, vram, count - first);
 }
 
 // Writes `count` bytes to the screen from `offset` with one block move, cut at the end of the segment.
-void write_span(uint16_t offset, const uint8_t* src, uint32_t count) {
+void write_span(uint8_t* vram, uint16_t offset, const uint8_t* src, uint32_t count) {
   if (count > SEGMENT - offset) count = SEGMENT - offset;
-  std::memmove(pc::video_memory() + offset, src, count);
+  std::memmove(vram + offset, src, count);
 }
 
 inline uint16_t pixel_count(uint16_t width, uint16_t height) {
   return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
+}
+
+// Copies `count` pixels eight at a time: the rows of the game's sprites are short, and a call
+// to a block move would cost more than the copy.
+void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(dest + i, src + i, 8);
+  for (; i < count; ++i) dest[i] = src[i];
 }
 
 // Copies `count` pixels except those of colour `key`, which leave `dest` as it is. Eight pixels at
@@ -74,11 +81,12 @@ void capture_sprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Sprite* spri
   const uint16_t height = static_cast<uint16_t>(y2 - y1 + 1);
   sprite->width = width;
   sprite->height = height;
+  const uint8_t* vram = pc::video_memory();
   uint8_t* out = sprite_pixels(sprite);
   uint32_t room = static_cast<uint32_t>(size) - 4;
   for (int32_t y = y1; y <= y2 && room > 0; ++y) {
     const uint32_t count = width < room ? width : room;
-    read_span(screen_offset(x1, static_cast<int16_t>(y)), out, count);
+    read_span(vram, screen_offset(x1, static_cast<int16_t>(y)), out, count);
     out += count;
     room -= count;
   }
@@ -94,20 +102,20 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   void* work = pc::malloc(bytes);
   if (work == nullptr) return;
 
-  const uint8_t* pixels = sprite_pixels(sprite);
-  uint8_t* vram = pc::video_memory();
   // Rows stop at the first one at or below clipRow, and at the end of the record's pixels.
-  for (uint32_t r = 0; r < height && static_cast<int32_t>(y) + static_cast<int32_t>(r) < clipRow &&
-                       (r + 1) * width <= bytes;
-       ++r) {
-    const uint8_t* row = pixels + r * width;
-    const uint16_t offset = screen_offset(x, static_cast<int16_t>(y + static_cast<int32_t>(r)));
+  uint32_t rows = bytes / width;
+  const int32_t aboveClip = static_cast<int32_t>(clipRow) - y;
+  if (aboveClip < static_cast<int32_t>(rows)) rows = aboveClip > 0 ? static_cast<uint32_t>(aboveClip) : 0;
+  const uint8_t* row = sprite_pixels(sprite);
+  uint8_t* vram = pc::video_memory();
+  uint16_t offset = screen_offset(x, y);
+  for (uint32_t r = 0; r < rows; ++r, row += width, offset = static_cast<uint16_t>(offset + SCREEN_WIDTH)) {
+    // Each row is cut at the end of the segment; a see-through pixel keeps the screen's pixel.
+    const uint32_t count = width < SEGMENT - offset ? width : SEGMENT - offset;
     if (transparentColour >= 0) {
-      // A see-through pixel keeps the screen's pixel; the row is cut at the end of the segment.
-      const uint32_t count = width < SEGMENT - offset ? width : SEGMENT - offset;
       write_see_through(vram + offset, row, count, static_cast<uint8_t>(transparentColour));
     } else {
-      write_span(offset, row, width);
+      copy_pixels(vram + offset, row, count);
     }
   }
   pc::free(work);
@@ -146,8 +154,9 @@ void draw_sprite_layered(int16_t x, int16_t y, int16_t m, const Sprite* sprite, 
     }
   }
 
+  uint8_t* vram = pc::video_memory();
   for (uint32_t j = 0; j < rows; ++j) {
-    write_span(screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j))), layerWorkBuffer + j * rowLen,
-               rowLen);
+    write_span(vram, screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j))),
+               layerWorkBuffer + j * rowLen, rowLen);
   }
 }
