@@ -33,11 +33,15 @@ inline uint16_t pixel_count(uint16_t width, uint16_t height) {
   return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
 }
 
-// Copies `count` pixels eight at a time: the rows of the game's sprites are short, and a call
-// to a block move would cost more than the copy.
+// Copies `count` pixels sixteen, then eight at a time: the rows of the game's sprites are short,
+// and a call to a block move would cost more than the copy.
 void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
   uint32_t i = 0;
-  for (; i + 8 <= count; i += 8) std::memcpy(dest + i, src + i, 8);
+  for (; i + 16 <= count; i += 16) std::memcpy(dest + i, src + i, 16);
+  if (i + 8 <= count) {
+    std::memcpy(dest + i, src + i, 8);
+    i += 8;
+  }
   for (; i < count; ++i) dest[i] = src[i];
 }
 
