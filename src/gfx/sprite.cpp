@@ -102,7 +102,7 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   const uint16_t bytes = pixel_count(width, height);
   if (bytes == 0) return;
   // The work block is taken as always; without it nothing is drawn. The rows go to the screen
-  // straight from the record, which stays as it is.
+  // straight from the record (a heap block, never part of the frame buffer), which stays as it is.
   void* work = pc::malloc(bytes);
   if (work == nullptr) return;
 

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/machine.h"
 #include "game/main.h"
-#include "game/sprites.h"
 #include "make_assets/assets.h"
 #include "platform/headless.h"
 #include "platform/speaker_render.h"
