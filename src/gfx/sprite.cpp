@@ -45,23 +45,31 @@ void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
   for (; i < count; ++i) dest[i] = src[i];
 }
 
-// Copies `count` pixels except those of colour `key`, which leave `dest` as it is. Eight pixels at
-// a time: a byte of src ^ key is zero exactly where src holds the key.
+// Copies `count` pixels except those of colour `key`, which leave `dest` as it is. Sixteen
+// pixels at a time in a fixed-size block the compiler turns into a few vector operations, then
+// eight at a time: a byte of src ^ key is zero exactly where src holds the key.
 void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
-  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-  const uint64_t keys = 0x0101010101010101ull * key;
   uint32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; i + 16 <= count; i += 16) {
+    uint8_t s[16], d[16];
+    std::memcpy(s, src + i, 16);
+    std::memcpy(d, dest + i, 16);
+    for (int k = 0; k < 16; ++k) d[k] = s[k] == key ? d[k] : s[k];
+    std::memcpy(dest + i, d, 16);
+  }
+  if (i + 8 <= count) {
+    constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
     uint64_t s, d;
     std::memcpy(&s, src + i, 8);
     std::memcpy(&d, dest + i, 8);
-    const uint64_t diff = s ^ keys;
+    const uint64_t diff = s ^ (0x0101010101010101ull * key);
     // The top bit of every byte that differs from the key (the low seven bits carry into it).
     const uint64_t drawn = (((diff & LOW_BITS) + LOW_BITS) | diff) & HIGH_BITS;
     const uint64_t mask = (drawn >> 7) * 0xFF;
     d = (s & mask) | (d & ~mask);
     std::memcpy(dest + i, &d, 8);
+    i += 8;
   }
   for (; i < count; ++i) {
     if (src[i] != key) dest[i] = src[i];

@@ -145,32 +145,34 @@ TEST_F(SpriteTest, TransparentPixelsShowTheScreenBeneath) {
 }
 
 TEST_F(SpriteTest, WideTransparentRowsKeepEveryPixelOfTheScreenBeneath) {
-  // Rows of 37 pixels, wider than any block the drawing may take at once, with see-through runs
-  // of every length from 0 to 9 starting at every phase; colours next to the key (254, 0, 127,
-  // 128) must not pass for it. Drawn in the middle, across a screen row's end, and at the end of
-  // the segment, where the row is cut.
-  const uint16_t width = 37, height = 6;
-  std::vector<uint8_t> pixels(width * height);
+  // Rows of 29, 37 and 47 pixels, so that every size of block the drawing may take at once meets
+  // a rest, with see-through runs of every length from 0 to 9 starting at every phase; colours
+  // next to the key (254, 0, 127, 128) must not pass for it. Drawn in the middle, across a screen
+  // row's end, and at the end of the segment, where the row is cut.
   const uint8_t near[] = {254, 0, 127, 128, 1, 200};
-  size_t i = 0;
-  for (int run = 0; i < pixels.size(); ++run) {
-    for (int k = 0; k < run % 10 && i < pixels.size(); ++k) pixels[i++] = 255;
-    for (int k = 0; k < 1 + run % 3 && i < pixels.size(); ++k) pixels[i++] = near[(run + k) % 6];
-  }
-  const auto block = make_sprite(width, height, pixels);
-  const int16_t places[][2] = {{40, 30}, {300, 100}, {100, 204}};
-  for (const auto& p : places) {
-    fill_pattern(m.vram());
-    const std::vector<uint8_t> before(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE);
-    std::vector<uint8_t> want = before;
-    for (int r = 0; r < height; ++r) {
-      const uint16_t offset = screen_offset(p[0], static_cast<int16_t>(p[1] + r));
-      for (int c = 0; c < width && offset + c < 65536; ++c) {
-        if (pixels[r * width + c] != 255) want[offset + c] = pixels[r * width + c];
-      }
+  for (const uint16_t width : {29, 37, 47}) {
+    const uint16_t height = 6;
+    std::vector<uint8_t> pixels(width * height);
+    size_t i = 0;
+    for (int run = 0; i < pixels.size(); ++run) {
+      for (int k = 0; k < run % 10 && i < pixels.size(); ++k) pixels[i++] = 255;
+      for (int k = 0; k < 1 + run % 3 && i < pixels.size(); ++k) pixels[i++] = near[(run + k) % 6];
     }
-    draw_sprite(p[0], p[1], 255, as_sprite(block), 1000);
-    EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE), want) << p[0] << "," << p[1];
+    const auto block = make_sprite(width, height, pixels);
+    const int16_t places[][2] = {{40, 30}, {300, 100}, {100, 204}};
+    for (const auto& p : places) {
+      fill_pattern(m.vram());
+      std::vector<uint8_t> want(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE);
+      for (int r = 0; r < height; ++r) {
+        const uint16_t offset = screen_offset(p[0], static_cast<int16_t>(p[1] + r));
+        for (int c = 0; c < width && offset + c < 65536; ++c) {
+          if (pixels[r * width + c] != 255) want[offset + c] = pixels[r * width + c];
+        }
+      }
+      draw_sprite(p[0], p[1], 255, as_sprite(block), 1000);
+      EXPECT_EQ(std::vector<uint8_t>(m.vram(), m.vram() + pc::VIDEO_SEGMENT_SIZE), want)
+          << width << " wide at " << p[0] << "," << p[1];
+    }
   }
 }
 
