@@ -33,47 +33,65 @@ inline uint16_t pixel_count(uint16_t width, uint16_t height) {
   return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
 }
 
-// Copies `count` pixels sixteen, then eight at a time: the rows of the game's sprites are short,
-// and a call to a block move would cost more than the copy.
-void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
-  uint32_t i = 0;
-  for (; i + 16 <= count; i += 16) std::memcpy(dest + i, src + i, 16);
-  if (i + 8 <= count) {
-    std::memcpy(dest + i, src + i, 8);
-    i += 8;
-  }
-  for (; i < count; ++i) dest[i] = src[i];
+// Sixteen pixels but those of colour `key`, which leave `dest` as it is.
+void see_through_16(uint8_t* dest, const uint8_t* src, uint8_t key) {
+  uint8_t s[16], d[16];
+  std::memcpy(s, src, 16);
+  std::memcpy(d, dest, 16);
+  for (int k = 0; k < 16; ++k) d[k] = s[k] == key ? d[k] : s[k];
+  std::memcpy(dest, d, 16);
 }
 
-// Copies `count` pixels except those of colour `key`, which leave `dest` as it is. Sixteen
-// pixels at a time in a fixed-size block the compiler turns into a few vector operations, then
-// eight at a time: a byte of src ^ key is zero exactly where src holds the key.
+// The same for eight pixels in one word: a byte of src ^ key is zero exactly where src holds the key.
+void see_through_8(uint8_t* dest, const uint8_t* src, uint8_t key) {
+  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+  uint64_t s, d;
+  std::memcpy(&s, src, 8);
+  std::memcpy(&d, dest, 8);
+  const uint64_t diff = s ^ (0x0101010101010101ull * key);
+  // The top bit of every byte that differs from the key (the low seven bits carry into it).
+  const uint64_t drawn = (((diff & LOW_BITS) + LOW_BITS) | diff) & HIGH_BITS;
+  const uint64_t mask = (drawn >> 7) * 0xFF;
+  d = (s & mask) | (d & ~mask);
+  std::memcpy(dest, &d, 8);
+}
+
+template <uint32_t BLOCK, class Draw>
+void each_block(uint32_t count, Draw draw) {
+  for (uint32_t i = 0; i + BLOCK < count; i += BLOCK) draw(i);
+  draw(count - BLOCK);
+}
+
+// One row of `count` pixels in blocks of sixteen, the last block ending at the row's last pixel:
+// it may overlap the block before it, which draws those pixels once more to the same result.
+// Rows shorter than a block go in two blocks of eight, or pixel by pixel. The fixed-size blocks
+// take a few instructions each, where a call to a block move would cost more than the whole row.
+template <class Draw16, class Draw8, class Draw1>
+void draw_row(uint32_t count, Draw16 draw16, Draw8 draw8, Draw1 draw1) {
+  if (count >= 16) {
+    each_block<16>(count, draw16);
+  } else if (count >= 8) {
+    each_block<8>(count, draw8);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) draw1(i);
+  }
+}
+
+void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
+  draw_row(
+      count, [=](uint32_t i) { std::memcpy(dest + i, src + i, 16); },
+      [=](uint32_t i) { std::memcpy(dest + i, src + i, 8); }, [=](uint32_t i) { dest[i] = src[i]; });
+}
+
+// A row whose pixels of colour `key` leave the screen as it is.
 void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
-  uint32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    uint8_t s[16], d[16];
-    std::memcpy(s, src + i, 16);
-    std::memcpy(d, dest + i, 16);
-    for (int k = 0; k < 16; ++k) d[k] = s[k] == key ? d[k] : s[k];
-    std::memcpy(dest + i, d, 16);
-  }
-  if (i + 8 <= count) {
-    constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-    uint64_t s, d;
-    std::memcpy(&s, src + i, 8);
-    std::memcpy(&d, dest + i, 8);
-    const uint64_t diff = s ^ (0x0101010101010101ull * key);
-    // The top bit of every byte that differs from the key (the low seven bits carry into it).
-    const uint64_t drawn = (((diff & LOW_BITS) + LOW_BITS) | diff) & HIGH_BITS;
-    const uint64_t mask = (drawn >> 7) * 0xFF;
-    d = (s & mask) | (d & ~mask);
-    std::memcpy(dest + i, &d, 8);
-    i += 8;
-  }
-  for (; i < count; ++i) {
-    if (src[i] != key) dest[i] = src[i];
-  }
+  draw_row(
+      count, [=](uint32_t i) { see_through_16(dest + i, src + i, key); },
+      [=](uint32_t i) { see_through_8(dest + i, src + i, key); },
+      [=](uint32_t i) {
+        if (src[i] != key) dest[i] = src[i];
+      });
 }
 
 }  // namespace
