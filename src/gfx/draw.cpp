@@ -11,14 +11,14 @@
 namespace {
 
 // Fills `count` bytes from `offset`, cut at the end of the segment.
-void fill_span(uint16_t offset, int32_t count, uint8_t colour) {
+void fill_span(uint8_t* vram, uint16_t offset, int32_t count, uint8_t colour) {
   if (count <= 0) return;
   const int32_t room = static_cast<int32_t>(pc::VIDEO_SEGMENT_SIZE) - offset;
   if (count > room) count = room;
-  std::memset(pc::video_memory() + offset, colour, static_cast<size_t>(count));
+  std::memset(vram + offset, colour, static_cast<size_t>(count));
 }
 
-inline void put_pixel(int16_t x, int16_t y, uint8_t colour) { pc::video_memory()[screen_offset(x, y)] = colour; }
+inline void put_pixel(uint8_t* vram, int16_t x, int16_t y, uint8_t colour) { vram[screen_offset(x, y)] = colour; }
 
 inline int16_t add16(int32_t a, int32_t b) { return static_cast<int16_t>(a + b); }
 
@@ -41,11 +41,11 @@ void set_mode(uint16_t mode) {
   pc::int86(pc::INT_VIDEO, &pc::regsIn, &pc::regsOut);
 }
 
-void plot4(int16_t cx, int16_t cy, int16_t x, int16_t y, uint8_t colour) {
-  put_pixel(add16(cx, x), add16(cy, y), colour);
-  put_pixel(add16(cx, x), add16(cy, -y), colour);
-  put_pixel(add16(cx, -x), add16(cy, y), colour);
-  put_pixel(add16(cx, -x), add16(cy, -y), colour);
+void plot4(uint8_t* vram, int16_t cx, int16_t cy, int16_t x, int16_t y, uint8_t colour) {
+  put_pixel(vram, add16(cx, x), add16(cy, y), colour);
+  put_pixel(vram, add16(cx, x), add16(cy, -y), colour);
+  put_pixel(vram, add16(cx, -x), add16(cy, y), colour);
+  put_pixel(vram, add16(cx, -x), add16(cy, -y), colour);
 }
 
 }  // namespace
@@ -58,10 +58,11 @@ uint8_t get_pixel(int16_t x, int16_t y) { return pc::video_memory()[screen_offse
 
 int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const uint8_t c = static_cast<uint8_t>(colour);
+  uint8_t* vram = pc::video_memory();
   if (y1 == y2) {
     const int16_t left = x1 < x2 ? x1 : x2;
     const int16_t right = x1 < x2 ? x2 : x1;
-    fill_span(screen_offset(left, y1), static_cast<int32_t>(right) - left + 1, c);
+    fill_span(vram, screen_offset(left, y1), static_cast<int32_t>(right) - left + 1, c);
     return 0;
   }
   const int32_t dx = static_cast<int32_t>(x2) - x1;
@@ -80,7 +81,7 @@ int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour
         e -= adx;
         y = add16(y, sy);
       }
-      put_pixel(x, y, c);
+      put_pixel(vram, x, y, c);
       x = add16(x, sx);
     }
   } else {
@@ -90,7 +91,7 @@ int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour
         e -= ady;
         x = add16(x, sx);
       }
-      put_pixel(x, y, c);
+      put_pixel(vram, x, y, c);
       y = add16(y, sy);
     }
   }
@@ -100,8 +101,9 @@ int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const int32_t width = static_cast<int32_t>(x2) - x1 + 1;
   if (width <= 0) return;  // x2 < x1: nothing to fill
+  uint8_t* vram = pc::video_memory();
   for (int32_t y = y1; y <= y2; ++y) {
-    fill_span(screen_offset(x1, static_cast<int16_t>(y)), width, static_cast<uint8_t>(colour));
+    fill_span(vram, screen_offset(x1, static_cast<int16_t>(y)), width, static_cast<uint8_t>(colour));
   }
 }
 
@@ -120,6 +122,7 @@ void draw_frame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t lightCol
 // Midpoint ellipse over one quadrant, mirrored into the other three.
 void draw_ellipse(int16_t cx, int16_t cy, int16_t a, int16_t colour, float ratio) {
   const uint8_t c = static_cast<uint8_t>(colour);
+  uint8_t* vram = pc::video_memory();
   const int32_t A2 = mul16(a, a);
   const float ratio2 = ratio * ratio;
   const double quotient = static_cast<double>(A2) / static_cast<double>(ratio2);
@@ -134,7 +137,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t a, int16_t colour, float ratio
   // Each region advances one coordinate per step; the caps only matter far outside the sizes
   // that fit on the screen, where the 16-bit coordinates would wrap.
   for (int32_t step = 0; step < 65536 && mul32(B2, x) > mul32(A2, y); ++step) {
-    plot4(cx, cy, x, y, c);
+    plot4(vram, cx, cy, x, y, c);
     if (D >= 0) {
       x = add16(x, -1);
       D = minus32(D, mul32(mul32(4, B2), x));
@@ -147,7 +150,7 @@ void draw_ellipse(int16_t cx, int16_t cy, int16_t a, int16_t colour, float ratio
   D = plus32(plus32(mul32(mul32(mul32(2, A2), y), static_cast<int32_t>(y) + 1), mul32(mul32(2, B2), xm1Squared)),
              mul32(A2, minus32(1, mul32(2, B2))));
   for (int32_t step = 0; step < 65536 && x != -1; ++step) {
-    plot4(cx, cy, x, y, c);
+    plot4(vram, cx, cy, x, y, c);
     if (D <= 0) {
       y = add16(y, 1);
       D = plus32(D, mul32(mul32(4, A2), y));
@@ -162,12 +165,13 @@ void draw_text(int16_t x, int16_t y, const char* text, int16_t colour) {
   const uint8_t* font = pc::getvect(pc::VECTOR_FONT_8X8).data;
   if (font == nullptr) return;
   const uint8_t c = static_cast<uint8_t>(colour);
+  uint8_t* vram = pc::video_memory();
   for (size_t n = 0; n < length; ++n) {
     const uint8_t* glyph = font + 8 * static_cast<unsigned char>(text[n]);
     for (int16_t r = 0; r < 8; ++r) {
       const uint8_t bits = glyph[r];
       for (int16_t k = 0; k < 8; ++k) {
-        if (bits & (0x80 >> k)) put_pixel(add16(x, k), add16(y, r), c);
+        if (bits & (0x80 >> k)) put_pixel(vram, add16(x, k), add16(y, r), c);
       }
     }
     x = add16(x, 9);

@@ -4,6 +4,8 @@
 // with the DAC black, so the picture appears only when it is faded in.
 #include "gfx/pcx.h"
 
+#include <cstring>
+
 #include "gfx/palette.h"
 #include "platform/pc.h"
 #include "sound/effects.h"
@@ -94,7 +96,10 @@ int16_t load_pcx(const char* fileName) {
       vram[s++] = c;
     } else {
       const uint8_t value = buffer[i++];
-      for (uint8_t count = c - RUN; count > 0 && s < PICTURE_PIXELS; --count) vram[s++] = value;
+      uint32_t count = c - RUN;
+      if (count > PICTURE_PIXELS - s) count = PICTURE_PIXELS - s;
+      std::memset(vram + s, value, count);
+      s += count;
     }
   }
 

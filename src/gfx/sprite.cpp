@@ -17,21 +17,81 @@ constexpr uint32_t SEGMENT = static_cast<uint32_t>(pc::VIDEO_SEGMENT_SIZE);
 constexpr uint16_t BACKDROP_BYTES = 64000;
 
 // Reads `count` screen bytes from `offset`; the offset wraps inside the segment as a 16-bit one does.
-void read_span(uint16_t offset, uint8_t* dest, uint32_t count) {
-  const uint8_t* vram = pc::video_memory();
+void read_span(const uint8_t* vram, uint16_t offset, uint8_t* dest, uint32_t count) {
   const uint32_t first = count < SEGMENT - offset ? count : SEGMENT - offset;
   std::memcpy(dest, vram + offset, first);
   if (count > first) std::memcpy(dest + first, vram, count - first);
 }
 
 // Writes `count` bytes to the screen from `offset` with one block move, cut at the end of the segment.
-void write_span(uint16_t offset, const uint8_t* src, uint32_t count) {
+void write_span(uint8_t* vram, uint16_t offset, const uint8_t* src, uint32_t count) {
   if (count > SEGMENT - offset) count = SEGMENT - offset;
-  std::memmove(pc::video_memory() + offset, src, count);
+  std::memmove(vram + offset, src, count);
 }
 
 inline uint16_t pixel_count(uint16_t width, uint16_t height) {
   return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
+}
+
+// Sixteen pixels but those of colour `key`, which leave `dest` as it is.
+void see_through_16(uint8_t* dest, const uint8_t* src, uint8_t key) {
+  uint8_t s[16], d[16];
+  std::memcpy(s, src, 16);
+  std::memcpy(d, dest, 16);
+  for (int k = 0; k < 16; ++k) d[k] = s[k] == key ? d[k] : s[k];
+  std::memcpy(dest, d, 16);
+}
+
+// The same for eight pixels in one word: a byte of src ^ key is zero exactly where src holds the key.
+void see_through_8(uint8_t* dest, const uint8_t* src, uint8_t key) {
+  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+  uint64_t s, d;
+  std::memcpy(&s, src, 8);
+  std::memcpy(&d, dest, 8);
+  const uint64_t diff = s ^ (0x0101010101010101ull * key);
+  // The top bit of every byte that differs from the key (the low seven bits carry into it).
+  const uint64_t drawn = (((diff & LOW_BITS) + LOW_BITS) | diff) & HIGH_BITS;
+  const uint64_t mask = (drawn >> 7) * 0xFF;
+  d = (s & mask) | (d & ~mask);
+  std::memcpy(dest, &d, 8);
+}
+
+template <uint32_t BLOCK, class Draw>
+void each_block(uint32_t count, Draw draw) {
+  for (uint32_t i = 0; i + BLOCK < count; i += BLOCK) draw(i);
+  draw(count - BLOCK);
+}
+
+// One row of `count` pixels in blocks of sixteen, the last block ending at the row's last pixel:
+// it may overlap the block before it, which draws those pixels once more to the same result.
+// Rows shorter than a block go in two blocks of eight, or pixel by pixel. The fixed-size blocks
+// take a few instructions each, where a call to a block move would cost more than the whole row.
+template <class Draw16, class Draw8, class Draw1>
+void draw_row(uint32_t count, Draw16 draw16, Draw8 draw8, Draw1 draw1) {
+  if (count >= 16) {
+    each_block<16>(count, draw16);
+  } else if (count >= 8) {
+    each_block<8>(count, draw8);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) draw1(i);
+  }
+}
+
+void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
+  draw_row(
+      count, [=](uint32_t i) { std::memcpy(dest + i, src + i, 16); },
+      [=](uint32_t i) { std::memcpy(dest + i, src + i, 8); }, [=](uint32_t i) { dest[i] = src[i]; });
+}
+
+// A row whose pixels of colour `key` leave the screen as it is.
+void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
+  draw_row(
+      count, [=](uint32_t i) { see_through_16(dest + i, src + i, key); },
+      [=](uint32_t i) { see_through_8(dest + i, src + i, key); },
+      [=](uint32_t i) {
+        if (src[i] != key) dest[i] = src[i];
+      });
 }
 
 }  // namespace
@@ -51,11 +111,12 @@ void capture_sprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Sprite* spri
   const uint16_t height = static_cast<uint16_t>(y2 - y1 + 1);
   sprite->width = width;
   sprite->height = height;
+  const uint8_t* vram = pc::video_memory();
   uint8_t* out = sprite_pixels(sprite);
   uint32_t room = static_cast<uint32_t>(size) - 4;
   for (int32_t y = y1; y <= y2 && room > 0; ++y) {
     const uint32_t count = width < room ? width : room;
-    read_span(screen_offset(x1, static_cast<int16_t>(y)), out, count);
+    read_span(vram, screen_offset(x1, static_cast<int16_t>(y)), out, count);
     out += count;
     room -= count;
   }
@@ -66,28 +127,26 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   const uint16_t height = sprite->height;
   const uint16_t bytes = pixel_count(width, height);
   if (bytes == 0) return;
-  auto* work = static_cast<uint8_t*>(pc::malloc(bytes));
-  if (work == nullptr) return;  // no memory for the work copy: nothing is drawn
-  std::memcpy(work, sprite_pixels(sprite), bytes);
+  // The work block is taken as always; without it nothing is drawn. The rows go to the screen
+  // straight from the record (a heap block, never part of the frame buffer), which stays as it is.
+  void* work = pc::malloc(bytes);
+  if (work == nullptr) return;
 
-  const uint8_t key = static_cast<uint8_t>(transparentColour);
-  // Rows stop at the first one at or below clipRow, and at the end of the work copy.
-  for (uint32_t r = 0; r < height && static_cast<int32_t>(y) + static_cast<int32_t>(r) < clipRow &&
-                       (r + 1) * width <= bytes;
-       ++r) {
-    uint8_t* row = work + r * width;
-    const uint16_t offset = screen_offset(x, static_cast<int16_t>(y + static_cast<int32_t>(r)));
+  // Rows stop at the first one at or below clipRow, and at the end of the record's pixels.
+  uint32_t rows = bytes / width;
+  const int32_t aboveClip = static_cast<int32_t>(clipRow) - y;
+  if (aboveClip < static_cast<int32_t>(rows)) rows = aboveClip > 0 ? static_cast<uint32_t>(aboveClip) : 0;
+  const uint8_t* row = sprite_pixels(sprite);
+  uint8_t* vram = pc::video_memory();
+  uint16_t offset = screen_offset(x, y);
+  for (uint32_t r = 0; r < rows; ++r, row += width, offset = static_cast<uint16_t>(offset + SCREEN_WIDTH)) {
+    // Each row is cut at the end of the segment; a see-through pixel keeps the screen's pixel.
+    const uint32_t count = width < SEGMENT - offset ? width : SEGMENT - offset;
     if (transparentColour >= 0) {
-      const uint8_t* vram = pc::video_memory();
-      uint8_t* hit = static_cast<uint8_t*>(std::memchr(row, key, width));
-      while (hit != nullptr) {
-        const uint32_t column = static_cast<uint32_t>(hit - row);
-        *hit = vram[static_cast<uint16_t>(offset + column)];
-        const uint32_t rest = width - column - 1;
-        hit = rest > 0 ? static_cast<uint8_t*>(std::memchr(hit + 1, key, rest)) : nullptr;
-      }
+      write_see_through(vram + offset, row, count, static_cast<uint8_t>(transparentColour));
+    } else {
+      copy_pixels(vram + offset, row, count);
     }
-    write_span(offset, row, width);
   }
   pc::free(work);
 }
@@ -125,8 +184,9 @@ void draw_sprite_layered(int16_t x, int16_t y, int16_t m, const Sprite* sprite, 
     }
   }
 
+  uint8_t* vram = pc::video_memory();
   for (uint32_t j = 0; j < rows; ++j) {
-    write_span(screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j))), layerWorkBuffer + j * rowLen,
-               rowLen);
+    write_span(vram, screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j))),
+               layerWorkBuffer + j * rowLen, rowLen);
   }
 }

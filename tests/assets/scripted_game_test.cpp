@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "game/machine.h"
 #include "game/main.h"
-#include "game/sprites.h"
 #include "make_assets/assets.h"
 #include "platform/headless.h"
 #include "platform/speaker_render.h"
-#include "support/game_controls.h"
+#include "support/scripted_game.h"
 #include "support/test_folder.h"
 
 namespace {
 
-using pc::clocks_from_ms;
 using namespace gametest;
 
 // FNV-1a, 64 bits.
@@ -64,50 +61,7 @@ GameRun play_scripted_game(int64_t startTime) {
   m.pc().files().set_working_folder(folder.path());
   m.pc().runtime().set_start_time(startTime);
   auto snap = [run](pc::HeadlessMachine& hm) { run->screens.push_back(screen_print(hm)); };
-  m.at(clocks_from_ms(3000), snap);
-  m.key_at(clocks_from_ms(3500), pc::SC_ESC);
-  m.then(snap);
-  for (int round = 0; round < 3; ++round) {
-    m.then_click(COIN5.x, COIN5.y);
-    for (int k = 0; k < 5; ++k) m.then_click(line_button(k).x, line_button(k).y);
-    m.then(snap);
-    // After a win the lamps blink until a click; the blinking polls nothing the script sees, so
-    // the click goes on the timeline once the win has been counted.
-    m.then([snap](pc::HeadlessMachine& hm) {
-      const int16_t before = machineState.winnings;
-      press(hm, SPIN);
-      watch(
-          hm, [before] { return machineState.winnings != before && any_line_bet(); },
-          [snap](pc::HeadlessMachine& h) {
-            snap(h);
-            press(h, NOWHERE);
-          },
-          [] { return !any_line_bet(); });
-    });
-    m.then(snap);
-  }
-  // The tray view waits for a key once every coin is in.
-  m.then([snap](pc::HeadlessMachine& hm) {
-    if (machineState.winnings == 0) return;  // nothing to collect: no tray view
-    press(hm, COLLECT);
-    watch(
-        hm, [] { return screenSave != nullptr && machineState.winnings == 0; },
-        [snap](pc::HeadlessMachine& h) {
-          h.at(h.now() + clocks_from_ms(400), [snap](pc::HeadlessMachine& h2) {
-            snap(h2);
-            h2.key_at(h2.now(), pc::SC_SPACE);
-          });
-        },
-        [] { return false; }, 20);
-  });
-  m.then(snap);
-  m.then_click(PAGE_C.x, PAGE_C.y);
-  m.then(snap);
-  m.then_click(NOWHERE.x, NOWHERE.y);
-  m.then_click(PAGE_F.x, PAGE_F.y);
-  m.then(snap);
-  m.then_click(NOWHERE.x, NOWHERE.y);
-  m.then_click(QUIT.x, QUIT.y);
+  script_whole_game(m, snap);
   run->status = m.run_program(karmu_main, {});
 
   const std::vector<pc::LevelChange> changes = m.pc().speaker().changes(0, m.now());

@@ -144,6 +144,41 @@ TEST_F(SpriteTest, TransparentPixelsShowTheScreenBeneath) {
   EXPECT_EQ(block, copy) << "the record is not changed";
 }
 
+TEST_F(SpriteTest, RowsOfEveryWidthDrawEveryPixelOrKeepTheScreenBeneath) {
+  // Widths below, at and between the sizes of block the drawing may take at once, opaque and with
+  // see-through runs of every length from 0 to 9 starting at every phase; colours next to the key
+  // (254, 0, 127, 128) must not pass for it. Drawn in the middle, across a screen row's end, and
+  // at the end of the segment, where the first row is cut to other widths again.
+  const uint8_t near[] = {254, 0, 127, 128, 1, 200};
+  for (const uint16_t width : {1, 5, 8, 13, 16, 24, 29, 32, 47}) {
+    const uint16_t height = 6;
+    std::vector<uint8_t> pixels(width * height);
+    size_t i = 0;
+    for (int run = 0; i < pixels.size(); ++run) {
+      for (int k = 0; k < run % 10 && i < pixels.size(); ++k) pixels[i++] = 255;
+      for (int k = 0; k < 1 + run % 3 && i < pixels.size(); ++k) pixels[i++] = near[(run + k) % 6];
+    }
+    const auto block = make_sprite(width, height, pixels);
+    // Row 204 starts at offset 65280: from x 250, 245 and 230 only 6, 11 and 26 pixels fit.
+    const int16_t places[][2] = {{40, 30}, {300, 100}, {250, 204}, {245, 204}, {230, 204}};
+    for (const int16_t transparent : {-1, 255}) {
+      for (const auto& p : places) {
+        fill_pattern(m.pc().vga().memory());
+        std::vector<uint8_t> want(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE);
+        for (int r = 0; r < height; ++r) {
+          const uint16_t offset = screen_offset(p[0], static_cast<int16_t>(p[1] + r));
+          for (int c = 0; c < width && offset + c < 65536; ++c) {
+            if (transparent < 0 || pixels[r * width + c] != 255) want[offset + c] = pixels[r * width + c];
+          }
+        }
+        draw_sprite(p[0], p[1], transparent, as_sprite(block), 1000);
+        EXPECT_EQ(std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE), want)
+            << width << " wide, transparent " << transparent << ", at " << p[0] << "," << p[1];
+      }
+    }
+  }
+}
+
 TEST_F(SpriteTest, TransparentColourNamesOnlyThatValue) {
   const std::vector<uint8_t> pixels = {0, 255, 0, 7};
   const auto block = make_sprite(4, 1, pixels);
