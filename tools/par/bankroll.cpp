@@ -27,21 +27,25 @@ ExactDoubling exact_doubling(const ReelModel& m, const BankrollPlan& plan) {
         spun[money] = std::async(std::launch::async, [&, money] { return spin_once(m, plan.lineSet, inPlay[money]); });
     }
     std::vector<std::vector<double>> next(plan.target);
+    // Summed apart first: late in the run the shares are too small to add to the totals one by one.
+    double doubled = 0, ruined = 0;
     for (int money = stake; money < plan.target; ++money) {
       if (!spun[money].valid()) continue;
       const std::vector<double> after = spun[money].get();
       for (int state = 0; state < m.states(); ++state) {
         const int now = money - stake + win[state];
         if (now >= plan.target) {
-          d.doubled += after[state];
+          doubled += after[state];
         } else if (now < stake) {
-          d.ruined += after[state];
+          ruined += after[state];
         } else {
           if (next[now].empty()) next[now].assign(m.states(), 0);
           next[now][state] += after[state];
         }
       }
     }
+    d.doubled += doubled;
+    d.ruined += ruined;
     inPlay.swap(next);
     left = 0;
     for (const auto& level : inPlay)
