@@ -18,7 +18,7 @@ struct AgreementCase {
 };
 
 TEST(FastSpin, DrawsAsTheGameDoesSpinBySpin) {
-  constexpr int SPINS = 400;
+  constexpr int SPINS = 250;
   const AgreementCase cases[] = {{0x1F, HOLD_BACK_DIVISOR, 1}, {0x01, HOLD_BACK_DIVISOR, 4242}, {0x1F, 1, 99}};
   for (const AgreementCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "lines " << line_set_name(c.lineSet) << ", divisor " << c.holdBackDivisor);

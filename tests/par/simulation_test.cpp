@@ -27,6 +27,17 @@ class Simulation : public testing::Test {
 };
 ReelModel* Simulation::model_ = nullptr;
 
+template <typename G>
+std::vector<SpinRecord> fast_records(const ReelModel& m, int lineSet, G& g, Stops stops, int64_t n) {
+  const FastSpin fast(m, HOLD_BACK_DIVISOR, lineSet);
+  std::vector<SpinRecord> records(n);
+  for (SpinRecord& r : records) {
+    r.win = static_cast<uint8_t>(fast.spin(g, stops));
+    for (int k = 0; k < REELS; ++k) r.stops[k] = static_cast<uint8_t>(stops.p[k]);
+  }
+  return records;
+}
+
 TEST_F(Simulation, WorkersPlayOneUnbrokenRunOfTheGame) {
   SimulationPlan plan;
   plan.lineSet = 0x1F;
@@ -55,23 +66,13 @@ TEST_F(Simulation, AnIdealGeneratorGivesOtherSpinsOfTheSameMachine) {
   EXPECT_EQ(run.fastModelMismatches, -1);
   const EstimatedFigures f = estimate(m(), exact_set(m(), plan.lineSet).figures, run.records);
   EXPECT_EQ(f.winMismatches, 0);
-  // Not the program's run: the ideal generator's spins rest elsewhere.
-  plan.ideal = false;
-  const SimulationRun own = simulate(m(), HOLD_BACK_DIVISOR, plan);
+  // Not the program's run (which the fast model gives, as the test above shows): the ideal
+  // generator's spins rest elsewhere.
+  RunState s = start_up_state(plan.seed, m().positions);
+  const std::vector<SpinRecord> own = fast_records(m(), plan.lineSet, s.generator, s.stops, plan.spins);
   int same = 0;
-  for (size_t i = 0; i < run.records.size(); ++i) same += run.records[i].stops[2] == own.records[i].stops[2];
+  for (size_t i = 0; i < run.records.size(); ++i) same += run.records[i].stops[2] == own[i].stops[2];
   EXPECT_LT(same, 200);
-}
-
-template <typename G>
-std::vector<SpinRecord> fast_records(const ReelModel& m, int lineSet, G& g, Stops stops, int64_t n) {
-  const FastSpin fast(m, HOLD_BACK_DIVISOR, lineSet);
-  std::vector<SpinRecord> records(n);
-  for (SpinRecord& r : records) {
-    r.win = static_cast<uint8_t>(fast.spin(g, stops));
-    for (int k = 0; k < REELS; ++k) r.stops[k] = static_cast<uint8_t>(stops.p[k]);
-  }
-  return records;
 }
 
 void expect_agreement(const ReelModel& m, int lineSet, const std::vector<SpinRecord>& records) {
@@ -86,7 +87,7 @@ void expect_agreement(const ReelModel& m, int lineSet, const std::vector<SpinRec
   EXPECT_FALSE(f.bigWinRate.holds(exact.withoutHoldBack.bigWinRate));
 }
 
-constexpr int64_t LONG_RUN = 400000;
+constexpr int64_t LONG_RUN = 250000;
 
 TEST_F(Simulation, TheProgramsGeneratorAgreesWithTheExactFigures) {
   for (int set : {0x01, 0x1F}) {

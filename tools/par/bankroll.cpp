@@ -10,6 +10,10 @@
 
 namespace par {
 
+namespace {
+constexpr int PARALLEL_STATES = 4096;
+}  // namespace
+
 ExactDoubling exact_doubling(const ReelModel& m, const BankrollPlan& plan) {
   const int stake = lines_in(plan.lineSet);
   const std::vector<int16_t>& win = m.win.at(plan.lineSet);
@@ -21,10 +25,12 @@ ExactDoubling exact_doubling(const ReelModel& m, const BankrollPlan& plan) {
   constexpr int MAX_SPINS = 100000;
   for (double left = 1; left > SETTLED && d.spins < MAX_SPINS; ++d.spins) {
     // The spin of every amount of money at once, then the money moved by the wins.
+    // (A small chain is quicker spun in this thread than handed to others.)
+    const auto launch = m.states() >= PARALLEL_STATES ? std::launch::async : std::launch::deferred;
     std::vector<std::future<std::vector<double>>> spun(plan.target);
     for (int money = stake; money < plan.target; ++money) {
       if (!inPlay[money].empty())
-        spun[money] = std::async(std::launch::async, [&, money] { return spin_once(m, plan.lineSet, inPlay[money]); });
+        spun[money] = std::async(launch, [&, money] { return spin_once(m, plan.lineSet, inPlay[money]); });
     }
     std::vector<std::vector<double>> next(plan.target);
     // Summed apart first: late in the run the shares are too small to add to the totals one by one.

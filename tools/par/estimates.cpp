@@ -1,7 +1,6 @@
 #include "par/estimates.h"
 
 #include <cmath>
-#include <functional>
 #include <stdexcept>
 
 namespace par {
@@ -17,7 +16,8 @@ struct Batches {
 };
 
 // The batch-means estimate of the mean of value(i) over the spins.
-Estimate batch_mean(const Batches& b, const std::function<double(int64_t)>& value) {
+template <typename Value>
+Estimate batch_mean(const Batches& b, Value value) {
   double total = 0, sumMeans = 0, sumSquares = 0;
   for (int k = 0; k < BATCHES; ++k) {
     double sum = 0;
@@ -45,7 +45,8 @@ Estimate with_wilson(Estimate e, double count, double trials, double scale) {
   return e;
 }
 
-Estimate share(const Batches& b, const std::function<bool(int64_t)>& is) {
+template <typename Is>
+Estimate share(const Batches& b, Is is) {
   double count = 0;
   const Estimate e = batch_mean(b, [&](int64_t i) {
     const bool yes = is(i);
