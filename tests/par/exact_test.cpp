@@ -9,7 +9,7 @@
 #include "game/machine.h"
 #include "par/exact.h"
 #include "par/game_model.h"
-#include "par/tiny_models.h"
+#include "par/models.h"
 
 namespace {
 
@@ -121,19 +121,9 @@ TEST(ExactChain, AgreesWithTheChainWrittenOutAsAMatrix) {
   EXPECT_GT(*std::max_element(fast.begin(), fast.end()) - *std::min_element(fast.begin(), fast.end()), 1e-3);
 }
 
-class GameChain : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    reset_machine_state();
-    model_ = new ReelModel(game_model(HOLD_BACK_DIVISOR));
-  }
-  static void TearDownTestSuite() { delete model_; }
-  static const ReelModel& m() { return *model_; }
-  static ReelModel* model_;
-};
-ReelModel* GameChain::model_ = nullptr;
+const ReelModel& m() { return partest::game_reel_model(); }
 
-TEST_F(GameChain, RestsWithSumOneAndTheFirstTwoReelsEven) {
+TEST(GameChain, RestsWithSumOneAndTheFirstTwoReelsEven) {
   for (int set : {0x01, 0x06, 0x1F}) {
     SCOPED_TRACE(line_set_name(set));
     const Stationary s = stationary(m(), set);
@@ -152,7 +142,7 @@ TEST_F(GameChain, RestsWithSumOneAndTheFirstTwoReelsEven) {
   }
 }
 
-TEST_F(GameChain, WithoutTheHoldBackEveryPositionIsEquallyLikely) {
+TEST(GameChain, WithoutTheHoldBackEveryPositionIsEquallyLikely) {
   const ReelModel noRule = m().without_hold_back();
   for (int set : {0x01, 0x1F}) {
     const Stationary s = stationary(noRule, set);
@@ -168,7 +158,7 @@ TEST_F(GameChain, WithoutTheHoldBackEveryPositionIsEquallyLikely) {
   }
 }
 
-TEST_F(GameChain, FiguresHangTogether) {
+TEST(GameChain, FiguresHangTogether) {
   for (int set : {0x01, 0x02, 0x10, 0x0A, 0x15, 0x1F}) {
     SCOPED_TRACE(line_set_name(set));
     const ExactSet e = exact_set(m(), set);

@@ -10,22 +10,13 @@
 #include "par/fast_spin.h"
 #include "par/game_model.h"
 #include "par/simulation.h"
+#include "par/models.h"
 
 namespace {
 
 using namespace par;
 
-class Simulation : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    reset_machine_state();
-    model_ = new ReelModel(game_model(HOLD_BACK_DIVISOR));
-  }
-  static void TearDownTestSuite() { delete model_; }
-  static const ReelModel& m() { return *model_; }
-  static ReelModel* model_;
-};
-ReelModel* Simulation::model_ = nullptr;
+const ReelModel& m() { return partest::game_reel_model(); }
 
 template <typename G>
 std::vector<SpinRecord> fast_records(const ReelModel& m, int lineSet, G& g, Stops stops, int64_t n) {
@@ -38,7 +29,7 @@ std::vector<SpinRecord> fast_records(const ReelModel& m, int lineSet, G& g, Stop
   return records;
 }
 
-TEST_F(Simulation, WorkersPlayOneUnbrokenRunOfTheGame) {
+TEST(Simulation, WorkersPlayOneUnbrokenRunOfTheGame) {
   SimulationPlan plan;
   plan.lineSet = 0x1F;
   plan.spins = 1200;
@@ -56,7 +47,7 @@ TEST_F(Simulation, WorkersPlayOneUnbrokenRunOfTheGame) {
   EXPECT_TRUE(f.rtp.holds(exact.figures.rtp)) << f.rtp.low << " " << f.rtp.high;
 }
 
-TEST_F(Simulation, AnIdealGeneratorGivesOtherSpinsOfTheSameMachine) {
+TEST(Simulation, AnIdealGeneratorGivesOtherSpinsOfTheSameMachine) {
   SimulationPlan plan;
   plan.lineSet = 0x01;
   plan.spins = 1000;
@@ -89,7 +80,7 @@ void expect_agreement(const ReelModel& m, int lineSet, const std::vector<SpinRec
 
 constexpr int64_t LONG_RUN = 250000;
 
-TEST_F(Simulation, TheProgramsGeneratorAgreesWithTheExactFigures) {
+TEST(Simulation, TheProgramsGeneratorAgreesWithTheExactFigures) {
   for (int set : {0x01, 0x1F}) {
     SCOPED_TRACE(line_set_name(set));
     RunState s = start_up_state(1, m().positions);
@@ -97,7 +88,7 @@ TEST_F(Simulation, TheProgramsGeneratorAgreesWithTheExactFigures) {
   }
 }
 
-TEST_F(Simulation, AnIdealGeneratorAgreesWithTheExactFigures) {
+TEST(Simulation, AnIdealGeneratorAgreesWithTheExactFigures) {
   IdealGenerator g;
   g.engine.seed(2024);
   expect_agreement(m(), 0x1F, fast_records(m(), 0x1F, g, Stops{{0, 0, 0}}, LONG_RUN));

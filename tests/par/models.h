@@ -1,6 +1,8 @@
-// Reel models small enough to work out by hand, for the tests of the exact chain.
+// Reel models for the tests: ones small enough to work out by hand, and the game's own.
 #pragma once
 
+#include "game/machine.h"
+#include "par/game_model.h"
 #include "par/reel_model.h"
 
 namespace partest {
@@ -16,6 +18,15 @@ inline par::ReelModel two_position_model(double holdBackOdds, int bigWin = 20, i
         return (lineSet & ~1) ? bigWin : smallWin;
       },
       [](int line, const par::Stops& s) { return s.p[2] != 0 ? par::NO_ROW : line == 0 ? 1 : 0; });
+}
+
+// The game's own model, built once for all the tests that need it.
+inline const par::ReelModel& game_reel_model() {
+  static const par::ReelModel model = [] {
+    reset_machine_state();
+    return par::game_model(HOLD_BACK_DIVISOR);
+  }();
+  return model;
 }
 
 }  // namespace partest
