@@ -76,8 +76,9 @@ void method(const ParSheet& s, std::ostream& o) {
     o << "Each worker starts where the previous one's share ends, found by the fast draw model (the same "
          "draws of the same generator without drawing or sound), so that the spins are one unbroken run "
          "from start-up. The game's results and the model's differ in "
-      << mismatches << " of " << grouped(s.options.spins * LINES)
-      << " spins and worker boundaries: the model used for the generator's long run below is the game.";
+      << mismatches << " of the " << grouped(s.options.spins * LINES)
+      << " spins and worker boundaries, so the fast model that follows the generator's long run below draws "
+         "as the game does.";
   }
   o << "\n\n";
 }
