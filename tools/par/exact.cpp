@@ -54,8 +54,6 @@ void walk_all(const ReelModel& m, const int d[REELS], const std::vector<double>&
   }
 }
 
-void add_share(std::map<int, double>& shares, int win, double p) { shares[win] += p; }
-
 }  // namespace
 
 std::vector<double> spin_once(const ReelModel& m, int lineSet, const std::vector<double>& before) {
@@ -96,7 +94,7 @@ Figures figures_at(const ReelModel& m, int lineSet, const std::vector<double>& d
   for (int state = 0; state < m.states(); ++state) {
     const double p = distribution[state];
     const int w = win[state];
-    add_share(shares, w, p);
+    shares[w] += p;
     mean += p * w;
     square += p * w * w;
     if (w > 0) f.hitRate += p;
