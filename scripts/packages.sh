@@ -14,4 +14,4 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev)
-TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick)
+TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick python3-matplotlib)

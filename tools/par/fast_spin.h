@@ -1,0 +1,98 @@
+// A fast model of the draws of the program's random-number generator through a spin: the same
+// 15-bit generator and, for every spin, the same draws in the same order as run_reels and the
+// win presentation take them, without the drawing and the sound. It lets the whole state of a
+// run (generator and reels) be followed through hundreds of millions of spins. It is checked
+// against the game's own code spin by spin (tests/par).
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "par/game_model.h"
+#include "par/reel_model.h"
+
+namespace par {
+
+// The program's generator: state * 1103515245 + 12345, drawing bits 16..30.
+struct Generator {
+  uint32_t state = 1;
+  uint64_t draws = 0;  // counted for the figures, not part of the state
+  int draw() {
+    ++draws;
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  }
+  // The state after n draws, in a few steps.
+  void skip(uint32_t n);
+};
+
+// Everything that decides the rest of a run with a fixed betting pattern.
+struct RunState {
+  Generator generator;
+  Stops stops;
+  // The generator state and the three positions packed into one number.
+  uint64_t key() const {
+    return generator.state | static_cast<uint64_t>(stops.p[0]) << 32 | static_cast<uint64_t>(stops.p[1]) << 40 |
+           static_cast<uint64_t>(stops.p[2]) << 48;
+  }
+  bool operator==(const RunState& o) const { return key() == o.key(); }
+};
+
+// Draws of the spin's rattle when a reel is told to stop (length rand() % 40 + 190) and of the
+// rattle that shows a win (length 500): two draws for every six units of length.
+constexpr int STOP_RATTLE_SPREAD = 40;
+constexpr int STOP_RATTLE_BASE = 190;
+constexpr int WIN_RATTLE = 500;
+constexpr uint32_t rattle_draws(int length) { return length > 0 ? 2 * static_cast<uint32_t>((length + 5) / 6) : 0; }
+
+// Start-up as the program does it: srand(seed), then one draw per reel for its stop.
+RunState start_up_state(uint16_t seed, int positions);
+
+// An ideal generator of 15-bit numbers in the program's place, for the same spin.
+struct IdealGenerator {
+  std::mt19937_64 engine;
+  int draw() { return static_cast<int>(engine() & 0x7FFF); }
+  // The draws of a rattle are independent of the spin's; they need not be taken.
+  void skip(uint32_t) {}
+};
+
+class FastSpin {
+ public:
+  FastSpin(const ReelModel& m, int holdBackDivisor, int lineSet);
+  // One spin of the main loop with the bet lines of the set: run_reels, then the presentation of
+  // a win. Returns the win and moves the generator and the stops on.
+  template <typename G>
+  int spin(G& g, Stops& stops) const;
+  int spin(RunState& s) const { return spin(s.generator, s.stops); }
+  int line_set() const { return lineSet_; }
+
+ private:
+  const ReelModel& m_;
+  const std::vector<int16_t>& win_;
+  int holdBackDivisor_;
+  int lineSet_;
+};
+
+template <typename G>
+int FastSpin::spin(G& g, Stops& stops) const {
+  int* p = stops.p;
+  const int n = m_.positions;
+  int turning = 0;  // the leftmost reel still turning; REELS when all are told to stop
+  while (turning < REELS) {
+    for (int r = turning; r < REELS; ++r) p[r] = p[r] == 0 ? n - 1 : p[r] - 1;
+    if (g.draw() % STOP_EVENT_DIVISOR != 0) continue;
+    if (turning == REELS - 1) {
+      const int draw = g.draw();
+      if (holdBackDivisor_ > 0 && draw % holdBackDivisor_ == 0 && win_[m_.index(stops)] > m_.holdBackWin) continue;
+    }
+    ++turning;
+    g.skip(rattle_draws(g.draw() % STOP_RATTLE_SPREAD + STOP_RATTLE_BASE));
+  }
+  // The frame in which the last reel settles still draws for a stop event.
+  g.draw();
+  const int win = win_[m_.index(stops)];
+  if (win > 0) g.skip(rattle_draws(WIN_RATTLE));
+  return win;
+}
+
+}  // namespace par

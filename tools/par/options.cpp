@@ -1,0 +1,72 @@
+#include "par/options.h"
+
+#include <charconv>
+
+#include "par/estimates.h"
+
+namespace par {
+
+const char* const USAGE =
+    "Usage: karmu_par [--spins N] [--seed S] [--ideal-rng] [--out DIR]\n"
+    "Writes the machine's PAR sheet: its exact odds from its own rules, checked against spins of\n"
+    "its own code, into DIR as report.md, par.json and PNG plots.\n"
+    "\n"
+    "  --spins N    spins of the game's code for each of the five line sets of the buttons\n"
+    "               (line 1, lines 1-2, ..., all five); at least 1000, default 1000000\n"
+    "  --seed S     the seed start-up gives the program's generator, 0..65535, default 1\n"
+    "  --ideal-rng  the spins draw from an ideal generator instead of the program's\n"
+    "  --out DIR    the folder for the files, made when missing; default the current folder\n"
+    "  --help       this text\n";
+
+namespace {
+
+bool whole_number(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+  const char* end = text.data() + text.size();
+  auto [at, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && at == end && value >= low && value <= high;
+}
+
+}  // namespace
+
+ParsedOptions parse_options(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  Options& o = parsed.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesValue = a == "--spins" || a == "--seed" || a == "--out";
+    if (takesValue && i + 1 == args.size()) {
+      parsed.error = a + " needs a value";
+      return parsed;
+    }
+    int64_t value = 0;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--ideal-rng") {
+      o.idealRng = true;
+    } else if (a == "--spins") {
+      if (!whole_number(args[++i], MIN_SPINS, INT64_C(1) << 40, value)) {
+        parsed.error = "--spins needs a whole number of at least " + std::to_string(MIN_SPINS) + ", not '" + args[i] + "'";
+        return parsed;
+      }
+      o.spins = value;
+    } else if (a == "--seed") {
+      if (!whole_number(args[++i], 0, 65535, value)) {
+        parsed.error = "--seed needs a whole number from 0 to 65535, not '" + args[i] + "'";
+        return parsed;
+      }
+      o.seed = static_cast<uint16_t>(value);
+    } else if (a == "--out") {
+      o.outDir = args[++i];
+      if (o.outDir.empty()) {
+        parsed.error = "--out needs a folder name";
+        return parsed;
+      }
+    } else {
+      parsed.error = "unknown argument '" + a + "' (see --help)";
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace par
