@@ -15,20 +15,16 @@
 
 namespace par {
 
+// The headless machine keeps only the speaker's recent states, so a run of any length takes the
+// same memory.
 struct GameSpinner::Machine {
-  pc::HeadlessMachine pc;
+  pc::HeadlessMachine headless;
   std::mt19937 ideal;
-  int spinsSinceSound = 0;
 };
-
-namespace {
-// The speaker's record of tones is let go every this many spins.
-constexpr int SOUND_RECORD_SPINS = 256;
-}  // namespace
 
 GameSpinner::GameSpinner() : machine_(std::make_unique<Machine>()) {
   // A run of a million spins lasts weeks of virtual time.
-  machine_->pc.set_time_limit(UINT64_MAX);
+  machine_->headless.set_time_limit(UINT64_MAX);
   reset_program_state();
   set_mode_13h();
   art::draw_picture('B');
@@ -40,17 +36,17 @@ GameSpinner::GameSpinner() : machine_(std::make_unique<Machine>()) {
 GameSpinner::~GameSpinner() = default;
 
 void GameSpinner::use_program_generator(uint32_t state) {
-  machine_->pc.set_rand_source({});
+  machine_->headless.pc().runtime().set_rand_source({});
   pc::srand(state);
 }
 
 void GameSpinner::use_ideal_generator(uint64_t seed) {
   std::seed_seq words{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
   machine_->ideal.seed(words);
-  machine_->pc.set_rand_source([this] { return static_cast<int>(machine_->ideal() & 0x7FFF); });
+  machine_->headless.pc().runtime().set_rand_source([this] { return static_cast<int>(machine_->ideal() & 0x7FFF); });
 }
 
-uint32_t GameSpinner::program_generator_state() const { return machine_->pc.rand_seed(); }
+uint32_t GameSpinner::program_generator_state() const { return machine_->headless.pc().runtime().rand_state(); }
 
 void GameSpinner::set_stops(const Stops& s) { set_game_stops(s); }
 
@@ -61,12 +57,7 @@ int GameSpinner::spin(int lineSet) {
   // The win is counted into the winnings; emptied here so that they never reach the counter's limit.
   machineState.winnings = 0;
   run_reels();
-  const int win = evaluate_lines(0);
-  if (++machine_->spinsSinceSound == SOUND_RECORD_SPINS) {
-    machine_->spinsSinceSound = 0;
-    machine_->pc.forget_speaker_before(machine_->pc.now());
-  }
-  return win;
+  return evaluate_lines(0);
 }
 
 }  // namespace par
