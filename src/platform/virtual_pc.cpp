@@ -22,7 +22,7 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
     host_.video_mode(*this, mode);
   });
   pic_.attach(IRQ_CASCADE, [this] { mouse_.hardware_interrupt(); });
-  scheduler_.set_host_events(&hostEvents_);
+  scheduler_.set_host(&host_, this);
   route(PORT_PIC_COMMAND, PORT_PIC_MASK, pic_);
   route(PORT_PIT_CHANNEL0, PORT_PIT_MODE, pit_);
   route(PORT_KEYBOARD_DATA, PORT_KEYBOARD_DATA, keyboard_);
@@ -89,22 +89,14 @@ int VirtualPc::run_program(int (*entry)(int, char**), const std::vector<std::str
 
 // ---- the guard ------------------------------------------------------------------------------------
 
-void VirtualPc::service_point() {
-  scheduler_.charge_call();
-  if (pic_.in_interrupt()) return;
+void VirtualPc::run_due() {
   keyboard_.load_next_if_read();
   scheduler_.advance_to(scheduler_.now());
-  host_.service_call(*this);
-  if (closeRequested_ && !closeThrown_) {
-    closeThrown_ = true;
-    throw CloseRequest{};
-  }
 }
 
-void VirtualPc::poll_point(PollKind kind) {
-  service_point();
-  if (pic_.in_interrupt()) return;
-  if (scheduler_.count_poll(kind)) host_.idle(*this, scheduler_.next_event_time());
+void VirtualPc::throw_close_request() {
+  closeThrown_ = true;
+  throw CloseRequest{};
 }
 
 // ---- routing ----------------------------------------------------------------------------------------

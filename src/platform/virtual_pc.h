@@ -117,26 +117,28 @@ class VirtualPc {
   void console(const char* text, size_t n, bool error);
 
  private:
-  // The host's events as the scheduler sees them.
-  class HostEvents : public EventSource {
-   public:
-    explicit HostEvents(VirtualPc& pc) : pc_(pc) {}
-    Clocks next_event() const override { return pc_.host_.next_event(); }
-    void run_due_events() override { pc_.host_.run_events(pc_); }
-
-   private:
-    VirtualPc& pc_;
-  };
-
-  void service_point();
-  void poll_point(PollKind kind);
+  // Every service call: its time passes and what has fallen due runs; the host looks after its
+  // side; a close request is thrown to the program.
+  void service_point() {
+    scheduler_.charge_call();
+    if (pic_.in_interrupt()) return;
+    if (!scheduler_.nothing_due()) run_due();
+    host_.service_call(*this);
+    if (closeRequested_ && !closeThrown_) throw_close_request();
+  }
+  void poll_point(PollKind kind) {
+    service_point();
+    if (pic_.in_interrupt()) return;
+    if (scheduler_.count_poll(kind)) host_.idle(*this, scheduler_.next_event_time());
+  }
+  void run_due();
+  void throw_close_request();
   [[noreturn]] static void no_virtual_pc();
   void route(uint16_t first, uint16_t last, PortDevice& device);
   static void bios_timer_interrupt();
   static void bios_keyboard_interrupt();
 
   Host& host_;
-  HostEvents hostEvents_{*this};
   Pic pic_;
   Keyboard keyboard_{pic_};
   Scheduler scheduler_{pit_, pic_, keyboard_};

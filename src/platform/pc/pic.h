@@ -23,6 +23,8 @@ class Pic : public PortDevice {
   void reset();
 
   void raise(int line) { request_ |= static_cast<uint8_t>(1u << line); }
+  // A line has raised a request not yet delivered (masked or not).
+  bool requested() const { return request_ != 0; }
   // Runs every deliverable request, highest priority first.
   void deliver() {
     if (enabled_ && !inInterrupt_ && (request_ & ~mask_)) deliver_requests();

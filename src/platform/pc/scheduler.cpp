@@ -23,7 +23,7 @@ void Scheduler::advance_through_events(Clocks t) {
     if (next > t) break;
     if (now_ < next) now_ = next;
     pit_.run_due(now_);
-    if (hostNext <= now_) hostEvents_->run_due_events();
+    if (hostNext <= now_) host_->run_events(*pc_);
     pic_.deliver();
     keyboard_.pass_on();
   }

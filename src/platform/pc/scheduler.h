@@ -13,22 +13,13 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
 #include "platform/pc/clocks.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pic.h"
 #include "platform/pc/pit.h"
 
 namespace pc {
-
-// Events of the host's own.
-class EventSource {
- public:
-  virtual Clocks next_event() const = 0;  // NEVER when there is none
-  virtual void run_due_events() = 0;       // those due at the scheduler's current time
-
- protected:
-  ~EventSource() = default;
-};
 
 enum PollKind : uint8_t { POLL_CLOCK = 1, POLL_KEYBOARD = 2, POLL_MOUSE = 4, POLL_PORT60 = 8, POLL_IDLE = 16 };
 
@@ -37,7 +28,11 @@ class Scheduler {
   Scheduler(Pit& pit, Pic& pic, Keyboard& keyboard);
   // A new run at time 0.
   void reset();
-  void set_host_events(EventSource* events) { hostEvents_ = events; }
+  // The host whose own events (input at given moments) run on the way, on the virtual PC.
+  void set_host(Host* host, VirtualPc* pc) {
+    host_ = host;
+    pc_ = pc;
+  }
 
   Clocks now() const { return now_; }
   // Virtual clocks each service call takes, and the short pause of delay(0).
@@ -53,6 +48,10 @@ class Scheduler {
     if (now_ < t) now_ = t;
     pic_.deliver();
     keyboard_.pass_on();  // a handler may have read port 60h
+  }
+  // Nothing is due now and nothing waits to be delivered: moving on to now would change nothing.
+  bool nothing_due() const {
+    return !keyboard_.ready_to_pass_on() && !pic_.requested() && now_ < pit_.next_interrupt() && now_ < host_next();
   }
   // Earliest moment at which something the program can see will change.
   Clocks next_event_time() const;
@@ -75,13 +74,14 @@ class Scheduler {
   // Consecutive polls after which a busy wait is taken as idle and time skips to the next event.
   static constexpr int IDLE_POLL_STREAK = 12;
 
-  Clocks host_next() const { return hostEvents_ ? hostEvents_->next_event() : NEVER; }
+  Clocks host_next() const { return host_ ? host_->next_event() : NEVER; }
   void advance_through_events(Clocks t);
 
   Pit& pit_;
   Pic& pic_;
   Keyboard& keyboard_;
-  EventSource* hostEvents_ = nullptr;
+  Host* host_ = nullptr;
+  VirtualPc* pc_ = nullptr;
   Clocks now_ = 0;
   Clocks callCost_ = 2;
   int pollStreak_ = 0;
