@@ -5,6 +5,7 @@ namespace pc {
 
 void HeadlessMachine::at(Clocks t, std::function<void(HeadlessMachine&)> event) {
   timeline_.emplace(t < now() ? now() : t, std::move(event));
+  timeline_changed();
 }
 
 void HeadlessMachine::mouse_at(Clocks t, int driverX, int y, int buttons) {
@@ -40,12 +41,11 @@ void HeadlessMachine::then_close() {
   then([](HeadlessMachine& m) { m.close_at(m.now()); });
 }
 
-Clocks HeadlessMachine::next_event() const { return timeline_.empty() ? NEVER : timeline_.begin()->first; }
-
 void HeadlessMachine::run_events(VirtualPc&) {
   while (!timeline_.empty() && timeline_.begin()->first <= now()) {
     auto event = std::move(timeline_.begin()->second);
     timeline_.erase(timeline_.begin());
+    timeline_changed();
     event(*this);
   }
 }

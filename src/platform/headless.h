@@ -25,7 +25,9 @@ enum class SpeakerHistory : uint8_t {
 
 class HeadlessMachine : public Host {
  public:
-  explicit HeadlessMachine(SpeakerHistory history = SpeakerHistory::RECENT) : speakerHistory_(history) {}
+  explicit HeadlessMachine(SpeakerHistory history = SpeakerHistory::RECENT) : speakerHistory_(history) {
+    set_sees_every_call(false);
+  }
   HeadlessMachine(const HeadlessMachine&) = delete;
   HeadlessMachine& operator=(const HeadlessMachine&) = delete;
 
@@ -63,14 +65,17 @@ class HeadlessMachine : public Host {
   // ---- the host's side ----
   void idle(VirtualPc& pc, Clocks next) override;
   void wait_until(VirtualPc& pc, Clocks t) override;
-  Clocks next_event() const override;
   void run_events(VirtualPc& pc) override;
 
  private:
   bool run_script_action();
+  // A recent history is let go in batches: forgetting is a search and a move.
   void forget_speaker(VirtualPc& pc) {
-    if (speakerHistory_ == SpeakerHistory::RECENT) pc.speaker().forget_before(pc.now());
+    if (speakerHistory_ == SpeakerHistory::RECENT && pc.speaker().timeline().size() > 256) {
+      pc.speaker().forget_before(pc.now());
+    }
   }
+  void timeline_changed() { set_next_event(timeline_.empty() ? NEVER : timeline_.begin()->first); }
 
   std::multimap<Clocks, std::function<void(HeadlessMachine&)>> timeline_;
   std::deque<Action> script_;

@@ -21,7 +21,8 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // Every service call of the program, after the time has moved on and due events have run.
+  // Every service call of the program, after the time has moved on and due events have run
+  // (only for a host that asks for them, see sees_every_call).
   virtual void service_call(VirtualPc& /*pc*/) {}
   // The program is busy-polling and nothing it can see changes before `next` (NEVER: nothing
   // is scheduled). The host lets time pass with pc.advance_to: at once, or as real time passes.
@@ -32,9 +33,22 @@ class Host {
   virtual void video_mode(VirtualPc& /*pc*/, uint8_t /*mode*/) {}
   // Console bytes (code page 437) on standard output or standard error.
   virtual void console(const char* /*text*/, size_t /*n*/, bool /*error*/) {}
-  // Events the host schedules itself: the earliest, and running those due at pc.now().
-  virtual Clocks next_event() const { return NEVER; }
+  // Events the host schedules itself: running those due at pc.now().
   virtual void run_events(VirtualPc& /*pc*/) {}
+
+  // The earliest of the host's own events (NEVER: none). The host keeps it up to date: the
+  // virtual PC reads it at every service call.
+  Clocks next_event() const { return nextEvent_; }
+  // Whether service_call is called at every service call.
+  bool sees_every_call() const { return seesEveryCall_; }
+
+ protected:
+  void set_next_event(Clocks t) { nextEvent_ = t; }
+  void set_sees_every_call(bool sees) { seesEveryCall_ = sees; }
+
+ private:
+  Clocks nextEvent_ = NEVER;
+  bool seesEveryCall_ = true;
 };
 
 }  // namespace pc

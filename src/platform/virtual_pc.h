@@ -123,7 +123,7 @@ class VirtualPc {
     scheduler_.charge_call();
     if (pic_.in_interrupt()) return;
     if (!scheduler_.nothing_due()) run_due();
-    host_.service_call(*this);
+    if (host_.sees_every_call()) host_.service_call(*this);
     if (closeRequested_ && !closeThrown_) throw_close_request();
   }
   void poll_point(PollKind kind) {

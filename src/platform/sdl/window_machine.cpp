@@ -165,6 +165,7 @@ void WindowMachine::begin_hook() {
     fedTo_ = pc_.now();
     streamStale_ = true;
     input_.clear();
+    set_next_event(input_.next_due());
     closeDelivered_ = false;
     closeRequests.store(0);
     signalPending.store(false);
@@ -286,9 +287,11 @@ void WindowMachine::console(const char* text, size_t n, bool error) {
   std::fflush(out);
 }
 
-Clocks WindowMachine::next_event() const { return input_.next_due(); }
 
-void WindowMachine::run_events(VirtualPc&) { input_.deliver_due(); }
+void WindowMachine::run_events(VirtualPc&) {
+  input_.deliver_due();
+  set_next_event(input_.next_due());
+}
 
 // ---- window ---------------------------------------------------------------------------------------
 
@@ -528,6 +531,7 @@ void WindowMachine::handle_event(const SDL_Event& e) {
         break;
       }
       input_.key(key, down);
+      set_next_event(input_.next_due());
       break;
     }
     default:
@@ -546,11 +550,13 @@ void WindowMachine::mouse_event(int wx, int wy, int buttons) {
     SDL_ShowCursor(cursorShown_ ? SDL_ENABLE : SDL_DISABLE);
   }
   input_.mouse(dx, dy, buttons);
+  set_next_event(input_.next_due());
 }
 
 void WindowMachine::release_everything() {
   keySwallowed_ = {};
   input_.release_everything();
+  set_next_event(input_.next_due());
 }
 
 // ---- sound ----------------------------------------------------------------------------------------

@@ -78,7 +78,6 @@ class WindowMachine : public Host {
   void wait_until(VirtualPc& pc, Clocks t) override;
   void video_mode(VirtualPc& pc, uint8_t mode) override;
   void console(const char* text, size_t n, bool error) override;
-  Clocks next_event() const override;
   void run_events(VirtualPc& pc) override;
 
  private:
