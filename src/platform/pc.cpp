@@ -29,12 +29,16 @@ std::vector<char> format_text(const char* format, va_list args) {
   return text;
 }
 
-void trace(VirtualPc& p, TraceEntry::Kind kind, uint16_t a, uint16_t b) { p.trace().add({kind, p.now(), a, b}); }
+void trace(VirtualPc& p, TraceEntry::Kind kind, uint16_t a, uint16_t b) {
+  if (p.trace().enabled()) p.trace().add({kind, p.now(), a, b});
+}
 
 void interrupt(uint8_t intNo, const Regs* in, Regs* out, const void* esdx) {
   const Regs request = *in;
   VirtualPc& p = VirtualPc::enter(intNo == INT_MOUSE && request.ax == MOUSE_STATUS ? Call::POLL_MOUSE : Call::OTHER);
-  p.trace().add({TraceEntry::INT_CALL, p.now(), intNo, request.ax, request.bx, request.cx, request.dx});
+  if (p.trace().enabled()) {
+    p.trace().add({TraceEntry::INT_CALL, p.now(), intNo, request.ax, request.bx, request.cx, request.dx});
+  }
   p.software_interrupt(intNo, request, *out, esdx);
 }
 
@@ -72,12 +76,14 @@ void disable() {
   VirtualPc& p = VirtualPc::enter();
   trace(p, TraceEntry::DISABLE, 0, 0);
   p.pic().disable();
+  p.scheduler().devices_changed();
 }
 
 void enable() {
   VirtualPc& p = VirtualPc::enter();
   trace(p, TraceEntry::ENABLE, 0, 0);
   p.pic().enable();
+  p.scheduler().devices_changed();
 }
 
 uint8_t* video_memory() { return VirtualPc::current().vga().memory(); }

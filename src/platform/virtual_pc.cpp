@@ -102,25 +102,22 @@ void VirtualPc::throw_close_request() {
 // ---- routing ----------------------------------------------------------------------------------------
 
 void VirtualPc::port_out(uint16_t port, uint8_t value) {
-  if (port < PORT_COUNT && ports_[port]) ports_[port]->port_out(port, value);
+  if (port >= PORT_COUNT || !ports_[port]) return;
+  ports_[port]->port_out(port, value);
+  if (ports_[port] != &vga_) scheduler_.devices_changed();
 }
 
 uint8_t VirtualPc::port_in(uint16_t port) {
-  return port < PORT_COUNT && ports_[port] ? ports_[port]->port_in(port) : 0xFF;
+  if (port >= PORT_COUNT || !ports_[port]) return 0xFF;
+  const uint8_t value = ports_[port]->port_in(port);
+  if (ports_[port] != &vga_) scheduler_.devices_changed();
+  return value;
 }
 
 void VirtualPc::software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx) {
   Regs result = in;
   if (services_[n]) services_[n]->call(in, result, esdx);
   out = result;
-}
-
-void VirtualPc::wait(uint16_t ms) {
-  if (ms == 0) {
-    scheduler_.charge_call();  // the short pause
-    return;
-  }
-  host_.wait_until(*this, now() + clocks_from_ms(ms));
 }
 
 void VirtualPc::console(const char* text, size_t n, bool error) {
@@ -144,11 +141,13 @@ void VirtualPc::input_mouse(int x, int y, int buttons) {
   mouse_.report(x, y, buttons);
   scheduler_.note_input_event();
   pic_.raise(IRQ_CASCADE);
+  scheduler_.devices_changed();
 }
 
 void VirtualPc::input_scancode(uint8_t code) {
   scheduler_.note_input_event();
   keyboard_.receive(code);
+  scheduler_.devices_changed();
 }
 
 void VirtualPc::input_key_press(uint16_t key) {

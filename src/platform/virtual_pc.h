@@ -113,7 +113,14 @@ class VirtualPc {
   void port_out(uint16_t port, uint8_t value);
   uint8_t port_in(uint16_t port);
   void software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx);
-  void wait(uint16_t ms);
+  // delay(ms): delay(0) is the short pause of one call's time.
+  void wait(uint16_t ms) {
+    if (ms == 0) {
+      scheduler_.charge_call();
+      return;
+    }
+    host_.wait_until(*this, now() + clocks_from_ms(ms));
+  }
   void console(const char* text, size_t n, bool error);
 
  private:

@@ -8,6 +8,7 @@ Scheduler::Scheduler(Pit& pit, Pic& pic, Keyboard& keyboard) : pit_(pit), pic_(p
 
 void Scheduler::reset() {
   now_ = 0;
+  quietUntil_ = 0;
   pollStreak_ = 0;
   lastInputEvent_ = 0;
   lastInputPoll_ = 0;
@@ -30,6 +31,7 @@ void Scheduler::advance_through_events(Clocks t) {
   if (now_ < t) now_ = t;
   pic_.deliver();
   keyboard_.pass_on();
+  find_quiet_time();
 }
 
 Clocks Scheduler::next_event_time() const {

@@ -28,7 +28,8 @@ class Scheduler {
   Scheduler(Pit& pit, Pic& pic, Keyboard& keyboard);
   // A new run at time 0.
   void reset();
-  // The host whose own events (input at given moments) run on the way, on the virtual PC.
+  // The host whose own events (input at given moments) run on the way, on the virtual PC. Set
+  // before the first call.
   void set_host(Host* host, VirtualPc* pc) {
     host_ = host;
     pc_ = pc;
@@ -48,11 +49,14 @@ class Scheduler {
     if (now_ < t) now_ = t;
     pic_.deliver();
     keyboard_.pass_on();  // a handler may have read port 60h
+    find_quiet_time();
   }
   // Nothing is due now and nothing waits to be delivered: moving on to now would change nothing.
-  bool nothing_due() const {
-    return !keyboard_.ready_to_pass_on() && !pic_.requested() && now_ < pit_.next_interrupt() && now_ < host_next();
-  }
+  bool nothing_due() const { return now_ < quietUntil_ && now_ < host_->next_event(); }
+  // The timer, the interrupt controller or the keyboard may have changed (a port was written,
+  // input arrived): the next service call looks at them again. Whatever changes them outside the
+  // scheduler's own moving on says so here.
+  void devices_changed() { quietUntil_ = 0; }
   // Earliest moment at which something the program can see will change.
   Clocks next_event_time() const;
 
@@ -74,8 +78,13 @@ class Scheduler {
   // Consecutive polls after which a busy wait is taken as idle and time skips to the next event.
   static constexpr int IDLE_POLL_STREAK = 12;
 
-  Clocks host_next() const { return host_ ? host_->next_event() : NEVER; }
+  Clocks host_next() const { return host_->next_event(); }
   void advance_through_events(Clocks t);
+  // Until when the devices need nothing done: the timer's next interrupt, or now when a request
+  // or a scan code waits.
+  void find_quiet_time() {
+    quietUntil_ = keyboard_.ready_to_pass_on() || pic_.requested() ? 0 : pit_.next_interrupt();
+  }
 
   Pit& pit_;
   Pic& pic_;
@@ -83,6 +92,7 @@ class Scheduler {
   Host* host_ = nullptr;
   VirtualPc* pc_ = nullptr;
   Clocks now_ = 0;
+  Clocks quietUntil_ = 0;
   Clocks callCost_ = 2;
   int pollStreak_ = 0;
   Clocks lastInputEvent_ = 0;

@@ -75,17 +75,6 @@ void Vga::call(const Regs& in, Regs& out, const void* esdx) {
   }
 }
 
-void Vga::dac_write(uint8_t v) {
-  dacLatch_[dacWritePhase_++] = v & 63;
-  if (dacWritePhase_ == 3) {
-    const size_t i = (dacWriteIndex_ & 255) * 3u;
-    dac_[i] = dacLatch_[0], dac_[i + 1] = dacLatch_[1], dac_[i + 2] = dacLatch_[2];
-    dacWriteIndex_ = (dacWriteIndex_ + 1) & 255;
-    dacWritePhase_ = 0;
-    ++generation_;
-  }
-}
-
 uint8_t Vga::dac_read() {
   const uint8_t v = dac_[(dacReadIndex_ & 255) * 3u + dacReadPhase_];
   if (++dacReadPhase_ == 3) {

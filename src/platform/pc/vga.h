@@ -43,7 +43,15 @@ class Vga : public PortDevice, public InterruptService {
 
  private:
   void set_mode(uint8_t al);
-  void dac_write(uint8_t v);
+  void dac_write(uint8_t v) {
+    dacLatch_[dacWritePhase_++] = v & 63;
+    if (dacWritePhase_ < 3) return;
+    const size_t i = (dacWriteIndex_ & 255) * 3u;
+    dac_[i] = dacLatch_[0], dac_[i + 1] = dacLatch_[1], dac_[i + 2] = dacLatch_[2];
+    dacWriteIndex_ = (dacWriteIndex_ + 1) & 255;
+    dacWritePhase_ = 0;
+    ++generation_;
+  }
   uint8_t dac_read();
 
   std::vector<uint8_t> memory_;
