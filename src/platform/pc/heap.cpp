@@ -15,29 +15,29 @@ void* Heap::allocate(uint32_t size) {
   if (used_ + size > budget_) return nullptr;
   void* p = std::malloc(size ? size : 1);
   if (!p) return nullptr;
-  blocks_[p] = size;
+  blocks_.insert(reinterpret_cast<uintptr_t>(p), size);
   used_ += size;
   return p;
 }
 
 void Heap::release(void* p) {
   if (!p) return;
-  auto it = blocks_.find(p);
-  if (it == blocks_.end()) return;  // not a block of this heap: leave it alone
-  used_ -= it->second;
-  blocks_.erase(it);
+  size_t size = 0;
+  if (!blocks_.find(reinterpret_cast<uintptr_t>(p), size)) return;  // not a block of this heap: leave it alone
+  used_ -= size;
+  blocks_.erase(reinterpret_cast<uintptr_t>(p));
   std::free(p);
 }
 
 void Heap::free_all() {
-  for (auto& [p, size] : blocks_) std::free(const_cast<void*>(p));
+  blocks_.for_each([](uintptr_t p, size_t) { std::free(reinterpret_cast<void*>(p)); });
   blocks_.clear();
   used_ = 0;
 }
 
 size_t Heap::block_size(const void* p) const {
-  auto it = blocks_.find(p);
-  return it == blocks_.end() ? 0 : it->second;
+  size_t size = 0;
+  return blocks_.find(reinterpret_cast<uintptr_t>(p), size) ? size : 0;
 }
 
 }  // namespace pc

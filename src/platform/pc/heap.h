@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+
+#include "platform/pc/block_table.h"
 
 namespace pc {
 
@@ -40,7 +41,7 @@ class Heap {
   size_t used_ = 0;
   uint32_t allocations_ = 0;
   uint32_t failAllocation_ = 0;
-  std::unordered_map<const void*, size_t> blocks_;
+  BlockTable blocks_;
 };
 
 }  // namespace pc
