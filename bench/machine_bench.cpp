@@ -8,10 +8,10 @@ namespace {
 volatile int handlerTicks = 0;
 void fast_handler() {
   handlerTicks = handlerTicks + 1;
-  pc::outportb(0x42, 30);
-  (void)pc::inportb(0x60);
-  pc::outportb(0x41, 33);
-  pc::outportb(0x20, 0x20);
+  pc::outportb(pc::PORT_PIT_CHANNEL2, 30);
+  (void)pc::inportb(pc::PORT_KEYBOARD_DATA);
+  pc::outportb(pc::PORT_PIT_CHANNEL1, 33);
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 // A virtual minute of a main loop that polls the keyboard, the mouse and the clock.
@@ -22,7 +22,7 @@ void IdleMinute(benchmark::State& state) {
     while (m.now() < end) {
       pc::kbhit();
       pc::regsIn.ax = 3;
-      pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+      pc::int86(pc::INT_MOUSE, &pc::regsIn, &pc::regsOut);
       benchmark::DoNotOptimize(pc::clock());
     }
   }
@@ -36,13 +36,13 @@ void FastHandlerMinute(benchmark::State& state) {
   for (auto _ : state) {
     pc::HeadlessMachine m;
     pc::disable();
-    pc::setvect(8, pc::FarVector{fast_handler, nullptr});
-    pc::outportb(0x43, 0x36);
-    pc::outportb(0x40, 66);
-    pc::outportb(0x40, 0);
-    pc::outportb(0x21, 0xFE);
-    pc::outportb(0x43, 0x90);
-    pc::outportb(0x61, pc::inportb(0x61) | 3);
+    pc::setvect(pc::VECTOR_TIMER, pc::FarVector{fast_handler, nullptr});
+    pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));
+    pc::outportb(pc::PORT_PIT_CHANNEL0, 66);
+    pc::outportb(pc::PORT_PIT_CHANNEL0, 0);
+    pc::outportb(pc::PORT_PIC_MASK, pc::pic_mask_all_but(pc::IRQ_TIMER));
+    pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_BYTE, pc::PIT_ONE_SHOT));
+    pc::outportb(pc::PORT_SPEAKER_GATE, pc::inportb(pc::PORT_SPEAKER_GATE) | pc::SPEAKER_ON);
     pc::enable();
     const pc::Clocks end = 60ull * pc::PIT_HZ;
     while (m.now() < end) pc::idle();

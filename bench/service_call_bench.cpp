@@ -24,13 +24,13 @@ void DacEntry(benchmark::State& state) {
   m.set_time_limit(UINT64_MAX);
   uint8_t index = 0;
   for (auto _ : state) {
-    pc::outportb(0x3C8, index++);
+    pc::outportb(pc::PORT_DAC_WRITE_INDEX, index++);
     pc::delay(0);
-    pc::outportb(0x3C9, 10);
+    pc::outportb(pc::PORT_DAC_DATA, 10);
     pc::delay(0);
-    pc::outportb(0x3C9, 20);
+    pc::outportb(pc::PORT_DAC_DATA, 20);
     pc::delay(0);
-    pc::outportb(0x3C9, 30);
+    pc::outportb(pc::PORT_DAC_DATA, 30);
   }
   report_calls(state, 7);
 }

@@ -248,11 +248,11 @@ TEST_F(BettingTest, NothingToBetWithOnlyClicks) {
   for (const auto& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::PORT_OUT) outs.push_back(e);
   ASSERT_GE(outs.size(), 5u);
-  EXPECT_EQ(outs[0].a, 0x43);
+  EXPECT_EQ(outs[0].a, pc::PORT_PIT_MODE);
   EXPECT_EQ(outs[1].b | (outs[2].b << 8), 1193182 / 300);
-  EXPECT_EQ(outs[3].a, 0x61);
+  EXPECT_EQ(outs[3].a, pc::PORT_SPEAKER_GATE);
   EXPECT_EQ(outs[3].b & 3, 3);
-  EXPECT_EQ(outs.back().a, 0x61);
+  EXPECT_EQ(outs.back().a, pc::PORT_SPEAKER_GATE);
   EXPECT_EQ(outs.back().b & 3, 0);
 }
 
@@ -264,8 +264,8 @@ TEST_F(BettingTest, ToneAndPointerBracketTheBet) {
   press_line(1);
   std::vector<std::string> order;
   for (const auto& e : m.pc().trace().entries()) {
-    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x61) order.push_back((e.b & 3) == 3 ? "tone on" : "tone off");
-    if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) order.push_back("mouse " + std::to_string(e.b));
+    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == pc::PORT_SPEAKER_GATE) order.push_back((e.b & 3) == 3 ? "tone on" : "tone off");
+    if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE) order.push_back("mouse " + std::to_string(e.b));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"tone on", "mouse 2", "mouse 1", "tone off"}));
   EXPECT_EQ(m.pc().speaker().port61() & 3, 0);
@@ -315,7 +315,7 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
       EXPECT_EQ(slot_frame(m, kind == 0 ? 1 : 0), -1);  // the other slot is left alone
       std::vector<uint16_t> calls;
       for (const auto& e : m.pc().trace().entries())
-        if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) calls.push_back(e.b);
+        if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE) calls.push_back(e.b);
       EXPECT_EQ(calls, (std::vector<uint16_t>{2, 1}));
       reset_sprite_tables();
     }

@@ -58,8 +58,8 @@ TEST_P(IntroModes, StartUpAndQuit) {
   int timerSetUps = 0;
   Clocks gameStart = 0;
   for (const pc::TraceEntry& e : m.pc().trace().entries()) {
-    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x43 && e.b == 0x36) ++timerSetUps;
-    if (gameStart == 0 && e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 1) gameStart = e.time;
+    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == pc::PORT_PIT_MODE && e.b == pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)) ++timerSetUps;
+    if (gameStart == 0 && e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b == 1) gameStart = e.time;
   }
   EXPECT_EQ(timerSetUps, c.music ? 1 : 0);
   // The colour flow runs its 800 ticks (about 44 s) before the game starts.
@@ -100,8 +100,8 @@ TEST(StartUp, FadeTimeDecidesTheMusic) {
     Clocks begin = 0, end = 0;
     int writes255 = 0;
     for (const pc::TraceEntry& e : m.pc().trace().entries()) {
-      if (begin == 0 && e.kind == pc::TraceEntry::INT_CALL && e.a == 0x10 && e.b == 0x1012) begin = e.time;
-      if (begin != 0 && end == 0 && e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x3C8 && e.b == 255 &&
+      if (begin == 0 && e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_VIDEO && e.b == pc::VIDEO_SET_DAC_BLOCK) begin = e.time;
+      if (begin != 0 && end == 0 && e.kind == pc::TraceEntry::PORT_OUT && e.a == pc::PORT_DAC_WRITE_INDEX && e.b == 255 &&
           ++writes255 == 64)
         end = e.time;
     }

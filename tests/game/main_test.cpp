@@ -466,7 +466,7 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
       pc::InterruptHandler biosTimer;
       {
         pc::HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};
-        biosTimer = fresh.pc().pic().vector(8).handler;
+        biosTimer = fresh.pc().pic().vector(pc::VECTOR_TIMER).handler;
       }
       pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
       mm.pc().files().set_working_folder(f.path());
@@ -479,7 +479,7 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
       EXPECT_EQ(f.read("karmu.til"), "0\r\n0\r\n0\r\n(dpros=8)\r\n") << name;
       EXPECT_EQ(pc::speaker_level_at(mm.pc().speaker().timeline(), mm.now()), 0) << name;
       // Also a close in the middle of the intro music leaves the timer as it was.
-      EXPECT_EQ(mm.pc().pic().vector(8).handler, biosTimer) << name;
+      EXPECT_EQ(mm.pc().pic().vector(pc::VECTOR_TIMER).handler, biosTimer) << name;
       EXPECT_EQ(mm.pc().pic().mask(), 0) << name;
       EXPECT_EQ(mm.pc().pit().count(0), 65536u) << name;
       EXPECT_EQ(mm.pc().speaker().port61() & 3, 0) << name;

@@ -34,7 +34,7 @@ bool same_outside_pointer(const Screen& a, const Screen& b, int px, int py) {
 std::vector<uint16_t> mouse_calls(pc::HeadlessMachine& m) {
   std::vector<uint16_t> calls;
   for (const pc::TraceEntry& e : m.pc().trace().entries())
-    if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b != 3) calls.push_back(e.b);
+    if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b != 3) calls.push_back(e.b);
   return calls;
 }
 

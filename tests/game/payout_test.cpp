@@ -464,7 +464,7 @@ TEST_F(PayoutTest, WithoutScreenBufferAWarningSoundsAndNothingChanges) {
   EXPECT_FALSE(m.pc().speaker().timeline().back().connected);
   std::vector<uint16_t> mouseCalls;
   for (const pc::TraceEntry& e : m.pc().trace().entries())
-    if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) mouseCalls.push_back(e.b);
+    if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE) mouseCalls.push_back(e.b);
   EXPECT_EQ(mouseCalls, (std::vector<uint16_t>{2, 1}));
 }
 

@@ -276,8 +276,8 @@ TEST_F(SpinTest, SpinWithABetTurnsTheReelsAndEndsOnAFiveTickMark) {
   spin();
   int hides = 0, shows = 0;
   for (const pc::TraceEntry& e : m.pc().trace().entries()) {
-    if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 2) ++hides;
-    if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 1) ++shows;
+    if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b == 2) ++hides;
+    if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b == 1) ++shows;
   }
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(shows, 1);

@@ -92,12 +92,12 @@ class StartUpTest : public ::testing::Test {
     std::vector<pc::Clocks> times;
     for (size_t i = 0; i + 1 < r.trace.size(); ++i) {
       const pc::TraceEntry& e = r.trace[i];
-      if (e.kind != pc::TraceEntry::PORT_OUT || e.a != 0x3C8 || e.b != 223) continue;
+      if (e.kind != pc::TraceEntry::PORT_OUT || e.a != pc::PORT_DAC_WRITE_INDEX || e.b != 223) continue;
       // The pause after the index, then red, green, blue without pauses.
       size_t k = i + 1;
       if (k < r.trace.size() && r.trace[k].kind == pc::TraceEntry::DELAY) ++k;
       int rgb = 0;
-      while (k < r.trace.size() && r.trace[k].kind == pc::TraceEntry::PORT_OUT && r.trace[k].a == 0x3C9) ++rgb, ++k;
+      while (k < r.trace.size() && r.trace[k].kind == pc::TraceEntry::PORT_OUT && r.trace[k].a == pc::PORT_DAC_DATA) ++rgb, ++k;
       if (rgb == 3) times.push_back(e.time);
     }
     return times;
@@ -199,7 +199,7 @@ TEST_F(StartUpTest, GameModeReadsNoIntroPicture) {
   testpic::write_picture(folder.path(), 'E', testpic::Fault::MISSING);
   const StartRun r = run(2);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 0);
   EXPECT_EQ(colour_steps(r), 0);
 }
 
@@ -207,8 +207,8 @@ TEST_F(StartUpTest, FastMachinePlaysTheMusic) {
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(machineState.introMode, 0);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 1) << "the timer was set up for the music once";
-  EXPECT_EQ(port_writes(r, 0x21, 0xFE), 1);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 1) << "the timer was set up for the music once";
+  EXPECT_EQ(port_writes(r, pc::PORT_PIC_MASK, pc::pic_mask_all_but(pc::IRQ_TIMER)), 1);
   EXPECT_FALSE(gAfter.chunkBuffersHeld);
   // The colour flow runs only inside the music's wait, never as the 800-pass cycling.
   EXPECT_LT(pc::ms_from_clocks(gAfter.endTime), 15000.0);
@@ -217,7 +217,7 @@ TEST_F(StartUpTest, FastMachinePlaysTheMusic) {
 TEST_F(StartUpTest, WithoutMusicTheColoursFlowForEightHundredTicks) {
   const StartRun r = run(1);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 0);
   EXPECT_EQ(colour_steps(r), 1600);
   EXPECT_GE(pc::ms_from_clocks(gAfter.endTime), 800 * 54.9);
   // The music is not even tried: the intro's one block more than no intro is picture E's read
@@ -231,7 +231,7 @@ TEST_F(StartUpTest, SlowMachineGetsTheColourFlowInsteadOfMusic) {
   m.pc().scheduler().set_call_cost(20);
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 0);
   EXPECT_EQ(colour_steps(r), 1600);
 }
 
@@ -240,7 +240,7 @@ TEST_F(StartUpTest, MissingSampleFileGivesTheColourFlowWithoutError) {
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(machineState.introMode, 1);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 0);
   EXPECT_EQ(colour_steps(r), 1600);
   EXPECT_EQ(m.pc().runtime().console_output(), "");
   EXPECT_FALSE(gAfter.chunkBuffersHeld);
@@ -252,7 +252,7 @@ TEST_F(StartUpTest, NotOneSampleBufferGivesTheColourFlow) {
   const StartRun r = run(0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(machineState.introMode, 1);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 0);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 0);
   EXPECT_EQ(colour_steps(r), 1600);
 }
 
@@ -262,7 +262,7 @@ TEST_F(StartUpTest, SomeSampleBuffersAreEnoughForShortMusic) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(machineState.introMode, 0);
   EXPECT_EQ(chunkCount, 1);
-  EXPECT_EQ(port_writes(r, 0x43, 0x36), 1);
+  EXPECT_EQ(port_writes(r, pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)), 1);
 }
 
 TEST_F(StartUpTest, EscEndsTheColourFlowAndOtherKeysAreSwallowed) {

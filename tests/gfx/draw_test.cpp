@@ -53,9 +53,9 @@ TEST_F(DrawTest, ModeSwitchesMakeOneBiosCallWithOnlyAxPrepared) {
     if (e.kind == pc::TraceEntry::INT_CALL) ints.push_back(e);
   }
   ASSERT_EQ(ints.size(), 2u);
-  EXPECT_EQ(ints[0].a, 0x10);
+  EXPECT_EQ(ints[0].a, pc::INT_VIDEO);
   EXPECT_EQ(ints[0].b, 0x0013);
-  EXPECT_EQ(ints[1].a, 0x10);
+  EXPECT_EQ(ints[1].a, pc::INT_VIDEO);
   EXPECT_EQ(ints[1].b, 0x0003);
   for (const auto& e : ints) {
     EXPECT_EQ(e.c, 0x1234);  // BX, CX and DX are left as they were
@@ -282,7 +282,7 @@ void expect_glyph(const pc::HeadlessMachine& m, const std::array<uint8_t, 2048>&
 
 TEST_F(DrawTest, TextUsesTheFontOfVector43AndSpacesGlyphsNinePixels) {
   const auto font = make_font();
-  pc::setvect(0x43, pc::FarVector{nullptr, font.data()});
+  pc::setvect(pc::VECTOR_FONT_8X8, pc::FarVector{nullptr, font.data()});
   std::memset(m.pc().vga().memory(), 3, 64000);
   draw_text(0, 0, "AB", LIGHT);
   expect_glyph(m, font, 'A', 0, 0, LIGHT, 3);
@@ -296,7 +296,7 @@ TEST_F(DrawTest, TextUsesTheFontOfVector43AndSpacesGlyphsNinePixels) {
 
 TEST_F(DrawTest, TextWithHighCodesAndTheBiosFont) {
   const auto font = make_font();
-  pc::setvect(0x43, pc::FarVector{nullptr, font.data()});
+  pc::setvect(pc::VECTOR_FONT_8X8, pc::FarVector{nullptr, font.data()});
   const char text[] = {static_cast<char>(200), static_cast<char>(255), 1, 0};
   draw_text(50, 60, text, INK);
   expect_glyph(m, font, 200, 50, 60, INK, 0);
@@ -316,7 +316,7 @@ TEST_F(DrawTest, TextWithHighCodesAndTheBiosFont) {
 
 TEST_F(DrawTest, TextWithTheMachinesFontDrawsAnA) {
   draw_text(0, 0, "A", INK);
-  const uint8_t* font = m.pc().pic().vector(0x43).data;
+  const uint8_t* font = m.pc().pic().vector(pc::VECTOR_FONT_8X8).data;
   ASSERT_NE(font, nullptr);
   for (int r = 0; r < 8; ++r) {
     for (int k = 0; k < 8; ++k) {

@@ -58,13 +58,13 @@ std::vector<Dac> dac_at_delays(const std::vector<TraceEntry>& trace, Dac dac, ui
   std::vector<Dac> out;
   int index = 0, phase = 0;
   for (const auto& e : trace) {
-    if (e.kind == TraceEntry::INT_CALL && e.a == 0x10 && e.b == 0x1012) {
+    if (e.kind == TraceEntry::INT_CALL && e.a == pc::INT_VIDEO && e.b == pc::VIDEO_SET_DAC_BLOCK) {
       for (int k = 0; k < e.d; ++k) {
         for (int c = 0; c < 3; ++c) dac[((e.c + k) & 255) * 3 + c] = 0;  // the fade's table is all zeros
       }
-    } else if (e.kind == TraceEntry::PORT_OUT && e.a == 0x3C8) {
+    } else if (e.kind == TraceEntry::PORT_OUT && e.a == pc::PORT_DAC_WRITE_INDEX) {
       index = e.b, phase = 0;
-    } else if (e.kind == TraceEntry::PORT_OUT && e.a == 0x3C9) {
+    } else if (e.kind == TraceEntry::PORT_OUT && e.a == pc::PORT_DAC_DATA) {
       dac[index * 3 + phase] = e.b & 63;
       if (++phase == 3) phase = 0, index = (index + 1) & 255;
     } else if (e.kind == TraceEntry::DELAY && e.a == ms) {

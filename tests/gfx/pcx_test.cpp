@@ -167,10 +167,10 @@ TEST_F(PcxTest, BlanksTheDacWithAPauseBeforeEveryPortAccessButTheFirst) {
   }
   for (int i = 0; i < 256; ++i) {
     if (i > 0) want.push_back("p0");
-    want.push_back(std::to_string(0x3C8) + "=" + std::to_string(i));
+    want.push_back(std::to_string(pc::PORT_DAC_WRITE_INDEX) + "=" + std::to_string(i));
     for (int k = 0; k < 3; ++k) {
       want.push_back("p0");
-      want.push_back(std::to_string(0x3C9) + "=0");
+      want.push_back(std::to_string(pc::PORT_DAC_DATA) + "=0");
     }
   }
   EXPECT_EQ(got, want);
@@ -438,8 +438,8 @@ TEST_F(PcxTest, PaletteIsReadFromTheDacAndScaledUp) {
     if (e.kind == pc::TraceEntry::PORT_IN) got.push_back("r" + std::to_string(e.a));
   }
   for (int i = 0; i < 256; ++i) {
-    want.push_back("w" + std::to_string(0x3C7) + "=" + std::to_string(i));
-    for (int k = 0; k < 3; ++k) want.insert(want.end(), {"p0", "r" + std::to_string(0x3C9)});
+    want.push_back("w" + std::to_string(pc::PORT_DAC_READ_INDEX) + "=" + std::to_string(i));
+    for (int k = 0; k < 3; ++k) want.insert(want.end(), {"p0", "r" + std::to_string(pc::PORT_DAC_DATA)});
     want.push_back("p0");
   }
   EXPECT_EQ(got, want);

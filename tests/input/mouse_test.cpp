@@ -15,7 +15,7 @@ using Point = std::pair<int, int>;
 std::vector<Point> positions_set(pc::HeadlessMachine& m) {
   std::vector<Point> out;
   for (const auto& e : m.pc().trace().entries())
-    if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33 && e.b == 4) out.emplace_back(e.d, e.e);
+    if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b == 4) out.emplace_back(e.d, e.e);
   return out;
 }
 
@@ -26,7 +26,7 @@ TEST(Mouse, ResetReportsWhetherADriverIsPresent) {
     EXPECT_EQ(mouse_reset(), 1);
     ASSERT_EQ(m.pc().trace().entries().size(), 1u);
     EXPECT_EQ(m.pc().trace().entries()[0].kind, pc::TraceEntry::INT_CALL);
-    EXPECT_EQ(m.pc().trace().entries()[0].a, 0x33);
+    EXPECT_EQ(m.pc().trace().entries()[0].a, pc::INT_MOUSE);
     EXPECT_EQ(m.pc().trace().entries()[0].b, 0);
   }
   {

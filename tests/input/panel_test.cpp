@@ -35,7 +35,7 @@ struct Panel {
   std::vector<uint16_t> mouse_calls() {
     std::vector<uint16_t> out;
     for (const auto& e : m.pc().trace().entries())
-      if (e.kind == pc::TraceEntry::INT_CALL && e.a == 0x33) out.push_back(e.b);
+      if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE) out.push_back(e.b);
     return out;
   }
 };

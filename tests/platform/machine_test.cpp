@@ -28,14 +28,14 @@ volatile int handlerCalls = 0;
 void count_call() { handlerCalls = handlerCalls + 1; }
 void counting_handler() {
   count_call();
-  pc::outportb(0x20, 0x20);
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 void handler_without_eoi() { count_call(); }
 
 void program_timer(uint16_t divisor) {
-  pc::outportb(0x43, 0x36);
-  pc::outportb(0x40, divisor & 0xFF);
-  pc::outportb(0x40, divisor >> 8);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));
+  pc::outportb(pc::PORT_PIT_CHANNEL0, divisor & 0xFF);
+  pc::outportb(pc::PORT_PIT_CHANNEL0, divisor >> 8);
 }
 
 }  // namespace
@@ -74,13 +74,13 @@ TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
   // Under a timer handler that does not chain to the BIOS the DOS clock stands still too.
   const int32_t before = pc::time();
   pc::disable();
-  const FarVector saved = pc::getvect(8);
-  pc::setvect(8, FarVector{counting_handler, nullptr});
+  const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, FarVector{counting_handler, nullptr});
   pc::enable();
   pc::delay(5000);
   EXPECT_EQ(pc::time(), before);
   pc::disable();
-  pc::setvect(8, saved);
+  pc::setvect(pc::VECTOR_TIMER, saved);
   pc::enable();
 }
 
@@ -89,15 +89,15 @@ TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
   pc::delay(1000);
   const int32_t before = pc::clock();
   pc::disable();
-  const FarVector saved = pc::getvect(8);
-  pc::setvect(8, FarVector{counting_handler, nullptr});
+  const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, FarVector{counting_handler, nullptr});
   pc::enable();
   handlerCalls = 0;
   pc::delay(2000);
   EXPECT_EQ(pc::clock(), before);
   EXPECT_EQ(handlerCalls, 36);  // the standard rate, now counted by our handler
   pc::disable();
-  pc::setvect(8, saved);
+  pc::setvect(pc::VECTOR_TIMER, saved);
   pc::enable();
   pc::delay(1000);
   EXPECT_GT(pc::clock(), before);
@@ -106,8 +106,8 @@ TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
 TEST(Timer, InterruptRateFollowsChannel0Divisor) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::disable();
-  const FarVector saved = pc::getvect(8);
-  pc::setvect(8, FarVector{counting_handler, nullptr});
+  const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, FarVector{counting_handler, nullptr});
   program_timer(66);
   pc::enable();
   handlerCalls = 0;
@@ -116,7 +116,7 @@ TEST(Timer, InterruptRateFollowsChannel0Divisor) {
   // 1193182 / 66 = 18078.5 a second.
   EXPECT_NEAR(handlerCalls, 18078, 2);
   pc::disable();
-  pc::setvect(8, saved);
+  pc::setvect(pc::VECTOR_TIMER, saved);
   program_timer(0);
   pc::enable();
 }
@@ -124,27 +124,27 @@ TEST(Timer, InterruptRateFollowsChannel0Divisor) {
 TEST(Timer, AnUnacknowledgedInterruptHoldsBackTheNext) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   pc::disable();
-  const FarVector saved = pc::getvect(8);
-  pc::setvect(8, FarVector{handler_without_eoi, nullptr});
+  const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, FarVector{handler_without_eoi, nullptr});
   pc::enable();
   handlerCalls = 0;
   pc::delay(1000);
   EXPECT_EQ(handlerCalls, 1);
-  pc::outportb(0x20, 0x20);  // acknowledge: the next one comes through
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);  // acknowledge: the next one comes through
   pc::delay(1000);
   EXPECT_EQ(handlerCalls, 2);
   pc::disable();
-  pc::setvect(8, saved);
-  pc::outportb(0x20, 0x20);
+  pc::setvect(pc::VECTOR_TIMER, saved);
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
   pc::enable();
 }
 
 TEST(Timer, MaskedTimerLineDeliversNothing) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
-  pc::outportb(0x21, 0x01);
+  pc::outportb(pc::PORT_PIC_MASK, 0x01);
   pc::delay(1000);
   EXPECT_EQ(pc::clock(), 0);
-  pc::outportb(0x21, 0x00);
+  pc::outportb(pc::PORT_PIC_MASK, 0x00);
   pc::delay(1000);
   EXPECT_GT(pc::clock(), 0);
 }
@@ -168,8 +168,8 @@ TEST(Timer, AccessModesLoadTheCountsAsWritten) {
   };
   for (const Case& c : cases) {
     HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
-    pc::outportb(0x43, c.control);
-    for (uint8_t b : c.bytes) pc::outportb(static_cast<uint16_t>(0x40 + c.channel), b);
+    pc::outportb(pc::PORT_PIT_MODE, c.control);
+    for (uint8_t b : c.bytes) pc::outportb(static_cast<uint16_t>(pc::PORT_PIT_CHANNEL0 + c.channel), b);
     EXPECT_EQ(m.pc().pit().count(c.channel), c.count) << "control " << int{c.control};
     EXPECT_EQ(m.pc().pit().mode(c.channel), c.mode) << "control " << int{c.control};
   }
@@ -177,10 +177,10 @@ TEST(Timer, AccessModesLoadTheCountsAsWritten) {
 
 TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
-  pc::outportb(0x43, 0x94);  // channel 2, low byte, mode 2
-  pc::outportb(0x42, 50);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_BYTE, pc::PIT_RATE));  // channel 2, low byte, mode 2
+  pc::outportb(pc::PORT_PIT_CHANNEL2, 50);
   const Clocks loaded = m.now();
-  pc::outportb(0x61, pc::inportb(0x61) | 3);
+  pc::outportb(pc::PORT_SPEAKER_GATE, pc::inportb(pc::PORT_SPEAKER_GATE) | pc::SPEAKER_ON);
   pc::delay(1);
   const auto changes = m.pc().speaker().changes(loaded + 1, loaded + 501);
   int lows = 0;
@@ -224,21 +224,21 @@ TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
     if (e.kind == TraceEntry::PORT_OUT) outs.push_back({e.a, e.b});
   }
   ASSERT_GE(outs.size(), 4u);
-  EXPECT_EQ(outs[0], (std::pair<uint16_t, uint16_t>{0x43, 0xB6}));
-  EXPECT_EQ(outs[1], (std::pair<uint16_t, uint16_t>{0x42, 1193 & 0xFF}));
-  EXPECT_EQ(outs[2], (std::pair<uint16_t, uint16_t>{0x42, 1193 >> 8}));
-  EXPECT_EQ(outs[3], (std::pair<uint16_t, uint16_t>{0x61, 3}));
+  EXPECT_EQ(outs[0], (std::pair<uint16_t, uint16_t>{pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)}));
+  EXPECT_EQ(outs[1], (std::pair<uint16_t, uint16_t>{pc::PORT_PIT_CHANNEL2, 1193 & 0xFF}));
+  EXPECT_EQ(outs[2], (std::pair<uint16_t, uint16_t>{pc::PORT_PIT_CHANNEL2, 1193 >> 8}));
+  EXPECT_EQ(outs[3], (std::pair<uint16_t, uint16_t>{pc::PORT_SPEAKER_GATE, 3}));
 }
 
 TEST(Speaker, Mode0CountsMakePulsesOfTheWrittenWidth) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
-  pc::outportb(0x61, pc::inportb(0x61) | 3);
-  pc::outportb(0x43, 0x90);  // channel 2, low byte only, mode 0
+  pc::outportb(pc::PORT_SPEAKER_GATE, pc::inportb(pc::PORT_SPEAKER_GATE) | pc::SPEAKER_ON);
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_BYTE, pc::PIT_ONE_SHOT));  // channel 2, low byte only, mode 0
   const uint8_t widths[] = {10, 40, 0, 60};
   std::vector<Clocks> writes;
   for (uint8_t w : widths) {
     const Clocks start = m.now();
-    pc::outportb(0x42, w);
+    pc::outportb(pc::PORT_PIT_CHANNEL2, w);
     writes.push_back(m.now());
     m.pc().advance_to(start + 66);
   }
@@ -262,36 +262,36 @@ TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   std::memset(pc::video_memory(), 7, pc::VIDEO_SEGMENT_SIZE);
   regsIn.ax = 0x13;
-  pc::int86(0x10, &regsIn, &regsOut);
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   EXPECT_EQ(m.pc().vga().mode(), 0x13);
   for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) ASSERT_EQ(m.pc().vga().memory()[i], 0) << i;
 
   // Write index then three components; the index moves on by itself.
-  pc::outportb(0x3C8, 10);
+  pc::outportb(pc::PORT_DAC_WRITE_INDEX, 10);
   const uint8_t values[] = {1, 2, 3, 70, 5, 6};
-  for (uint8_t v : values) pc::outportb(0x3C9, v);
+  for (uint8_t v : values) pc::outportb(pc::PORT_DAC_DATA, v);
   EXPECT_EQ(m.pc().vga().dac()[30], 1);
   EXPECT_EQ(m.pc().vga().dac()[33], 70 & 63);  // six bits kept
-  pc::outportb(0x3C7, 11);
-  EXPECT_EQ(pc::inportb(0x3C9), 6);
-  EXPECT_EQ(pc::inportb(0x3C9), 5);
-  EXPECT_EQ(pc::inportb(0x3C9), 6);
+  pc::outportb(pc::PORT_DAC_READ_INDEX, 11);
+  EXPECT_EQ(pc::inportb(pc::PORT_DAC_DATA), 6);
+  EXPECT_EQ(pc::inportb(pc::PORT_DAC_DATA), 5);
+  EXPECT_EQ(pc::inportb(pc::PORT_DAC_DATA), 6);
 
   uint8_t zeros[768] = {};
-  regsIn.ax = 0x1012;
+  regsIn.ax = pc::VIDEO_SET_DAC_BLOCK;
   regsIn.bx = 0;
   regsIn.cx = 256;
-  pc::int86x(0x10, &regsIn, &regsOut, zeros);
+  pc::int86x(pc::INT_VIDEO, &regsIn, &regsOut, zeros);
   for (uint8_t c : m.pc().vga().dac()) ASSERT_EQ(c, 0);
 
   regsIn.ax = 0x03;
-  pc::int86(0x10, &regsIn, &regsOut);
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   EXPECT_EQ(m.pc().vga().mode(), 3);
 }
 
 TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
-  const uint8_t* font = pc::getvect(0x43).data;
+  const uint8_t* font = pc::getvect(pc::VECTOR_FONT_8X8).data;
   ASSERT_NE(font, nullptr);
   for (int code : {0x41, 0x61, 0x30, 0x84, 0x94, 0x8E, 0x99}) {
     int bits = 0;
@@ -304,14 +304,14 @@ TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
 TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   regsIn.ax = 0x13;
-  pc::int86(0x10, &regsIn, &regsOut);
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.pc().vga().memory()[i] = static_cast<uint8_t>(i * 7 + 3);
   const std::vector<uint8_t> before(m.pc().vga().memory(), m.pc().vga().memory() + pc::SCREEN_BYTES);
   auto call = [](uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
     regsIn.ax = fn;
     regsIn.cx = cx;
     regsIn.dx = dx;
-    pc::int86(0x33, &regsIn, &regsOut);
+    pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   };
   call(0);
   EXPECT_EQ(regsOut.ax, 0xFFFF);
@@ -341,12 +341,12 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
 TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   regsIn.ax = 0x13;
-  pc::int86(0x10, &regsIn, &regsOut);
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   std::memset(m.pc().vga().memory(), 40, pc::SCREEN_BYTES);
   regsIn.ax = 0;
-  pc::int86(0x33, &regsIn, &regsOut);
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   regsIn.ax = 1;
-  pc::int86(0x33, &regsIn, &regsOut);
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   // The pointer at the centre, drawn only in black and white.
   int marked = 0;
   for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) {
@@ -361,7 +361,7 @@ TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
   // background comes back over it when the pointer goes, as on a PC.
   for (int x = 150; x < 190; ++x) m.pc().vga().memory()[105 * 320 + x] = 7;
   regsIn.ax = 2;
-  pc::int86(0x33, &regsIn, &regsOut);
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   for (int x = 150; x < 190; ++x) {
     const bool underPointer = x >= 160 && x < 176;
     EXPECT_EQ(m.pc().vga().memory()[105 * 320 + x], underPointer ? 40 : 7) << x;
@@ -372,19 +372,19 @@ TEST(Mouse, NoDriverResetsToZero) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().mouse().set_present(false);
   regsIn.ax = 0;
-  pc::int86(0x33, &regsIn, &regsOut);
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   EXPECT_EQ(regsOut.ax, 0);
 }
 
 TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
-  pc::outportb(0x21, 0x02);
+  pc::outportb(pc::PORT_PIC_MASK, 0x02);
   m.pc().input_key_press(pc::SC_A);
   m.pc().input_key_release(pc::SC_A);
   pc::delay(50);
   EXPECT_EQ(pc::kbhit(), 0);
   EXPECT_EQ(m.pc().keyboard().buffered(), 0u) << "the controller holds the scan code";
-  pc::outportb(0x21, 0x00);
+  pc::outportb(pc::PORT_PIC_MASK, 0x00);
   pc::delay(50);
   EXPECT_EQ(pc::kbhit(), 1);
   EXPECT_EQ(pc::getch(), 'a');
@@ -405,14 +405,14 @@ TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
     m.pc().input_key_press(key);
     m.pc().input_key_release(key);
   }
-  m.pc().input_key_press(0x36);
+  m.pc().input_key_press(pc::SC_RIGHT_SHIFT);
   m.pc().input_key_press(pc::SC_M);
   m.pc().input_key_release(pc::SC_M);
-  m.pc().input_key_release(0x36);
+  m.pc().input_key_release(pc::SC_RIGHT_SHIFT);
   pc::delay(50);
   EXPECT_EQ(m.pc().keyboard().buffered(), 1u);
   EXPECT_EQ(pc::getch(), 'M');
-  EXPECT_EQ(pc::inportb(0x60), 0x36 | 0x80) << "port 60h holds the last scan code";
+  EXPECT_EQ(pc::inportb(pc::PORT_KEYBOARD_DATA), pc::SC_RIGHT_SHIFT | pc::SCAN_BREAK) << "port 60h holds the last scan code";
 }
 
 TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
@@ -538,7 +538,7 @@ TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
         pc::malloc(1000);
         pc::farmalloc(70000);
         pc::free(pc::malloc(10));
-        pc::setvect(8, FarVector{exiting_handler, nullptr});
+        pc::setvect(pc::VECTOR_TIMER, FarVector{exiting_handler, nullptr});
         pc::delay(1000);  // the handler ends the program from inside the wait
         return 0;
       },
@@ -576,7 +576,7 @@ TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
         int clicks = 0;
         for (;;) {
           regsIn.ax = 3;
-          pc::int86(0x33, &regsIn, &regsOut);
+          pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
           static int last = 0;
           if (regsOut.bx == 1 && last == 0) {
             ++clicks;
@@ -627,7 +627,7 @@ TEST(Headless, ScriptActionsAlsoRunInAWaitLoopThatPausesBetweenPolls) {
         for (int i = 0; i < 1000; ++i) {
           pc::delay(40);
           regsIn.ax = 3;
-          pc::int86(0x33, &regsIn, &regsOut);
+          pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
           if (regsOut.bx == 1) return i;
         }
         return -1;
@@ -654,11 +654,11 @@ TEST(Headless, ScreenThroughTheDacAsRgbAndPng) {
   TestFolder folder;
   HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
   regsIn.ax = 0x13;
-  pc::int86(0x10, &regsIn, &regsOut);
-  pc::outportb(0x3C8, 5);
-  for (uint8_t v : {63, 32, 1}) pc::outportb(0x3C9, v);
-  pc::outportb(0x3C8, 0);
-  for (uint8_t v : {0, 0, 10}) pc::outportb(0x3C9, v);
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
+  pc::outportb(pc::PORT_DAC_WRITE_INDEX, 5);
+  for (uint8_t v : {63, 32, 1}) pc::outportb(pc::PORT_DAC_DATA, v);
+  pc::outportb(pc::PORT_DAC_WRITE_INDEX, 0);
+  for (uint8_t v : {0, 0, 10}) pc::outportb(pc::PORT_DAC_DATA, v);
   m.pc().vga().memory()[0] = 5;
   m.pc().vga().memory()[199 * 320 + 319] = 5;
   m.pc().vga().memory()[64000] = 5;  // beyond what is shown
@@ -686,41 +686,41 @@ namespace {
 volatile int replayTicks = 0;
 void replay_handler() {
   replayTicks = replayTicks + 1;
-  pc::outportb(0x20, 0x20);
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 // Draws at every click, beeps, prints random numbers and runs a timer handler for a while.
 int replay_program(int, char**) {
   regsIn.ax = 0x13;
-  pc::int86(0x10, &regsIn, &regsOut);
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   regsIn.ax = 0;
-  pc::int86(0x33, &regsIn, &regsOut);
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   regsIn.ax = 1;
-  pc::int86(0x33, &regsIn, &regsOut);
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   pc::srand(static_cast<unsigned>(pc::time() & 0xFFFF));
   // A while under a fast timer handler, as the intro music runs.
   pc::disable();
-  const FarVector saved = pc::getvect(8);
-  pc::setvect(8, FarVector{replay_handler, nullptr});
+  const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, FarVector{replay_handler, nullptr});
   program_timer(66);
   pc::enable();
   while (replayTicks < 5000) pc::idle();
   pc::disable();
-  pc::setvect(8, saved);
+  pc::setvect(pc::VECTOR_TIMER, saved);
   program_timer(0);
   pc::enable();
   int last = 0;
   for (;;) {
     if (pc::kbhit() && pc::getch() == 27) break;
     regsIn.ax = 3;
-    pc::int86(0x33, &regsIn, &regsOut);
+    pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
     const int buttons = regsOut.bx, x = regsOut.cx / 2, y = regsOut.dx;
     if (buttons && !last) {
       regsIn.ax = 2;
-      pc::int86(0x33, &regsIn, &regsOut);
+      pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
       pc::video_memory()[y * 320 + x] = static_cast<uint8_t>(pc::rand());
       regsIn.ax = 1;
-      pc::int86(0x33, &regsIn, &regsOut);
+      pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
       pc::sound(static_cast<uint16_t>(200 + pc::rand() % 2000));
       pc::delay(static_cast<uint16_t>(pc::rand() % 50));
       pc::nosound();

@@ -83,7 +83,7 @@ class MusicTest : public ::testing::Test {
 
 bool is_out(const TraceEntry& e, uint16_t port) { return e.kind == TraceEntry::PORT_OUT && e.a == port; }
 bool is_in(const TraceEntry& e, uint16_t port) { return e.kind == TraceEntry::PORT_IN && e.a == port; }
-bool is_dac(const TraceEntry& e) { return e.a >= 0x3C7 && e.a <= 0x3C9; }
+bool is_dac(const TraceEntry& e) { return e.a >= pc::PORT_DAC_READ_INDEX && e.a <= pc::PORT_DAC_DATA; }
 
 // What the handler did while the music played, read from the port trace: one entry per
 // interrupt (each interrupt reads port 60h once), with the value written to channel 2 in it, if any.
@@ -108,14 +108,14 @@ Playback split(const std::vector<TraceEntry>& ports) {
   // The set-up ends with the mode write of channel 1 (43h <- 50h).
   for (; i < ports.size(); ++i) {
     p.setup.push_back(ports[i]);
-    if (is_out(ports[i], 0x43) && ports[i].b == 0x50) {
+    if (is_out(ports[i], pc::PORT_PIT_MODE) && ports[i].b == pc::pit_command(1, pc::PIT_LOW_BYTE, pc::PIT_ONE_SHOT)) {
       ++i;
       break;
     }
   }
   std::vector<TraceEntry> body;
   for (; i < ports.size(); ++i) {
-    if (is_out(ports[i], 0x61)) break;  // the restore's first step
+    if (is_out(ports[i], pc::PORT_SPEAKER_GATE)) break;  // the restore's first step
     if (!is_dac(ports[i])) body.push_back(ports[i]);
   }
   p.restore.assign(ports.begin() + static_cast<std::ptrdiff_t>(i), ports.end());
@@ -123,9 +123,9 @@ Playback split(const std::vector<TraceEntry>& ports) {
   for (size_t k = 0; k < body.size();) {
     Interrupt irq{0, -1, 0};
     irq.time = body[k].time;
-    if (is_out(body[k], 0x42)) irq.channel2 = body[k++].b;
-    if (k + 2 >= body.size() || !is_in(body[k], 0x60) || !is_out(body[k + 1], 0x41) ||
-        !is_out(body[k + 2], 0x20) || body[k + 1].b != 33 || body[k + 2].b != 0x20) {
+    if (is_out(body[k], pc::PORT_PIT_CHANNEL2)) irq.channel2 = body[k++].b;
+    if (k + 2 >= body.size() || !is_in(body[k], pc::PORT_KEYBOARD_DATA) || !is_out(body[k + 1], pc::PORT_PIT_CHANNEL1) ||
+        !is_out(body[k + 2], pc::PORT_PIC_COMMAND) || body[k + 1].b != 33 || body[k + 2].b != pc::PIC_END_OF_INTERRUPT) {
       p.wellFormed = false;
       break;
     }
@@ -256,7 +256,7 @@ TEST_F(MusicTest, ChunkCountBeyondTheTableReadsOnlyTheNineBuffers) {
 // sample on every third: 0 0 0 | 61 61 61 | 229 229 229, then the interrupt that passes the end.
 TEST_F(MusicTest, PortAccessesInOrder) {
   preload({{128, 59, 60}});
-  const pc::FarVector bios = m.pc().pic().vector(8);
+  const pc::FarVector bios = m.pc().pic().vector(pc::VECTOR_TIMER);
   const std::vector<TraceEntry> ports = play_traced();
   const Playback p = split(ports);
   ASSERT_TRUE(p.wellFormed) << describe(ports);
@@ -278,19 +278,19 @@ TEST_F(MusicTest, PortAccessesInOrder) {
   restore << std::hex << "out 61 " << int(speakerOff)
           << "; out 43 54; out 41 12; out 43 b6; out 42 0; out 42 0; out 43 24; out 40 0; out 40 0; out 21 0; ";
   EXPECT_EQ(describe(p.restore), restore.str());
-  EXPECT_EQ(m.pc().pic().vector(8).handler, bios.handler);
+  EXPECT_EQ(m.pc().pic().vector(pc::VECTOR_TIMER).handler, bios.handler);
 }
 
 // While the music plays: the handler is on vector 8, only the timer may interrupt, channel 0
 // divides by 66 and channel 2 takes single-byte mode-0 counts.
 TEST_F(MusicTest, HardwareWhileThePlayerIsInstalled) {
   preload({pattern(200)});
-  const pc::FarVector bios = m.pc().pic().vector(8);
+  const pc::FarVector bios = m.pc().pic().vector(pc::VECTOR_TIMER);
   bool seen = false;
   m.at(m.now() + 66 * 100, [&](pc::HeadlessMachine& hm) {
     seen = true;
-    EXPECT_EQ(hm.pc().pic().vector(8).handler, &sample_tick);
-    EXPECT_EQ(hm.pc().pic().mask(), 0xFE);
+    EXPECT_EQ(hm.pc().pic().vector(pc::VECTOR_TIMER).handler, &sample_tick);
+    EXPECT_EQ(hm.pc().pic().mask(), pc::pic_mask_all_but(pc::IRQ_TIMER));
     EXPECT_EQ(hm.pc().pit().count(0), 66u);
     EXPECT_EQ(hm.pc().pit().mode(0), 3);
     EXPECT_EQ(hm.pc().pit().mode(2), 0);
@@ -482,19 +482,19 @@ TEST_F(MusicTest, ColourStepEvery501Interrupts) {
   size_t irqs = 0;
   bool inStep = false;
   for (const TraceEntry& e : m.pc().trace().entries()) {
-    if (is_in(e, 0x60)) {
+    if (is_in(e, pc::PORT_KEYBOARD_DATA)) {
       ++irqs;
       continue;
     }
     if (!is_dac(e)) continue;
     // A step begins by writing entry 223's index; within a step there is no gap of 50 interrupts.
     if (!inStep || irqs - steps.back().lastIrq > 50) {
-      ASSERT_TRUE(is_out(e, 0x3C8) && e.b == 223) << "a colour step begins elsewhere";
+      ASSERT_TRUE(is_out(e, pc::PORT_DAC_WRITE_INDEX) && e.b == 223) << "a colour step begins elsewhere";
       steps.push_back(Step{irqs, irqs, 0});
       inStep = true;
     }
     steps.back().lastIrq = irqs;
-    if (is_out(e, 0x3C9)) ++steps.back().dacWrites;
+    if (is_out(e, pc::PORT_DAC_DATA)) ++steps.back().dacWrites;
   }
   m.pc().trace().entries().clear();
 
@@ -519,10 +519,10 @@ TEST_F(MusicTest, ColourStepEvery501Interrupts) {
 // is back on vector 8 and ticks at 18.2 Hz.
 TEST_F(MusicTest, EverythingSetBackAfterwards) {
   preload({pattern(2000)});
-  pc::outportb(0x21, 0xB8);
-  pc::outportb(0x61, 0x0C);
+  pc::outportb(pc::PORT_PIC_MASK, 0xB8);
+  pc::outportb(pc::PORT_SPEAKER_GATE, 0x0C);
   pc::sound(440);
-  const pc::FarVector bios = m.pc().pic().vector(8);
+  const pc::FarVector bios = m.pc().pic().vector(pc::VECTOR_TIMER);
   const uint8_t port61Before = m.pc().speaker().port61();
 
   play_samples();
@@ -534,8 +534,8 @@ TEST_F(MusicTest, EverythingSetBackAfterwards) {
   EXPECT_EQ(m.pc().pit().count(2), 65536u);
   EXPECT_EQ(m.pc().pit().mode(2), 3);
   EXPECT_EQ(m.pc().pic().mask(), 0);
-  EXPECT_EQ(m.pc().pic().vector(8).handler, bios.handler);
-  EXPECT_EQ(m.pc().pic().vector(8).data, bios.data);
+  EXPECT_EQ(m.pc().pic().vector(pc::VECTOR_TIMER).handler, bios.handler);
+  EXPECT_EQ(m.pc().pic().vector(pc::VECTOR_TIMER).data, bios.data);
   EXPECT_EQ(m.pc().speaker().port61(), port61Before & 0xFC);
   EXPECT_FALSE(m.pc().speaker().timeline().back().connected);
   // The level at the start, and no change after it: silence.
@@ -577,7 +577,7 @@ TEST_F(MusicTest, InterruptFlagAndVectorCallsInOrder) {
     if (e.kind == TraceEntry::ENABLE) order << "sti; ";
     if (e.kind == TraceEntry::GET_VECTOR) order << "get " << e.a << "; ";
     if (e.kind == TraceEntry::SET_VECTOR) order << "set " << e.a << "; ";
-    if (e.kind == TraceEntry::PORT_OUT && e.a != 0x42 && e.a != 0x41 && e.a != 0x20 && !is_dac(e)) {
+    if (e.kind == TraceEntry::PORT_OUT && e.a != pc::PORT_PIT_CHANNEL2 && e.a != pc::PORT_PIT_CHANNEL1 && e.a != pc::PORT_PIC_COMMAND && !is_dac(e)) {
       order << "out " << e.a << " " << e.b << "; ";
     }
   }

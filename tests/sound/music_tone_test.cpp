@@ -107,8 +107,8 @@ TEST(MusicTone, SampledSineComesOutAs440HzAt6026SamplesPerSecond) {
   // writes after the mode write B6h left out), three for each sample.
   std::vector<Clocks> writes;
   for (const pc::TraceEntry& e : m.pc().trace().entries()) {
-    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x43 && e.b == 0xB6) break;
-    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == 0x42) writes.push_back(e.time);
+    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == pc::PORT_PIT_MODE && e.b == pc::pit_command(2, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE)) break;
+    if (e.kind == pc::TraceEntry::PORT_OUT && e.a == pc::PORT_PIT_CHANNEL2) writes.push_back(e.time);
   }
   ASSERT_EQ(writes.size(), 3 * samples.size());
   const double span = static_cast<double>(writes.back() - writes.front()) / pc::PIT_HZ;

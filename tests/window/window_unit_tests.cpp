@@ -429,8 +429,8 @@ FastRun fastRun;
 int run_fast_handler(int, char**) {
   pc::VirtualPc& m = pc::VirtualPc::current();
   pc::disable();
-  const pc::FarVector saved = pc::getvect(8);
-  pc::setvect(8, pc::FarVector{fast_timer_handler, nullptr});
+  const pc::FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, pc::FarVector{fast_timer_handler, nullptr});
   program_channel0(66);
   pc::outportb(0x43, 0x90);
   pc::outportb(0x61, static_cast<uint8_t>(pc::inportb(0x61) | 3));
@@ -444,7 +444,7 @@ int run_fast_handler(int, char**) {
   fastRun.virtualSpan = m.now() - v0;
   fastRun.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   pc::disable();
-  pc::setvect(8, saved);
+  pc::setvect(pc::VECTOR_TIMER, saved);
   program_channel0(0);
   pc::outportb(0x61, static_cast<uint8_t>(pc::inportb(0x61) & 0xFC));
   pc::enable();

@@ -125,7 +125,7 @@ void recolour(int x1, int y1, int x2, int y2, int from, int to) {
 }
 
 namespace {
-const uint8_t* font() { return pc::getvect(0x43).data; }
+const uint8_t* font() { return pc::getvect(pc::VECTOR_FONT_8X8).data; }
 }  // namespace
 
 void small_text(int x, int y, const std::string& utf8, int c) {
