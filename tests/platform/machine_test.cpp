@@ -778,3 +778,29 @@ TEST(Headless, TheSameTimelineGivesTheSameRun) {
   EXPECT_EQ(a.speaker, b.speaker);
   EXPECT_EQ(a.end, b.end);
 }
+
+namespace {
+// A program that sounds many short tones, each followed by a wait.
+int many_tones(int, char**) {
+  for (int i = 0; i < 2000; ++i) {
+    pc::sound(static_cast<uint16_t>(400 + i % 500));
+    pc::delay(2);
+    pc::nosound();
+    pc::delay(1);
+  }
+  return 0;
+}
+}  // namespace
+
+TEST(Headless, SpeakerHistoryIsKeptWholeOnlyWhenAskedFor) {
+  HeadlessMachine recent;
+  ASSERT_EQ(recent.run_program(many_tones, {}), 0);
+  EXPECT_LE(recent.pc().speaker().timeline().size(), 300u) << "a long run keeps only the recent past";
+
+  HeadlessMachine whole{pc::SpeakerHistory::WHOLE_RUN};
+  ASSERT_EQ(whole.run_program(many_tones, {}), 0);
+  const auto changes = whole.pc().speaker().changes(0, whole.now());
+  size_t tones = 0;
+  for (size_t i = 1; i < changes.size(); ++i) tones += changes[i - 1].level == 0 && changes[i].level != 0;
+  EXPECT_EQ(tones, 2000u) << "the whole run, every tone from the first";
+}
