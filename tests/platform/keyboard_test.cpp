@@ -1,0 +1,64 @@
+// The keyboard: the controller, port 60h and the BIOS buffer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+using pc::HeadlessMachine;
+
+TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
+  HeadlessMachine m;
+  pc::outportb(pc::PORT_PIC_MASK, 0x02);
+  m.pc().input_key_press(pc::SC_A);
+  m.pc().input_key_release(pc::SC_A);
+  pc::delay(50);
+  EXPECT_EQ(pc::kbhit(), 0);
+  EXPECT_EQ(m.pc().keyboard().buffered(), 0u) << "the controller holds the scan code";
+  pc::outportb(pc::PORT_PIC_MASK, 0x00);
+  pc::delay(50);
+  EXPECT_EQ(pc::kbhit(), 1);
+  EXPECT_EQ(pc::getch(), 'a');
+  EXPECT_EQ(pc::kbhit(), 0);
+
+  m.pc().input_key_press(pc::SC_ESC);
+  m.pc().input_key_release(pc::SC_ESC);
+  m.pc().input_key_press(pc::SC_UP);
+  m.pc().input_key_release(pc::SC_UP);
+  pc::delay(50);
+  EXPECT_EQ(pc::getch(), 27);
+  EXPECT_EQ(pc::getch(), 0);
+  EXPECT_EQ(pc::getch(), 0x48);
+  EXPECT_EQ(pc::kbhit(), 0);
+
+  // Shift, Ctrl and Alt, the right-hand ones too, give no character; Shift changes the next one.
+  for (uint16_t key : {0x2A, 0x1D, 0x38, 0xE01D, 0xE038}) {
+    m.pc().input_key_press(key);
+    m.pc().input_key_release(key);
+  }
+  m.pc().input_key_press(pc::SC_RIGHT_SHIFT);
+  m.pc().input_key_press(pc::SC_M);
+  m.pc().input_key_release(pc::SC_M);
+  m.pc().input_key_release(pc::SC_RIGHT_SHIFT);
+  pc::delay(50);
+  EXPECT_EQ(m.pc().keyboard().buffered(), 1u);
+  EXPECT_EQ(pc::getch(), 'M');
+  EXPECT_EQ(pc::inportb(pc::PORT_KEYBOARD_DATA), pc::SC_RIGHT_SHIFT | pc::SCAN_BREAK) << "port 60h holds the last scan code";
+}
+
+TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
+  HeadlessMachine m;
+  m.key_at(pc::clocks_from_ms(100), pc::SC_A);
+  m.key_at(pc::clocks_from_ms(300), pc::SC_UP);
+  m.key_at(pc::clocks_from_ms(500), pc::SC_ESC);
+  pc::delay(1000);
+  EXPECT_EQ(m.pc().keyboard().buffered(), 3u) << "all three keys, in the one wait";
+  EXPECT_EQ(pc::getch(), 'a');
+  EXPECT_EQ(pc::getch(), 0);
+  EXPECT_EQ(pc::getch(), 0x48);
+  EXPECT_EQ(pc::getch(), 27);
+}

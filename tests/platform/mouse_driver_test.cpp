@@ -1,0 +1,89 @@
+// The mouse driver: its hide counter and the pointer it draws and takes away, and no driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+using pc::HeadlessMachine;
+using pc::regsIn;
+using pc::regsOut;
+
+TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
+  HeadlessMachine m;
+  regsIn.ax = 0x13;
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.pc().vga().memory()[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::vector<uint8_t> before(m.pc().vga().memory(), m.pc().vga().memory() + pc::SCREEN_BYTES);
+  auto call = [](uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
+    regsIn.ax = fn;
+    regsIn.cx = cx;
+    regsIn.dx = dx;
+    pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
+  };
+  call(0);
+  EXPECT_EQ(regsOut.ax, 0xFFFF);
+  EXPECT_FALSE(m.pc().mouse().pointer_visible());
+  call(1);
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
+  EXPECT_EQ(m.pc().vga().memory()[100 * 320 + 160], 0);  // outline at the hot spot
+  call(2);
+  call(2);
+  call(1);
+  EXPECT_FALSE(m.pc().mouse().pointer_visible()) << "two hides need two shows";
+  call(1);
+  EXPECT_TRUE(m.pc().mouse().pointer_visible());
+  call(4, 630, 195);  // near the corner: the pointer is cut at the screen's edge
+  m.pc().input_mouse(20, 30, 1);
+  pc::delay(1);
+  EXPECT_TRUE(m.pc().mouse().pointer_visible()) << "the pointer follows the mouse";
+  EXPECT_EQ(m.pc().vga().memory()[30 * 320 + 10], 0);
+  call(3);
+  EXPECT_EQ(regsOut.bx, 1);
+  EXPECT_EQ(regsOut.cx, 20);
+  EXPECT_EQ(regsOut.dx, 30);
+  call(2);
+  EXPECT_EQ(std::vector<uint8_t>(m.pc().vga().memory(), m.pc().vga().memory() + pc::SCREEN_BYTES), before);
+}
+
+TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
+  HeadlessMachine m;
+  regsIn.ax = 0x13;
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
+  std::memset(m.pc().vga().memory(), 40, pc::SCREEN_BYTES);
+  regsIn.ax = 0;
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
+  regsIn.ax = 1;
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
+  // The pointer at the centre, drawn only in black and white.
+  int marked = 0;
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) {
+    if (m.pc().vga().memory()[i] == 40) continue;
+    ++marked;
+    ASSERT_TRUE(m.pc().vga().memory()[i] == 0 || m.pc().vga().memory()[i] == 15) << i;
+    ASSERT_GE(i % 320, 160u);
+    ASSERT_GE(i / 320, 100u);
+  }
+  EXPECT_GT(marked, 40);
+  // The program draws a line through the pointer's place without hiding it; the driver's saved
+  // background comes back over it when the pointer goes, as on a PC.
+  for (int x = 150; x < 190; ++x) m.pc().vga().memory()[105 * 320 + x] = 7;
+  regsIn.ax = 2;
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
+  for (int x = 150; x < 190; ++x) {
+    const bool underPointer = x >= 160 && x < 176;
+    EXPECT_EQ(m.pc().vga().memory()[105 * 320 + x], underPointer ? 40 : 7) << x;
+  }
+}
+
+TEST(Mouse, NoDriverResetsToZero) {
+  HeadlessMachine m;
+  m.pc().mouse().set_present(false);
+  regsIn.ax = 0;
+  pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
+  EXPECT_EQ(regsOut.ax, 0);
+}

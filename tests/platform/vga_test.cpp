@@ -1,0 +1,57 @@
+// The VGA: the mode set, the DAC through its ports and the block call, the BIOS font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+using pc::HeadlessMachine;
+using pc::regsIn;
+using pc::regsOut;
+
+TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
+  HeadlessMachine m;
+  std::memset(pc::video_memory(), 7, pc::VIDEO_SEGMENT_SIZE);
+  regsIn.ax = 0x13;
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
+  EXPECT_EQ(m.pc().vga().mode(), 0x13);
+  for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) ASSERT_EQ(m.pc().vga().memory()[i], 0) << i;
+
+  // Write index then three components; the index moves on by itself.
+  pc::outportb(pc::PORT_DAC_WRITE_INDEX, 10);
+  const uint8_t values[] = {1, 2, 3, 70, 5, 6};
+  for (uint8_t v : values) pc::outportb(pc::PORT_DAC_DATA, v);
+  EXPECT_EQ(m.pc().vga().dac()[30], 1);
+  EXPECT_EQ(m.pc().vga().dac()[33], 70 & 63);  // six bits kept
+  pc::outportb(pc::PORT_DAC_READ_INDEX, 11);
+  EXPECT_EQ(pc::inportb(pc::PORT_DAC_DATA), 6);
+  EXPECT_EQ(pc::inportb(pc::PORT_DAC_DATA), 5);
+  EXPECT_EQ(pc::inportb(pc::PORT_DAC_DATA), 6);
+
+  uint8_t zeros[768] = {};
+  regsIn.ax = pc::VIDEO_SET_DAC_BLOCK;
+  regsIn.bx = 0;
+  regsIn.cx = 256;
+  pc::int86x(pc::INT_VIDEO, &regsIn, &regsOut, zeros);
+  for (uint8_t c : m.pc().vga().dac()) ASSERT_EQ(c, 0);
+
+  regsIn.ax = 0x03;
+  pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
+  EXPECT_EQ(m.pc().vga().mode(), 3);
+}
+
+TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
+  HeadlessMachine m;
+  const uint8_t* font = pc::getvect(pc::VECTOR_FONT_8X8).data;
+  ASSERT_NE(font, nullptr);
+  for (int code : {0x41, 0x61, 0x30, 0x84, 0x94, 0x8E, 0x99}) {
+    int bits = 0;
+    for (int r = 0; r < 8; ++r) bits += __builtin_popcount(font[code * 8 + r]);
+    EXPECT_GT(bits, 8) << code;
+  }
+  EXPECT_NE(std::memcmp(font + 'a' * 8, font + 0x84 * 8, 8), 0);
+}
