@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "game/main.h"
 #include "game/statistics.h"
 #include "gfx/pcx.h"
+#include "platform/game_folders.h"
 #include "platform/headless.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -145,33 +147,51 @@ TEST(HostileFolders, UnreadableStatisticsAreKeptAndTheRunEndsAsNotSaved) {
   EXPECT_EQ(m.pc().runtime().console_output().substr(0, 6), "Peliin");
 }
 
-// The two layers in a whole game: the pictures and the tune come from the data folder, the
-// statistics are read and written in the player's folder, and nothing is written into the data
-// folder, not even when it holds a statistics file of its own.
+// The two layers in a whole game, with the folders as the player's program finds them: the
+// pictures and the tune come from the data folder, the statistics are read and written in the
+// player's folder, safely there too, and nothing is ever written into the data folder, not even
+// when it holds a statistics file of its own.
 TEST(HostileFolders, PlayersFolderOverTheDataFolder) {
-  TestFolder player, data;
+  TestFolder home, data;
   testpic::write_test_files(data.path());
   data.write("karmu.til", STATS);
   const auto before = fs::last_write_time(data / "karmu.til");
+  const std::string xdg = (home / "xdg").string();
+  pc::FolderSearch search;
+  search.executableDir = data.path();
+  search.xdgDataHome = xdg.c_str();
+  pc::GameFolders folders;
+  std::string error;
+  ASSERT_TRUE(pc::find_game_folders(search, folders, error)) << error;
+  ASSERT_EQ(folders.data, data.path());
+  const fs::path player = folders.player;
+
   pc::HeadlessMachine m;
-  m.pc().files().set_folders(player.path(), data.path());
+  m.pc().files().set_folders(folders.player, folders.data);
   m.key_at(pc::clocks_from_ms(3000), pc::SC_ESC);  // during the intro's music
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(m.run_program(karmu_main, {}), 0);
   EXPECT_EQ(m.pc().runtime().console_errors(), "");  // the tune was found too
   EXPECT_EQ(m.pc().vga().mode(), pc::MODE_TEXT);
   // The data folder's old file is read (the player's folder has none yet) and carried on in the
-  // player's folder; the next run reads the player's file, which shadows it.
-  EXPECT_EQ(player.read("karmu.til"), STATS);
+  // player's folder; from then on the player's file shadows it.
+  EXPECT_EQ(TestFolder::read_path(player / "karmu.til"), STATS);
+
+  // The next run cannot write all of its file: the player's file stays whole, nothing is left
+  // beside it, and a link planted there is not followed.
+  std::ofstream(player / "karmu.til", std::ios::binary) << "100\r\n50\r\n50\r\n(dpros=8)\r\n";
+  fs::create_symlink(data / "karmu.til", player / "karmu.tmp");
+  pc::HeadlessMachine again;
+  again.pc().files().set_folders(folders.player, folders.data);
+  again.then([](pc::HeadlessMachine& h) { h.pc().files().set_write_fault(5, false); });
+  again.then_key(pc::SC_ESC);
+  EXPECT_EQ(again.run_program(karmu_main, {"/G"}), STATUS_STATISTICS_NOT_SAVED);
+  EXPECT_EQ(TestFolder::read_path(player / "karmu.til"), "100\r\n50\r\n50\r\n(dpros=8)\r\n");
+  size_t playerEntries = 0;
+  for (const auto& e : fs::directory_iterator(player)) playerEntries += e.path() != player / "karmu.til" ? 1 : 0;
+  EXPECT_EQ(playerEntries, 1u);  // the planted link alone
   EXPECT_EQ(data.read("karmu.til"), STATS);
   EXPECT_EQ(fs::last_write_time(data / "karmu.til"), before);
-  player.write("karmu.til", "100\r\n50\r\n50\r\n(dpros=8)\r\n");
-  pc::HeadlessMachine again;
-  again.pc().files().set_folders(player.path(), data.path());
-  again.then_key(pc::SC_ESC);
-  EXPECT_EQ(again.run_program(karmu_main, {"/G"}), 0);
-  EXPECT_EQ(player.read("karmu.til"), "100\r\n50\r\n50\r\n(dpros=8)\r\n");
-  EXPECT_EQ(data.read("karmu.til"), STATS);
   size_t dataFiles = 0;
   for (const auto& e : fs::directory_iterator(data.path())) dataFiles += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(dataFiles, 8u);  // six pictures, the tune, the old statistics

@@ -106,7 +106,7 @@ HostFailure failure_from_errno(int hostError) {
   }
   std::string text = std::strerror(hostError);
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return {error, text};
+  return {error, text, hostError};
 }
 
 std::optional<std::filesystem::path> find_entry(const std::filesystem::path& folder, const std::string& name) {

@@ -18,6 +18,7 @@ namespace pc {
 struct HostFailure {
   FileError error = FileError::NONE;
   std::string text;
+  int hostError = 0;  // the host's errno, when it was the host that failed
 };
 
 // The failure that a host error number (errno) stands for.
