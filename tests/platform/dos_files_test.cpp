@@ -113,42 +113,50 @@ class DosFilesTest : public ::testing::Test {
     outside.write("victim", "precious");
     m.pc().files().set_folders(player.path(), data.path());
   }
+  // Runs `check` once for every hostile thing, each planted under `name` in a working folder of
+  // its own (with `alongside` written there first), and checks that the outside is untouched.
+  void in_hostile_folders(const char* name, const std::function<void(const Hostile&, const TestFolder&)>& check,
+                          const char* alongside = nullptr) {
+    NoHang guard;
+    for (const Hostile& h : HOSTILES) {
+      TestFolder folder;
+      m.pc().files().set_working_folder(folder.path());
+      if (alongside) folder.write(alongside, "new");
+      h.make(folder / name, outside.path());
+      check(h, folder);
+      EXPECT_EQ(contents(outside.path()), (std::map<std::string, std::string>{{"victim", "precious"}})) << h.what;
+    }
+    m.pc().files().set_folders(player.path(), data.path());
+  }
+
   TestFolder player, data, outside;
   pc::HeadlessMachine m;
 };
 
 TEST_F(DosFilesTest, ReadsOnlyRegularFilesAndNeverWaits) {
-  NoHang guard;
-  for (const Hostile& h : HOSTILES) {
-    TestFolder folder;
-    m.pc().files().set_working_folder(folder.path());
-    h.make(folder / "PIC.PCX", outside.path());
+  in_hostile_folders("PIC.PCX", [](const Hostile& h, const TestFolder&) {
     const std::string got = read_all("pic.pcx");
     if (h.readError == FileError::NONE) {
       EXPECT_EQ(got, "precious") << h.what;  // a player's link to a file is read through
-      continue;
+      return;
     }
     EXPECT_EQ(pc::file_error(), h.readError) << h.what;
     if (!h.readText.empty()) {
       EXPECT_EQ(got, "<" + h.readText + ">") << h.what;
     }
-  }
+  });
 }
 
 TEST_F(DosFilesTest, WritesNothingButRegularFilesAndNeverThroughALink) {
-  NoHang guard;
-  for (const Hostile& h : HOSTILES) {
-    TestFolder folder;
-    m.pc().files().set_working_folder(folder.path());
-    h.make(folder / "OUT.PCX", outside.path());
+  in_hostile_folders("OUT.PCX", [](const Hostile& h, const TestFolder& folder) {
     const auto before = contents(folder.path());
     EXPECT_EQ(pc::fopen("out.pcx", "wb"), nullptr) << h.what;
     EXPECT_EQ(pc::file_error_text(), h.writeText) << h.what;
     EXPECT_EQ(pc::fopen("OUT.PCX", "wt"), nullptr) << h.what;
     EXPECT_EQ(contents(folder.path()), before) << h.what;
-    EXPECT_EQ(contents(outside.path()), (std::map<std::string, std::string>{{"victim", "precious"}})) << h.what;
-  }
+  });
   // A FIFO that has a reader would take the bytes: it is refused all the same.
+  NoHang guard;
   TestFolder folder;
   m.pc().files().set_working_folder(folder.path());
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
@@ -206,23 +214,19 @@ TEST_F(DosFilesTest, UniqueFileTakesOnlyAFreeNameInThePlayersFolder) {
 }
 
 TEST_F(DosFilesTest, RenameReplacesOnlyARegularFile) {
-  NoHang guard;
-  for (const Hostile& h : HOSTILES) {
-    TestFolder folder;
-    m.pc().files().set_working_folder(folder.path());
-    folder.write("new.tmp", "new");
-    h.make(folder / "karmu.til", outside.path());
-    const auto before = contents(folder.path());
-    EXPECT_EQ(pc::rename("new.tmp", "KARMU.TIL"), -1) << h.what;
-    EXPECT_EQ(pc::file_error_text(), h.writeText) << h.what;
-    EXPECT_EQ(contents(folder.path()), before) << h.what;
-    EXPECT_EQ(contents(outside.path()), (std::map<std::string, std::string>{{"victim", "precious"}})) << h.what;
-    // Nor is anything but a regular file moved onto a name.
-    EXPECT_EQ(pc::rename("karmu.til", "moved"), -1) << h.what;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "moved"))) << h.what;
-  }
+  in_hostile_folders(
+      "karmu.til",
+      [](const Hostile& h, const TestFolder& folder) {
+        const auto before = contents(folder.path());
+        EXPECT_EQ(pc::rename("new.tmp", "KARMU.TIL"), -1) << h.what;
+        EXPECT_EQ(pc::file_error_text(), h.writeText) << h.what;
+        EXPECT_EQ(contents(folder.path()), before) << h.what;
+        // Nor is anything but a regular file moved onto a name.
+        EXPECT_EQ(pc::rename("karmu.til", "moved"), -1) << h.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "moved"))) << h.what;
+      },
+      "new.tmp");
   // Over a regular file of the name in another case: that file is replaced, no second one made.
-  m.pc().files().set_folders(player.path(), data.path());
   player.write("KARMU.TIL", "old");
   player.write("new.tmp", "new");
   EXPECT_EQ(pc::rename("new.tmp", "karmu.til"), 0);
