@@ -202,6 +202,7 @@ int karmu_main(int argc, char** argv) {
   try {
     pc::printf("%s", CLOSING_LINE);
   } catch (const pc::CloseRequest&) {
+    // Only the closing line is cut short.
   }
   return saved ? 0 : STATUS_STATISTICS_NOT_SAVED;
 }
