@@ -191,13 +191,18 @@ int karmu_main(int argc, char** argv) {
     // may have come in the middle of a tone.
     pc::nosound();
   }
+  // A close that comes in these last moments (it comes only once) keeps nothing from being done:
+  // the mode set it stopped is made again, and the statistics see to themselves.
   try {
     set_text_mode();
-    write_statistics();
+  } catch (const pc::CloseRequest&) {
+    set_text_mode();
+  }
+  const bool saved = write_statistics();
+  try {
     pc::printf("%s", CLOSING_LINE);
   } catch (const pc::CloseRequest&) {
-    // A close in these last moments only cuts the report short; the statistics file is
-    // replaced whole or not at all.
+    // Only the closing line is cut short.
   }
-  return 0;
+  return saved ? 0 : STATUS_STATISTICS_NOT_SAVED;
 }

@@ -32,6 +32,15 @@ constexpr int KEY_ESC = 27;
 
 [[noreturn]] void out_of_memory() { fail("Out of memory!\n", 2); }
 
+// Besides the game's own message (or none), one line on standard error says what is wrong with
+// the picture's file.
+void explain_picture_failure(const char* name, int16_t result) {
+  if (result == 2) pc::eprintf("karmu: cannot open %s: %s\n", name, pc::file_error_text());
+  if (result == 3) pc::eprintf("karmu: %s is too short to be a picture\n", name);
+  if (result == 4) pc::eprintf("karmu: %s is not a PCX picture\n", name);
+  if (result == 5) pc::eprintf("karmu: %s is not a whole 320 x 200 PCX picture of 256 colours\n", name);
+}
+
 // Loads one of the pictures; a failure ends the program with its message.
 void load_picture(char letter) {
   char name[] = "KARMU_?.PCX";
@@ -42,6 +51,7 @@ void load_picture(char letter) {
   if (result == 1) pc::printf("Out of memory!\n");
   if (result == 2) pc::printf("File %s not found!\n", name);
   if (result == 5) pc::printf("%s is corrupted!\n", name);
+  explain_picture_failure(name, result);
   pc::exit(2);
 }
 
@@ -62,6 +72,7 @@ void play_intro_music() {
   }
   --chunkCount;
   if (load_samples("karmu.wav") != 0) {
+    pc::eprintf("karmu: cannot read karmu.wav: %s; the intro goes on without music\n", pc::file_error_text());
     s.introMode = 1;
   } else {
     play_samples();

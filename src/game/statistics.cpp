@@ -10,9 +10,19 @@
 namespace {
 
 const char* const STATS_FILE = "karmu.til";
-// The new content goes here first and replaces the old file only once it is wholly written, so
-// that a full disk or a crash never leaves a half-written file.
-const char* const STATS_TEMP = "karmu.tmp";
+// The new content goes into a file of its own first (the "X"s become a name nothing in the folder
+// has) and takes the old file's place only once it is wholly written and on the disk, so that a
+// full disk, a crash or anything planted under a temporary name never costs the old file.
+constexpr char STATS_TEMP_PATTERN[] = "karmXXXX.tmp";
+
+// The new file while it is being written ("" otherwise), so that an update cut short by a close
+// request leaves nothing behind.
+char tempName[sizeof STATS_TEMP_PATTERN];
+
+struct Totals {
+  int32_t in = 0;
+  int32_t out = 0;
+};
 
 // The number text of one line as atol reads it: sign and significant digits, blanks and leading
 // zeros dropped. More significant digits than this cannot be a 32-bit value.
@@ -85,47 +95,91 @@ int16_t percent(int32_t out, int32_t in) {
   return static_cast<int16_t>(static_cast<int64_t>(out) * 100 / in);
 }
 
-// Writes the four lines to the temporary file and puts it in place of the old one. Returns 0 on
-// success, -1 when anything failed (the old file is then left as it was).
+void discard_temporary() {
+  if (tempName[0] != '\0') pc::remove(tempName);
+  tempName[0] = '\0';
+}
+
+// Writes the four lines to a new file and puts it in place of the old one. Returns 0 on success,
+// -1 when anything failed (the old file is then left as it was).
 int16_t replace_file(int32_t totalIn, int32_t totalOut, int16_t totalPercent, int16_t divisor) {
-  pc::File* f = pc::fopen(STATS_TEMP, "wt");
+  char name[sizeof STATS_TEMP_PATTERN];
+  std::memcpy(name, STATS_TEMP_PATTERN, sizeof name);
+  pc::File* f = pc::fopen_unique(name, "wt");
   if (f == nullptr) return -1;
+  std::memcpy(tempName, name, sizeof tempName);
   bool ok = pc::fprintf(f, "%ld\n", static_cast<long>(totalIn)) >= 0;
   ok = ok && pc::fprintf(f, "%ld\n", static_cast<long>(totalOut)) >= 0;
   ok = ok && pc::fprintf(f, "%d\n", totalPercent) >= 0;
   ok = ok && pc::fprintf(f, "(dpros=%d)\n", divisor) >= 0;
   ok = ok && pc::fflush(f) == 0;
   if (pc::fclose(f) != 0) ok = false;
-  if (ok && pc::rename(STATS_TEMP, STATS_FILE) == 0) return 0;
-  pc::remove(STATS_TEMP);
+  if (ok && pc::rename(tempName, STATS_FILE) == 0) {
+    tempName[0] = '\0';
+    return 0;
+  }
+  discard_temporary();
   return -1;
+}
+
+// The lifetime totals of the file, with nothing read when there is none. False when the file is
+// there but cannot be read: it must then not be replaced, or its totals would be lost.
+bool read_totals(Totals& t) {
+  pc::File* f = pc::fopen(STATS_FILE, "rt");
+  if (f == nullptr) {
+    if (pc::file_error() == pc::FileError::NOT_FOUND) return true;
+    pc::eprintf("karmu: cannot read the statistics file %s: %s; it is left as it was\n", STATS_FILE,
+                pc::file_error_text());
+    return false;
+  }
+  t.in = read_total(f);
+  t.out = read_total(f);
+  pc::fclose(f);
+  return true;
+}
+
+// Reads the totals, adds the run's money and saves them. Returns whether the file was saved.
+bool update_file(Totals& t) {
+  const MachineState& s = machineState;
+  t = Totals{};
+  const bool readable = read_totals(t);
+  t.in = add_held(t.in, s.moneyIn);
+  t.out = add_held(t.out, s.moneyOut);
+  if (!readable) return false;
+  if (replace_file(t.in, t.out, percent(t.out, t.in), s.holdBackDivisor) == 0) return true;
+  pc::eprintf("karmu: cannot write the statistics file %s: %s\n", STATS_FILE, pc::file_error_text());
+  return false;
+}
+
+void print_report(const Totals& t) {
+  const MachineState& s = machineState;
+  // Code page 437: 0x94 is o-umlaut, 0x84 a-umlaut.
+  pc::printf("Peliin sy\x94tetyt rahat:  %4ld mk     (%6ld mk)\n", static_cast<long>(s.moneyIn),
+             static_cast<long>(t.in));
+  pc::printf("Pelist\x84 voitetut rahat: %4ld mk     (%6ld mk)\n", static_cast<long>(s.moneyOut),
+             static_cast<long>(t.out));
+  pc::printf("Palautusprosentti:      %4d %%      (%6d %% )\n", percent(s.moneyOut, s.moneyIn),
+             percent(t.out, t.in));
 }
 
 }  // namespace
 
-void write_statistics() {
-  const MachineState& s = machineState;
-  int32_t totalIn = 0;
-  int32_t totalOut = 0;
-  pc::File* f = pc::fopen(STATS_FILE, "rt");
-  if (f != nullptr) {
-    totalIn = read_total(f);
-    totalOut = read_total(f);
-    pc::fclose(f);
+bool write_statistics() {
+  Totals t;
+  bool saved = false;
+  tempName[0] = '\0';
+  try {
+    saved = update_file(t);
+  } catch (const pc::CloseRequest&) {
+    // The player closed the window just now. The close comes only once, and until the new file
+    // is in place nothing has changed: the update is made again, whole.
+    discard_temporary();
+    saved = update_file(t);
   }
-  totalIn = add_held(totalIn, s.moneyIn);
-  totalOut = add_held(totalOut, s.moneyOut);
-  const int16_t totalPercent = percent(totalOut, totalIn);
-  const int16_t runPercent = percent(s.moneyOut, s.moneyIn);
-
-  if (replace_file(totalIn, totalOut, totalPercent, s.holdBackDivisor) != 0) {
-    pc::eprintf("karmu: cannot write the statistics file %s\n", STATS_FILE);
+  try {
+    print_report(t);
+  } catch (const pc::CloseRequest&) {
+    // Only the report is cut short: the file is saved already.
   }
-
-  // Code page 437: 0x94 is o-umlaut, 0x84 a-umlaut.
-  pc::printf("Peliin sy\x94tetyt rahat:  %4ld mk     (%6ld mk)\n", static_cast<long>(s.moneyIn),
-             static_cast<long>(totalIn));
-  pc::printf("Pelist\x84 voitetut rahat: %4ld mk     (%6ld mk)\n", static_cast<long>(s.moneyOut),
-             static_cast<long>(totalOut));
-  pc::printf("Palautusprosentti:      %4d %%      (%6d %% )\n", runPercent, totalPercent);
+  return saved;
 }

@@ -134,6 +134,7 @@ void* farmalloc(uint32_t size) { return VirtualPc::enter().heap().allocate(size)
 void free(void* block) { VirtualPc::enter().heap().release(block); }
 
 File* fopen(const char* name, const char* mode) { return VirtualPc::enter().files().open(name, mode); }
+File* fopen_unique(char* pattern, const char* mode) { return VirtualPc::enter().files().open_unique(pattern, mode); }
 int fclose(File* f) { return VirtualPc::enter().files().close(f); }
 int fseek(File* f, long offset, int whence) { return VirtualPc::enter().files().seek(f, offset, whence); }
 
@@ -157,6 +158,9 @@ int fputc(int c, File* f) { return VirtualPc::enter().files().put(c, f); }
 int fflush(File* f) { return VirtualPc::enter().files().flush(f); }
 int rename(const char* from, const char* to) { return VirtualPc::enter().files().rename(from, to); }
 int remove(const char* name) { return VirtualPc::enter().files().remove(name); }
+// Like the runtime's errno, a variable the program reads: no service call, no time.
+FileError file_error() { return VirtualPc::current().files().error(); }
+const char* file_error_text() { return VirtualPc::current().files().error_text().c_str(); }
 
 char* fgets(char* dest, int size, File* f) {
   if (size <= 0) return nullptr;

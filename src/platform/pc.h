@@ -78,10 +78,15 @@ void free(void* block);
 
 // ---- Files in the program's working folder --------------------------------------------------------------------
 // Modes "rb", "wb", "rt", "wt". Text mode writes CR LF for "\n" and reads CR LF or LF as "\n".
+// Only regular files are opened: a folder, a device or a FIFO in a file's place fails at once.
 struct File;
 constexpr int SEEK_FROM_START = 0;
 constexpr int SEEK_FROM_END = 2;
 File* fopen(const char* name, const char* mode);
+// A new file of its own, open for writing ("wb" or "wt"), as the runtime's creattemp makes one:
+// `pattern` ends its base name in "X"s ("karmXXXX.tmp"), which are replaced in place with letters
+// and digits that no name in the folder has. Never opens a file, link or anything already there.
+File* fopen_unique(char* pattern, const char* mode);
 int fclose(File* f);
 int fseek(File* f, long offset, int whence);  // 0 on success
 size_t fread(void* dest, size_t size, size_t count, File* f);
@@ -89,10 +94,26 @@ int fgetc(File* f);                            // -1 at the end
 int fputc(int c, File* f);                     // -1 on failure
 char* fgets(char* dest, int size, File* f);    // reads a line, keeping its "\n"
 int fprintf(File* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int fflush(File* f);                           // 0 on success
-int rename(const char* from, const char* to);  // 0 on success; replaces `to`
-int remove(const char* name);
+int fflush(File* f);                           // 0 on success: what was written is on the disk
+// 0 on success: `to` names the whole file that was `from`, also after a power cut. Replaces a
+// regular file `to`; a link or anything else of that name is left alone and the call fails.
+int rename(const char* from, const char* to);
+int remove(const char* name);                  // a file, never a folder
 long atol(const char* text);                   // blanks, sign, digits; no digits gives 0
+
+// Why the last file service that failed did so (the runtime's errno); later successes keep it.
+enum class FileError : uint8_t {
+  NONE,
+  NOT_FOUND,   // no such file, or no such folder on its way
+  NOT_A_FILE,  // a folder, a device, a FIFO or a socket has the name
+  LINK,        // a symbolic link where a file is to be written (never written through)
+  NO_ACCESS,   // permission denied, a read-only disk
+  DISK_FULL,
+  OTHER,       // any other error of the host's
+};
+FileError file_error();
+// What is wrong, for a message: "a FIFO, not a file", "no space left on device", ...
+const char* file_error_text();
 
 // ---- Console ----------------------------------------------------------------------------------------------------
 // Standard output takes the program's code page 437 bytes.

@@ -12,6 +12,7 @@
 
 #include "game/machine.h"
 #include "game/main.h"
+#include "game/statistics.h"
 #include "gfx/palette.h"
 #include "platform/headless.h"
 #include "support/game_controls.h"
@@ -489,15 +490,50 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
 
 // ---- the statistics file at the end of a game ------------------------------------------------------------
 
-TEST_F(MainLoop, StatisticsThatCannotBeWrittenStillEndWithStatusZero) {
+// The game ends as usual, report and closing line included, but with a status of its own.
+TEST_F(MainLoop, StatisticsThatCannotBeWrittenEndWithTheirOwnStatus) {
   folder.write("karmu.til", "100\r\n80\r\n79\r\n(dpros=8)\r\n");
   click(COIN5);
   m.then([](pc::HeadlessMachine& m) { m.pc().files().set_write_fault(0, false); });
   m.then_key(pc::SC_ESC);
-  EXPECT_EQ(play(), 0);
+  EXPECT_EQ(play(), STATUS_STATISTICS_NOT_SAVED);
+  EXPECT_EQ(STATUS_STATISTICS_NOT_SAVED, 4);
   EXPECT_EQ(folder.read("karmu.til"), "100\r\n80\r\n79\r\n(dpros=8)\r\n");
-  EXPECT_EQ(m.pc().runtime().console_errors(), "karmu: cannot write the statistics file karmu.til\n");
+  EXPECT_EQ(m.pc().runtime().console_errors(),
+            "karmu: cannot write the statistics file karmu.til: no space left on device\n");
   EXPECT_EQ(m.pc().runtime().console_output(), report(5, 105, 0, 80, 0, 76) + CLOSING_LINE);
+}
+
+// A close that comes during the exit sequence, however late, even in the middle of saving, still
+// leaves the run's money in the file exactly once, and the game ends with status 0 in text mode.
+TEST_F(MainLoop, CloseDuringTheExitSequenceStillSavesTheRun) {
+  click(COIN5);
+  Clocks escape = 0;
+  m.then([&escape](pc::HeadlessMachine& h) {
+    escape = h.now();
+    h.key_at(h.now(), pc::SC_ESC);
+  });
+  ASSERT_EQ(play(), 0);
+  const Clocks end = m.now();
+  // From the Esc key on, every few milliseconds, and every clock over the mode set and the statistics.
+  std::vector<Clocks> moments;
+  for (Clocks t = escape; t < end - 300; t += clocks_from_ms(25)) moments.push_back(t);
+  for (Clocks t = end - 300; t <= end; ++t) moments.push_back(t);
+  for (Clocks t : moments) {
+    TestFolder f;
+    testpic::write_test_files(f.path());
+    pc::HeadlessMachine mm;
+    mm.pc().files().set_working_folder(f.path());
+    mm.then_click(COIN5.x, COIN5.y);
+    // Scheduled with the key, as a pending event holds the script back.
+    mm.then([t](pc::HeadlessMachine& h) {
+      h.key_at(h.now(), pc::SC_ESC);
+      h.close_at(t);
+    });
+    EXPECT_EQ(mm.run_program(karmu_main, {"/G"}), 0) << t;
+    EXPECT_EQ(mm.pc().vga().mode(), 3) << t;
+    EXPECT_EQ(f.read("karmu.til"), "5\r\n0\r\n0\r\n(dpros=8)\r\n") << t;
+  }
 }
 
 TEST_F(MainLoop, CrashWhileWritingTheStatisticsKeepsTheOldFile) {

@@ -1,8 +1,15 @@
 // The statistics file "karmu.til" and the money report printed at exit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "game/machine.h"
@@ -18,7 +25,22 @@ const std::string WORKED_EXAMPLE_REPORT =
     "Peliin sy\x94tetyt rahat:    20 mk     (   120 mk)\n"
     "Pelist\x84 voitetut rahat:   15 mk     (    95 mk)\n"
     "Palautusprosentti:        75 %      (    79 % )\n";
-const std::string CANNOT_WRITE = "karmu: cannot write the statistics file karmu.til\n";
+const std::string CANNOT_WRITE = "karmu: cannot write the statistics file karmu.til: no space left on device\n";
+std::string cannot_read(const std::string& why) {
+  return "karmu: cannot read the statistics file karmu.til: " + why + "; it is left as it was\n";
+}
+
+// The bytes of a regular file in the folder, "" for anything else (which may be a FIFO).
+std::string bytes_of_file(const TestFolder& folder, const std::string& name) {
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name)) ? folder.read(name) : "";
+}
+
+// The names in a folder.
+std::set<std::string> names_in(const TestFolder& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.insert(entry.path().filename());
+  return names;
+}
 
 std::string stats_file(const std::string& in, const std::string& out, const std::string& percent) {
   return in + "\r\n" + out + "\r\n" + percent + "\r\n(dpros=8)\r\n";
@@ -29,20 +51,27 @@ struct Outcome {
   std::string report;  // standard output
   std::string errors;  // standard error
   bool fileExists;
-  bool tempLeft;
+  bool tempLeft;       // a file besides karmu.til and those there before
+  bool saved;          // what write_statistics returned
 };
 
 // Calls write_statistics directly, with the money of one run.
-Outcome write_once(TestFolder& folder, int32_t moneyIn, int32_t moneyOut, long writeFault = -1) {
+Outcome write_once(TestFolder& folder, int32_t moneyIn, int32_t moneyOut, long writeFault = -1,
+                   const std::function<void(pc::DosFiles&)>& prepare = {}) {
   pc::HeadlessMachine m;
   m.pc().files().set_working_folder(folder.path());
+  if (prepare) prepare(m.pc().files());
   reset_program_state();
   machineState.moneyIn = moneyIn;
   machineState.moneyOut = moneyOut;
   m.pc().files().set_write_fault(writeFault, false);
-  write_statistics();
-  return {folder.read("karmu.til"), m.pc().runtime().console_output(), m.pc().runtime().console_errors(),
-          std::filesystem::exists(folder / "karmu.til"), std::filesystem::exists(folder / "karmu.tmp")};
+  std::set<std::string> before = names_in(folder);
+  before.insert("karmu.til");
+  const bool saved = write_statistics();
+  std::set<std::string> after = names_in(folder);
+  for (const std::string& name : before) after.erase(name);
+  return {bytes_of_file(folder, "karmu.til"), m.pc().runtime().console_output(), m.pc().runtime().console_errors(),
+          std::filesystem::exists(folder / "karmu.til"), !after.empty(), saved};
 }
 
 TEST(Statistics, FirstRunCreatesTheFile) {
@@ -55,6 +84,7 @@ TEST(Statistics, FirstRunCreatesTheFile) {
             "Palautusprosentti:        75 %      (    75 % )\n");
   EXPECT_EQ(o.errors, "");
   EXPECT_FALSE(o.tempLeft);
+  EXPECT_TRUE(o.saved);
 }
 
 TEST(Statistics, WorkedExample) {
@@ -65,6 +95,7 @@ TEST(Statistics, WorkedExample) {
   EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT);
   EXPECT_EQ(o.errors, "");
   EXPECT_FALSE(o.tempLeft);
+  EXPECT_TRUE(o.saved);
 }
 
 TEST(Statistics, ChangesNoMoneyOfTheRun) {
@@ -122,6 +153,7 @@ TEST(Statistics, ReadingTheOldTotals) {
     const Outcome o = write_once(folder, c.in, c.out);
     EXPECT_EQ(o.file, c.expected) << c.name;
     EXPECT_EQ(o.errors, "") << c.name;
+    EXPECT_TRUE(o.saved) << c.name;
   }
 }
 
@@ -190,6 +222,7 @@ TEST(Statistics, FileThatCannotBeWrittenIsKeptWhole) {
     EXPECT_EQ(o.errors, CANNOT_WRITE) << fault;
     EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT) << fault;
     EXPECT_FALSE(o.tempLeft) << fault;
+    EXPECT_FALSE(o.saved) << fault;
   }
 }
 
@@ -202,31 +235,137 @@ TEST(Statistics, FirstRunOnAFullDiskLeavesNoEmptyFile) {
   EXPECT_EQ(o.report.substr(0, 6), "Peliin");
 }
 
+// The new file cannot be created (a read-only disk): the old file stays whole, one line on
+// standard error says why, and the report is printed all the same.
 TEST(Statistics, TemporaryFileThatCannotBeCreated) {
   TestFolder folder;
   folder.write("karmu.til", WORKED_EXAMPLE_FILE);
-  std::filesystem::create_directory(folder / "karmu.tmp");
-  const Outcome o = write_once(folder, 20, 15);
+  const Outcome o = write_once(folder, 20, 15, -1, [](pc::DosFiles& files) { files.fail_opening("karmXXXX.tmp", EROFS); });
   EXPECT_EQ(o.file, WORKED_EXAMPLE_FILE);
-  EXPECT_EQ(o.errors, CANNOT_WRITE);
+  EXPECT_EQ(o.errors, "karmu: cannot write the statistics file karmu.til: read-only file system\n");
   EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT);
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "karmu.tmp"));
+  EXPECT_FALSE(o.tempLeft);
+  EXPECT_FALSE(o.saved);
 }
 
-TEST(Statistics, FileThatCannotBeRenamedOver) {
-  // A folder in place of the file: it reads as no file, and nothing can replace it.
-  TestFolder folder;
-  std::filesystem::create_directories(folder / "karmu.til" / "inside");
-  pc::HeadlessMachine m;
-  m.pc().files().set_working_folder(folder.path());
-  reset_program_state();
-  machineState.moneyIn = 20;
-  machineState.moneyOut = 15;
-  write_statistics();
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "karmu.til" / "inside"));
-  EXPECT_EQ(m.pc().runtime().console_errors(), CANNOT_WRITE);
-  EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
-  EXPECT_EQ(m.pc().runtime().console_output().substr(0, 6), "Peliin");
+// Whatever stands under the names an earlier version or a stranger might use for the new file is
+// neither written through nor trusted nor touched, and the file is saved all the same.
+TEST(Statistics, NothingPlantedInTheFolderIsWrittenThrough) {
+  TestFolder outside;
+  outside.write("victim", "precious\n");
+  const std::string victim = (outside / "victim").string();
+  const std::function<void(const TestFolder&, const std::string&)> plants[] = {
+      [&](const TestFolder& f, const std::string& n) { std::filesystem::create_symlink(victim, f / n); },
+      [&](const TestFolder& f, const std::string& n) { std::filesystem::create_symlink(outside / "new", f / n); },
+      [](const TestFolder& f, const std::string& n) { std::filesystem::create_directory(f / n); },
+      [](const TestFolder& f, const std::string& n) { ASSERT_EQ(::mkfifo((f / n).c_str(), 0600), 0); },
+      [](const TestFolder& f, const std::string& n) { f.write(n, "9999\r\n9999\r\n"); },
+  };
+  for (const char* name : {"karmu.tmp", "karmXXXX.tmp", "KARMU.TMP", "karmu.til.tmp"}) {
+    for (size_t k = 0; k < std::size(plants); ++k) {
+      TestFolder folder;
+      folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+      plants[k](folder, name);
+      const auto planted = std::filesystem::symlink_status(folder / name).type();
+      const std::string plantedBytes = bytes_of_file(folder, name);
+      const Outcome o = write_once(folder, 20, 15);
+      EXPECT_EQ(o.file, stats_file("120", "95", "79")) << name << " " << k;
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / "karmu.til"))) << name;
+      EXPECT_EQ(o.errors, "") << name << " " << k;
+      EXPECT_TRUE(o.saved) << name << " " << k;
+      EXPECT_FALSE(o.tempLeft) << name << " " << k;
+      EXPECT_EQ(std::filesystem::symlink_status(folder / name).type(), planted) << name << " " << k;
+      EXPECT_EQ(bytes_of_file(folder, name), plantedBytes) << name << " " << k;
+      EXPECT_EQ(outside.read("victim"), "precious\n");
+      EXPECT_FALSE(std::filesystem::exists(outside / "new"));
+    }
+  }
+}
+
+struct UnreadableCase {
+  const char* name;
+  std::function<void(const TestFolder&)> make;  // puts it in place of karmu.til
+  std::function<void(pc::DosFiles&)> fault;
+  std::string why;
+};
+
+// A statistics file that is there but cannot be read is never replaced: one line on standard
+// error, the file left as it was, the report printed (with this run's money alone), and the run
+// ends as not saved. (Tests run as root, for whom file permissions do not count: the permission
+// case is an injected fault of the files unit, as the host gives it for a file without read
+// permission.)
+TEST(Statistics, FileThatCannotBeReadIsNeverReplaced) {
+  const UnreadableCase cases[] = {
+      {"a folder", [](const TestFolder& f) { std::filesystem::create_directories(f / "karmu.til" / "inside"); }, {},
+       "a folder, not a file"},
+      {"a FIFO", [](const TestFolder& f) { ASSERT_EQ(::mkfifo((f / "karmu.til").c_str(), 0600), 0); }, {},
+       "a FIFO, not a file"},
+      {"a link to /dev/zero", [](const TestFolder& f) { std::filesystem::create_symlink("/dev/zero", f / "karmu.til"); },
+       {}, "a device, not a file"},
+      {"a link to a folder", [](const TestFolder& f) { std::filesystem::create_directory_symlink(f.path(), f / "karmu.til"); },
+       {}, "a folder, not a file"},
+      {"no read permission", [](const TestFolder& f) { f.write("karmu.til", WORKED_EXAMPLE_FILE); },
+       [](pc::DosFiles& files) { files.fail_opening("karmu.til", EACCES); }, "permission denied"},
+  };
+  for (const UnreadableCase& c : cases) {
+    TestFolder folder;
+    c.make(folder);
+    const auto before = std::filesystem::symlink_status(folder / "karmu.til").type();
+    const std::string bytes = bytes_of_file(folder, "karmu.til");
+    const Outcome o = write_once(folder, 20, 15, -1, c.fault);
+    EXPECT_EQ(std::filesystem::symlink_status(folder / "karmu.til").type(), before) << c.name;
+    if (before == std::filesystem::file_type::directory) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder / "karmu.til" / "inside"));
+    }
+    EXPECT_EQ(bytes_of_file(folder, "karmu.til"), bytes) << c.name;
+    EXPECT_EQ(o.errors, cannot_read(c.why)) << c.name;
+    EXPECT_FALSE(o.saved) << c.name;
+    EXPECT_FALSE(o.tempLeft) << c.name;
+    EXPECT_EQ(o.report,
+              "Peliin sy\x94tetyt rahat:    20 mk     (    20 mk)\n"
+              "Pelist\x84 voitetut rahat:   15 mk     (    15 mk)\n"
+              "Palautusprosentti:        75 %      (    75 % )\n")
+        << c.name;
+  }
+  if (::geteuid() != 0) {
+    // Where permissions count, the real thing gives the same.
+    TestFolder folder;
+    folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+    std::filesystem::permissions(folder / "karmu.til", std::filesystem::perms::none);
+    const Outcome o = write_once(folder, 20, 15);
+    std::filesystem::permissions(folder / "karmu.til", std::filesystem::perms::owner_all);
+    EXPECT_EQ(folder.read("karmu.til"), WORKED_EXAMPLE_FILE);
+    EXPECT_EQ(o.errors, cannot_read("permission denied"));
+  }
+}
+
+// karmu.til as a link the player made: its totals are read through it, but nothing is written
+// through a link, so it and the file it names stay as they were and the line says why. A link
+// to nothing reads as no file and is not followed either.
+TEST(Statistics, StatisticsFileThatIsALinkIsReadButNotReplaced) {
+  const std::string NOT_WRITTEN =
+      "karmu: cannot write the statistics file karmu.til: a symbolic link, which is never written through\n";
+  {
+    TestFolder folder, elsewhere;
+    elsewhere.write("mine.til", WORKED_EXAMPLE_FILE);
+    std::filesystem::create_symlink(elsewhere / "mine.til", folder / "karmu.til");
+    const Outcome o = write_once(folder, 20, 15);
+    EXPECT_EQ(o.report, WORKED_EXAMPLE_REPORT);
+    EXPECT_EQ(o.errors, NOT_WRITTEN);
+    EXPECT_FALSE(o.saved);
+    EXPECT_FALSE(o.tempLeft);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "karmu.til"));
+    EXPECT_EQ(elsewhere.read("mine.til"), WORKED_EXAMPLE_FILE);
+  }
+  {
+    TestFolder folder, elsewhere;
+    std::filesystem::create_symlink(elsewhere / "made.til", folder / "karmu.til");
+    const Outcome o = write_once(folder, 20, 15);
+    EXPECT_EQ(o.errors, NOT_WRITTEN);
+    EXPECT_FALSE(o.saved);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "made.til"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "karmu.til"));
+  }
 }
 
 int32_t crashIn = 0;
@@ -236,8 +375,7 @@ int statistics_program(int, char**) {
   reset_program_state();
   machineState.moneyIn = crashIn;
   machineState.moneyOut = crashOut;
-  write_statistics();
-  return 0;
+  return write_statistics() ? 0 : STATUS_STATISTICS_NOT_SAVED;
 }
 
 // The power goes while the new file is being written: the old one is still there, whole, and the
@@ -253,6 +391,11 @@ TEST(Statistics, CrashDuringTheWriteLeavesTheOldFileWhole) {
     m.pc().files().set_write_fault(fault, true);
     EXPECT_EQ(m.run_program(statistics_program, {}), pc::STATUS_CRASHED) << fault;
     EXPECT_EQ(folder.read("karmu.til"), WORKED_EXAMPLE_FILE) << fault;
+    // What the crash left of its new file, under a name of its own.
+    std::set<std::string> leftover = names_in(folder);
+    leftover.erase("karmu.til");
+    ASSERT_EQ(leftover.size(), 1u) << fault;
+    const std::string leftoverBytes = folder.read(*leftover.begin());
 
     m.pc().files().set_write_fault(-1, false);
     crashIn = 1;
@@ -260,6 +403,11 @@ TEST(Statistics, CrashDuringTheWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(m.run_program(statistics_program, {}), 0);
     EXPECT_EQ(folder.read("karmu.til"), stats_file("101", "82", "81")) << fault;
     EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
+    // The leftover is never trusted: not read, not reused, not put in place.
+    std::set<std::string> now = names_in(folder);
+    now.erase("karmu.til");
+    EXPECT_EQ(now, leftover) << fault;
+    EXPECT_EQ(folder.read(*leftover.begin()), leftoverBytes) << fault;
   }
 }
 
@@ -279,6 +427,32 @@ TEST(Statistics, CrashAtTheLastByte) {
   m.pc().files().set_write_fault(static_cast<long>(newLength), true);
   EXPECT_EQ(m.run_program(statistics_program, {}), 0);
   EXPECT_EQ(folder.read("karmu.til"), stats_file("120", "95", "79"));
+}
+
+// The player closes the window while the statistics are being updated: the close comes once, at
+// any service call of the update, and the file still gets this run's money exactly once, with
+// nothing left beside it; only the report may be cut short.
+TEST(Statistics, CloseDuringTheUpdateSavesTheRunOnce) {
+  pc::HeadlessMachine probe;
+  TestFolder probeFolder;
+  probeFolder.write("karmu.til", WORKED_EXAMPLE_FILE);
+  probe.pc().files().set_working_folder(probeFolder.path());
+  crashIn = 20;
+  crashOut = 15;
+  ASSERT_EQ(probe.run_program(statistics_program, {}), 0);
+  const pc::Clocks whole = probe.now();
+  for (pc::Clocks t = 0; t <= whole; ++t) {
+    TestFolder folder;
+    folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+    pc::HeadlessMachine m;
+    m.pc().files().set_working_folder(folder.path());
+    m.close_at(t);
+    EXPECT_EQ(m.run_program(statistics_program, {}), 0) << t;
+    EXPECT_EQ(folder.read("karmu.til"), stats_file("120", "95", "79")) << t;
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"karmu.til"}) << t;
+    EXPECT_EQ(m.pc().runtime().console_errors(), "") << t;
+    EXPECT_EQ(WORKED_EXAMPLE_REPORT.rfind(m.pc().runtime().console_output(), 0), 0u) << t;
+  }
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ TestFolder::~TestFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string TestFolder::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
+std::string TestFolder::read(const std::string& name) const { return read_path(path_ / name); }
+
+std::string TestFolder::read_path(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -14,6 +14,8 @@ class TestFolder {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   // Whole content of a file in the folder ("" when missing).
   std::string read(const std::string& name) const;
+  // Whole content of a file anywhere ("" when missing).
+  static std::string read_path(const std::filesystem::path& p);
   void write(const std::string& name, const std::string& bytes) const;
 
  private:

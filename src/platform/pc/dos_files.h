@@ -1,17 +1,31 @@
 // DOS files in the program's working folder.
 //
-// Names are looked up without regard to case, as DOS does ("KARMU_A.PCX" finds karmu_a.pcx).
+// The working folder is two layers: the player's folder, where every file is written, renamed and
+// removed, and the data folder under it, which is only read. A name is looked for in the player's
+// folder first (a file there shadows the data folder's), then in the data folder; in each it is
+// looked up without regard to case, as DOS does ("KARMU_A.PCX" finds karmu_a.pcx).
+//
 // Modes "rb", "wb", "rt", "wt": a text-mode file writes CR LF for "\n" and reads CR LF or LF as
-// "\n". Files left open when a program ends are closed, so that what it wrote reaches the disk.
+// "\n". Only regular files are opened: a folder, device, FIFO or socket fails the open at once,
+// without waiting for anything. Reading follows links; writing never does (a link where a file
+// is to be written fails the open). A unique file is created only under a name nothing has yet.
+// flush puts what was written on the disk; rename replaces only a regular file and syncs the
+// folder. Every failure leaves its FileError and text for the program to ask for. Files left
+// open when a program ends are closed, so that what it wrote reaches the disk.
+//
 // For tests, writes can be made to fail, or to end the program as in a power cut, after a number
-// of bytes.
+// of bytes, and the opening of a name can be made to fail with a host error (EACCES as a file
+// without read permission would give; tests run as root, for whom permissions do not count).
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc/host_files.h"
 
 namespace pc {
 
@@ -22,13 +36,21 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
-  void set_working_folder(const std::filesystem::path& folder) { folder_ = folder; }
-  const std::filesystem::path& working_folder() const { return folder_; }
+  // Both layers are one folder.
+  void set_working_folder(const std::filesystem::path& folder) { set_folders(folder, folder); }
+  void set_folders(const std::filesystem::path& player, const std::filesystem::path& data);
+  // The player's folder: where files are written.
+  const std::filesystem::path& working_folder() const { return player_; }
+  const std::filesystem::path& data_folder() const { return data_; }
   // After `bytes` more bytes written, every write fails (crash = false) or the program ends as in
   // a power cut, with STATUS_CRASHED (crash = true). A negative value turns it off.
   void set_write_fault(long bytes, bool crash);
+  // Opening `name` (as the program gives it, any case; for open_unique its pattern) fails with
+  // the host error `hostError`; 0 takes the fault away.
+  void fail_opening(const std::string& name, int hostError);
 
   File* open(const char* name, const char* mode);  // null on failure
+  File* open_unique(char* pattern, const char* mode);
   int close(File* f);                              // 0, or -1 for a file not open
   int seek(File* f, long offset, int whence);      // 0 on success
   bool readable(const File* f) const;
@@ -44,13 +66,27 @@ class DosFiles {
   // Closes every file still open (the end of a run).
   void close_all();
 
- private:
-  std::filesystem::path resolve(const char* name) const;
+  // The last failure.
+  FileError error() const { return error_.error; }
+  const std::string& error_text() const { return error_.text; }
 
-  std::filesystem::path folder_ = ".";
+ private:
+  // Where `name` is read from: its entry in the player's folder, else in the data folder.
+  std::filesystem::path for_reading(const char* name) const;
+  // Where `name` is written, renamed or removed: the player's folder.
+  std::filesystem::path for_writing(const char* name) const;
+  bool fault_injected(const char* name);
+  File* adopt(int fd, bool text, bool writing);
+  void fail(HostFailure failure);
+  bool write_fault(File* f);
+
+  std::filesystem::path player_ = ".";
+  std::filesystem::path data_ = ".";
   std::vector<File*> open_;
   long writeFaultLeft_ = -1;
   bool writeFaultCrash_ = false;
+  std::map<std::string, int> openFaults_;  // by name in lower case
+  HostFailure error_;
 };
 
 }  // namespace pc
