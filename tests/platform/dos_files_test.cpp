@@ -1,4 +1,5 @@
-// The DOS files against hostile folders: only regular files are opened, nothing blocks, nothing
+// The DOS files: text mode, files left open at the end, write faults; against hostile folders:
+// only regular files are opened, nothing blocks, nothing
 // is written through a link, a unique file never takes a name that is there, rename replaces only
 // a regular file; and the two layers: reads in the player's folder, then the data folder; writes,
 // renames and removals in the player's folder alone.
@@ -306,6 +307,62 @@ TEST_F(DosFilesTest, InjectedOpenFaultAndTheKeptError) {
   EXPECT_EQ(pc::file_error(), FileError::DISK_FULL);
   EXPECT_EQ(pc::file_error_text(), std::string("no space left on device"));
   pc::fclose(f);
+}
+
+TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
+  TestFolder folder;
+  pc::HeadlessMachine m;
+  m.pc().files().set_working_folder(folder.path());
+  pc::File* f = pc::fopen("notes.txt", "wt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pc::fprintf(f, "%ld\n%d\n", 120L, 79), 7);
+  EXPECT_EQ(pc::fclose(f), 0);
+  EXPECT_EQ(folder.read("notes.txt"), "120\r\n79\r\n");
+
+  folder.write("unix.txt", "5\n6");
+  f = pc::fopen("UNIX.TXT", "rt");  // names are not case-sensitive
+  ASSERT_NE(f, nullptr);
+  char line[16];
+  ASSERT_NE(pc::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "5\n");
+  ASSERT_NE(pc::fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "6");
+  EXPECT_EQ(pc::fgets(line, sizeof line, f), nullptr);
+  pc::fclose(f);
+  EXPECT_EQ(pc::fopen("missing.txt", "rb"), nullptr);
+}
+
+TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
+  TestFolder folder;
+  {
+    pc::HeadlessMachine m;
+    m.pc().files().set_working_folder(folder.path());
+    pc::File* f = pc::fopen("open.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    pc::fprintf(f, "kept\n");
+  }
+  EXPECT_EQ(folder.read("open.txt"), "kept\r\n");
+}
+
+TEST(Files, WriteFaultsFailOrCrash) {
+  TestFolder folder;
+  pc::HeadlessMachine m;
+  m.pc().files().set_working_folder(folder.path());
+  m.pc().files().set_write_fault(3, false);
+  pc::File* f = pc::fopen("a.txt", "wb");
+  EXPECT_EQ(pc::fprintf(f, "hello"), -1);
+  pc::fclose(f);
+  EXPECT_EQ(folder.read("a.txt"), "hel");
+  m.pc().files().set_write_fault(2, true);
+  const int status = m.run_program(
+      [](int, char**) -> int {
+        pc::File* g = pc::fopen("b.txt", "wb");
+        pc::fprintf(g, "hello");
+        return 0;
+      },
+      {});
+  EXPECT_EQ(status, pc::STATUS_CRASHED);
+  EXPECT_EQ(folder.read("b.txt"), "he");
 }
 
 }  // namespace
