@@ -1,8 +1,8 @@
 // The DOS files: text mode, files left open at the end, write faults; against hostile folders:
-// only regular files are opened, nothing blocks, nothing
-// is written through a link, a unique file never takes a name that is there, rename replaces only
-// a regular file; and the two layers: reads in the player's folder, then the data folder; writes,
-// renames and removals in the player's folder alone.
+// only regular files are opened, nothing blocks, nothing is written through a link, a unique file
+// never takes a name that is there, rename replaces only a regular file; and the two layers: reads
+// in the player's folder, then the data folder; writes, renames and removals in the player's
+// folder alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
