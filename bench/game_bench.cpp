@@ -8,6 +8,7 @@
 
 #include "game/main.h"
 #include "game/sprites.h"
+#include "game_files.h"
 #include "make_assets/assets.h"
 #include "platform/headless.h"
 #include "support/game_controls.h"
@@ -15,14 +16,6 @@
 #include "support/test_folder.h"
 
 namespace {
-
-// The seven game files, written once for all runs.
-const TestFolder& game_folder() {
-  static const TestFolder folder;
-  static const bool written = art::write_game_assets(folder.path()) == 0;
-  (void)written;
-  return folder;
-}
 
 void report_ratio(benchmark::State& state, double virtualSeconds) {
   state.counters["times_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);

@@ -15,19 +15,13 @@
 #include "game/spin.h"
 #include "game/sprites.h"
 #include "gfx/draw.h"
+#include "game_files.h"
 #include "make_assets/assets.h"
 #include "platform/headless.h"
 #include "support/game_controls.h"
 #include "support/test_folder.h"
 
 namespace {
-
-const TestFolder& game_folder() {
-  static const TestFolder folder;
-  static const bool written = art::write_game_assets(folder.path()) == 0;
-  (void)written;
-  return folder;
-}
 
 // Runs `play` in a child process; its peak resident size in KiB (0 when it failed).
 template <class F>
