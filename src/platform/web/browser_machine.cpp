@@ -22,7 +22,7 @@ const char* const PICTURE_AREA = "#screen";
 // The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
 constexpr auto PICTURE_TIME = std::chrono::nanoseconds(1000000000 / 70);
 // While the speaker sounds, its sound is rendered at least this often.
-constexpr auto FEED_TIME = std::chrono::milliseconds(5);
+constexpr auto FEED_TIME = std::chrono::milliseconds(4);
 // Service calls between two looks at the host's clock.
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
@@ -31,6 +31,10 @@ constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
 Clocks clocks_of(HostClock::duration d) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   return ns > 0 ? clocks_from_ns(static_cast<uint64_t>(ns)) : 0;
+}
+
+uint64_t ns_since_epoch(HostClock::time_point t) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
 
 double ms_of(double frames, int rate) { return rate > 0 ? frames * 1000.0 / rate : 0.0; }
@@ -65,12 +69,13 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
   input_.clear();
   buttons_ = 0;
   filesWritten_ = false;
-  picturesShown_ = sleeps_ = samplesPlayed_ = audibleSamples_ = samplesSkipped_ = 0;
+  picturesShown_ = sleeps_ = samplesPlayed_ = audibleSamples_ = soundDropped_ = 0;
   worstLeadMs_ = worstSoundLatencyMs_ = 0;
   audioLatencyMs_ = page_audio_latency() * 1000.0;
   const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
   speaker_.restart(0, rate);
   schedule_ = AudioSchedule(rate);
+  audioClock_ = AudioClock(rate);
   place_canvas();
   // The DOS clock shows the time of day, so that every game is seeded afresh.
   pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
@@ -261,24 +266,25 @@ Clocks BrowserMachine::feed_audio() {
     // The page's sound has stopped, or started again: the stream starts afresh.
     speaker_.restart(pc_.now(), rate);
     schedule_ = AudioSchedule(rate);
+    audioClock_ = AudioClock(rate);
   }
-  const auto clockFrame = static_cast<int64_t>(clock);
+  const int64_t clockFrame = audioClock_.frame_at(static_cast<int64_t>(clock), ns_since_epoch(t));
   const SpeakerFeed::Piece* piece = speaker_.render(pc_.speaker(), pc_.now(), schedule_.end() <= clockFrame);
   if (piece) {
     const AudioSchedule::Placement at = schedule_.place(clockFrame, piece->samples.size(), piece->audible);
-    samplesSkipped_ += at.skip;
+    if (piece->audible) soundDropped_ += at.skip;
     if (at.count > 0) {
       page_audio_play(piece->samples.data() + at.skip, static_cast<int>(at.count), static_cast<double>(at.startFrame));
       samplesPlayed_ += at.count;
       if (piece->audible) audibleSamples_ += at.count;
     }
-    if (piece->onset != NEVER && at.count > 0) {
+    const double onsetIndex = piece->onset == NEVER ? -1.0 : static_cast<double>(piece->onset - piece->start) * rate / PIT_HZ;
+    if (onsetIndex >= static_cast<double>(at.skip) && at.count > 0) {
       // From the speaker starting to sound to the loudspeaker playing it: the time it took to be
       // rendered, its place in the queue, and the browser's and the device's own latency.
       const Clocks host = pacer_.host_now();
-      const double index = static_cast<double>(piece->onset - piece->start) * rate / PIT_HZ;
-      const double queuedFrames = static_cast<double>(at.startFrame - clockFrame) + index - static_cast<double>(at.skip);
-      const double ms = ms_from_clocks(host > piece->onset ? host - piece->onset : 0) + ms_of(queuedFrames, rate) + audioLatencyMs_;
+      const double queued = static_cast<double>(at.startFrame - clockFrame) + onsetIndex - static_cast<double>(at.skip);
+      const double ms = ms_from_clocks(host > piece->onset ? host - piece->onset : 0) + ms_of(queued, rate) + audioLatencyMs_;
       worstSoundLatencyMs_ = std::max(worstSoundLatencyMs_, ms);
     }
   }
@@ -304,13 +310,13 @@ std::string BrowserMachine::figures() const {
   std::snprintf(text, sizeof text,
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"
-                "\"audibleSamples\":%llu,\"samplesSkipped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
+                "\"audibleSamples\":%llu,\"soundDropped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
                 "\"worstSoundLatencyMs\":%.3f}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
                 static_cast<unsigned long long>(picturesShown_), static_cast<unsigned long long>(sleeps_),
                 static_cast<unsigned long long>(samplesPlayed_), static_cast<unsigned long long>(audibleSamples_),
-                static_cast<unsigned long long>(samplesSkipped_), speaker_.sample_rate(), worstLeadMs_,
+                static_cast<unsigned long long>(soundDropped_), speaker_.sample_rate(), worstLeadMs_,
                 worstSoundLatencyMs_);
   return text;
 }

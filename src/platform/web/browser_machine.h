@@ -106,6 +106,7 @@ class BrowserMachine : public Host {
   // Sound.
   SpeakerFeed speaker_;
   AudioSchedule schedule_{48000};
+  AudioClock audioClock_{48000};
   Pacer::HostClock::time_point lastFeed_{};
 
   // Files.
@@ -114,7 +115,8 @@ class BrowserMachine : public Host {
   // Figures.
   uint64_t picturesShown_ = 0;
   uint64_t sleeps_ = 0;
-  uint64_t samplesPlayed_ = 0, audibleSamples_ = 0, samplesSkipped_ = 0;
+  uint64_t samplesPlayed_ = 0, audibleSamples_ = 0;
+  uint64_t soundDropped_ = 0;  // samples of sound left out to keep the queue short
   double worstLeadMs_ = 0;          // virtual time ahead of real time
   double worstSoundLatencyMs_ = 0;  // the speaker starting to sound until the loudspeaker plays it
   double audioLatencyMs_ = 0;
