@@ -49,6 +49,8 @@ BrowserMachine::BrowserMachine() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_focus);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_resize);
+  // Full screen changes the picture's area (the page's bar goes) without resizing the window.
+  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, on_fullscreen);
 }
 
 BrowserMachine::~BrowserMachine() { emscripten_html5_remove_all_event_listeners(); }
@@ -131,6 +133,12 @@ int BrowserMachine::on_resize(int, const EmscriptenUiEvent*, void* self) {
   return false;
 }
 
+int BrowserMachine::on_fullscreen(int, const EmscriptenFullscreenChangeEvent*, void* self) {
+  auto& m = *static_cast<BrowserMachine*>(self);
+  if (m.playing_) m.note(PageEvent{PageEvent::RESIZED});
+  return false;
+}
+
 void BrowserMachine::note(const PageEvent& e) {
   inbox_.push_back(e);
   page_wake();
@@ -188,7 +196,7 @@ void BrowserMachine::service_call(VirtualPc&) {
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
   const uint64_t shownBefore = picturesShown_;
-  present_if_due();
+  if (HostClock::now() - lastPicture_ >= PICTURE_TIME) present_if_due();
   if (ahead >= SHORTEST_SLEEP || picturesShown_ != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
     feed_audio();
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
@@ -306,7 +314,7 @@ void BrowserMachine::console(const char* text, size_t n, bool error) {
 
 std::string BrowserMachine::figures() const {
   const Scheduler& s = pc_.scheduler();
-  char text[640];
+  char text[1024];
   std::snprintf(text, sizeof text,
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"

@@ -30,6 +30,7 @@ struct EmscriptenMouseEvent;
 struct EmscriptenKeyboardEvent;
 struct EmscriptenFocusEvent;
 struct EmscriptenUiEvent;
+struct EmscriptenFullscreenChangeEvent;
 
 namespace pc {
 
@@ -73,6 +74,7 @@ class BrowserMachine : public Host {
   static int on_key(int type, const ::EmscriptenKeyboardEvent* e, void* self);
   static int on_focus(int type, const ::EmscriptenFocusEvent* e, void* self);
   static int on_resize(int type, const ::EmscriptenUiEvent* e, void* self);
+  static int on_fullscreen(int type, const ::EmscriptenFullscreenChangeEvent* e, void* self);
   void note(const PageEvent& e);
 
   // Lets virtual time pass up to `until`, paced to real time; an idle poll ends early on input.
