@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import zlib from 'node:zlib';
-import { SITE, figures, launch, openGame, reportText, serve, settled, until } from './support.mjs';
+import { SITE, browserSession, figures, openGame, reportText, settled, until } from './support.mjs';
 
 const IDLE_SECONDS = 3;
 
@@ -25,12 +25,9 @@ test('figures: sizes, time to the intro\'s first picture, CPU of an idle game', 
     `${String(plain).padStart(8)} ${String(packed).padStart(8)} (goal: under 1.5 MB compressed)`);
   for (const name of ['index.html', 'karmu.js', 'karmu.wasm', 'karmu.data']) assert.ok(fs.existsSync(path.join(SITE, name)), name);
 
-  const server = await serve();
-  t.after(() => server.close());
-  const browser = await launch();
-  t.after(() => browser.close());
-  const context = await browser.newContext({ viewport: { width: 960, height: 760 } });
-  const page = await openGame(context, server.url);
+  const session = await browserSession(t);
+  const context = await session.context();
+  const page = await openGame(context, session.url);
   await page.click('#start');
   const f = await until(page, (g) => g.firstPictureMs !== null, 'the intro\'s first picture');
   const toPicture = f.firstPictureMs - f.startClickMs;

@@ -4,19 +4,14 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  COIN5, COLLECT, CREDITS, LAST_WIN, NOWHERE, QUIT, REELS, SPIN, WINNINGS, click, differing, expectCounter,
-  expectedReport,
-  figures, launch, lineButton, openGame, readCounter, reportText, screen, serve, settled,
+  COIN5, COLLECT, CREDITS, LAST_WIN, NOWHERE, QUIT, REELS, SPIN, WINNINGS, browserSession, click, differing,
+  expectCounter, expectedReport, figures, lineButton, openGame, readCounter, reportText, screen, settled,
 } from './support.mjs';
 
 test('a game in the page, its report, and the statistics after playing again and after a reload', async (t) => {
-  const server = await serve();
-  t.after(() => server.close());
-  const browser = await launch();
-  t.after(() => browser.close());
-  // 960 x 720 for the picture (the bar below takes 40): three CSS pixels to a screen pixel.
-  const context = await browser.newContext({ viewport: { width: 960, height: 760 } });
-  let page = await openGame(context, server.url, '/G');
+  const session = await browserSession(t);
+  const context = await session.context();  // three CSS pixels to a screen pixel
+  let page = await openGame(context, session.url, '/G');
   assert.equal((await figures(page)).machine.playing, false, 'nothing runs before the click');
 
   await page.click('#start');

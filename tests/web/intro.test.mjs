@@ -4,16 +4,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  CREDITS, expectCounter, expectedReport, figures, launch, openGame, reportText, screen, serve, settled, until,
+  CREDITS, browserSession, expectCounter, expectedReport, figures, openGame, reportText, screen, settled, until,
 } from './support.mjs';
 
 test('the intro music starts after the click, and Esc ends the intro and then the game', async (t) => {
-  const server = await serve();
-  t.after(() => server.close());
-  const browser = await launch();
-  t.after(() => browser.close());
-  const context = await browser.newContext({ viewport: { width: 960, height: 760 } });
-  const page = await openGame(context, server.url);
+  const session = await browserSession(t);
+  const context = await session.context();
+  const page = await openGame(context, session.url);
 
   await page.waitForTimeout(300);
   const before = await figures(page);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  COIN5, CREDITS, QUIT, click, expectCounter, launch, openGame, reportText, serve, settled,
+  COIN5, CREDITS, QUIT, browserSession, click, expectCounter, openGame, reportText, settled,
 } from './support.mjs';
 
 // The canvas's place (CSS pixels) and its own size.
@@ -26,13 +26,9 @@ async function placedAt(page, want, what) {
 }
 
 test('the picture follows the page\'s size and full screen, and the mouse follows the picture', async (t) => {
-  const server = await serve();
-  t.after(() => server.close());
-  const browser = await launch();
-  t.after(() => browser.close());
-
-  const context = await browser.newContext({ viewport: { width: 960, height: 760 } });
-  const page = await openGame(context, server.url, '/G');
+  const session = await browserSession(t);
+  const context = await session.context();
+  const page = await openGame(context, session.url, '/G');
   await page.click('#start');
   await settled(page);
   // The bar below takes 40 pixels: a 960 x 720 area, exactly 4:3; 3 x 4 whole pixels.
@@ -54,8 +50,8 @@ test('the picture follows the page\'s size and full screen, and the mouse follow
   assert.deepEqual(page.errors, []);
 
   // A screen of twice the density gets a canvas of twice the pixels.
-  const dense = await browser.newContext({ viewport: { width: 960, height: 760 }, deviceScaleFactor: 2 });
-  const densePage = await openGame(dense, server.url, '/G');
+  const dense = await session.context({ deviceScaleFactor: 2 });
+  const densePage = await openGame(dense, session.url, '/G');
   await densePage.click('#start');
   await settled(densePage);
   await placedAt(densePage, { x: 0, y: 0, w: 960, h: 720, canvasW: 1920, canvasH: 1600 }, 'twice the density');

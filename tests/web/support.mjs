@@ -85,6 +85,17 @@ export function launch() {
   });
 }
 
+// The site's server and a browser for one test, both closed when it ends; `context` opens a fresh
+// profile (960 x 760 unless told: a 960 x 720 picture area above the page's bar).
+export async function browserSession(t) {
+  const server = await serve();
+  t.after(() => server.close());
+  const browser = await launch();
+  t.after(() => browser.close());
+  const context = (options = {}) => browser.newContext({ viewport: { width: 960, height: 760 }, ...options });
+  return { url: server.url, context };
+}
+
 // A page with the game loaded and its start button ready; the page's errors are collected.
 export async function openGame(context, url, args) {
   const page = await context.newPage();
