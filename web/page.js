@@ -4,7 +4,7 @@
 'use strict';
 
 (function () {
-  const DOS = '/dos';    // the program's working folder; the pictures and the music are packed in it
+  const DOS = '/dos';    // the program's working folder: the build packs the pictures and the music into it
   const SAVE = '/save';  // kept in IndexedDB: what the program wrote (the statistics)
   const START_TIMEOUT_MS = 1000;
 
