@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build, the build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a bounded fuzzing run of the picture reader.
+# Builds everything and runs every test: the plain build, the web page in Chromium, the build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the picture reader.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -11,6 +11,12 @@ echo "== plain build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== web page"
+ensure_packages "${WEB_TEST_PACKAGES[@]}"
+ensure_npm
+JOBS="$jobs" ./web.sh --build-only
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARMU_SANITIZE=ON -DKARMU_BENCH=OFF > /dev/null

@@ -1,5 +1,5 @@
 # Installs the Debian/Ubuntu packages named as arguments that are not installed yet.
-# Sourced by play.sh and test.sh.
+# Sourced by play.sh, web.sh and test.sh.
 ensure_packages() {
   local missing=()
   for pkg in "$@"; do
@@ -15,3 +15,11 @@ ensure_packages() {
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev)
 TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick python3-matplotlib)
+# The web page: Emscripten (with the acorn module its tools need). The browser tests drive
+# Debian's Chromium through Playwright, which npm installs from tests/web/package-lock.json (with
+# the machine's Node.js, or Debian's npm where there is none).
+WEB_PACKAGES=(emscripten node-acorn)
+WEB_TEST_PACKAGES=(chromium)
+ensure_npm() {
+  command -v npm > /dev/null || ensure_packages npm
+}

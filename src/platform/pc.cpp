@@ -2,8 +2,10 @@
 // look at it, and acts on its device.
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "platform/virtual_pc.h"
@@ -192,13 +194,16 @@ long atol(const char* text) {
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  long value = 0;
-  constexpr long limit = 0x7FFFFFFFFFFFFFFFL / 10 - 1;
+  // Counted in 64 bits whatever the width of a long (32 bits in a web page), then held at the
+  // nearest value a long can take.
+  long long value = 0;
+  constexpr long long limit = std::numeric_limits<long long>::max() / 10 - 1;
   while (*p >= '0' && *p <= '9') {
     if (value < limit) value = value * 10 + (*p - '0');
     ++p;
   }
-  return negative ? -value : value;
+  if (negative) value = -value;
+  return static_cast<long>(std::clamp<long long>(value, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
 }
 
 namespace {

@@ -185,14 +185,17 @@ bool move_file(const std::filesystem::path& from, const std::filesystem::path& t
   }
   if (!may_take_name(to, replace, why)) return false;
   int moved = -1;
+#ifdef RENAME_NOREPLACE
   if (!replace) {
-    // Where the file system can, the check that `to` is free and the move are one step.
+    // Where the file system can, the check that `to` is free and the move are one step (not in
+    // every C library: elsewhere the check above has to do).
     moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && errno != EINVAL && errno != ENOSYS) {
       why = failure_from_errno(errno);
       return false;
     }
   }
+#endif
   if (moved != 0 && ::rename(from.c_str(), to.c_str()) != 0) {
     why = failure_from_errno(errno);
     return false;

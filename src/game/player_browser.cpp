@@ -1,0 +1,53 @@
+// The game for players in a web page: the program on the browser machine, in the page's DOS
+// folder. The page calls karmu_play for every run and reads karmu_figures for its tests.
+#include <emscripten/emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "game/main.h"
+#include "platform/web/browser_machine.h"
+
+namespace {
+
+pc::BrowserMachine& machine() {
+  static pc::BrowserMachine m;
+  return m;
+}
+
+// The arguments, one a line.
+std::vector<std::string> lines(const char* text) {
+  std::vector<std::string> out;
+  std::string line;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p != '\n') {
+      line += *p;
+    } else if (!line.empty()) {
+      out.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the game in `folder` with the arguments given one a line; returns its exit status (or
+// BrowserMachine::STATUS_BUSY while a game is already running).
+EMSCRIPTEN_KEEPALIVE int karmu_play(const char* folder, const char* args) {
+  pc::BrowserMachine& m = machine();
+  if (m.playing()) return pc::BrowserMachine::STATUS_BUSY;
+  m.pc().files().set_working_folder(folder ? folder : "/");
+  return m.play(karmu_main, lines(args));
+}
+
+// The machine's figures, a JSON object (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* karmu_figures() {
+  static std::string text;
+  text = machine().figures();
+  return text.c_str();
+}
+}

@@ -1,0 +1,132 @@
+// The virtual PC in a web page: the picture in a canvas, the speaker through Web Audio, the mouse
+// and the keyboard from the page, in real time.
+//
+// The program runs its whole life inside one call from the page (play). Its virtual time is kept
+// exactly as on the headless machine: service calls cost their clocks, a wait ends at its end, an
+// idle poll moves on to the next event. It is paced to the page's clock: before moving on to a
+// moment the machine sleeps, giving the browser its turn, until real time has reached it or the
+// player does something; input is delivered at the virtual moment of the present real time, never
+// before the present virtual time nor after the moment waited for. Behind real time, virtual time
+// moves on at once until it has caught up. Moments less than SHORTEST_SLEEP ahead are moved on to
+// at once, as the browser's timers wake no finer.
+//
+// A changed picture goes to the canvas at most 70 times a second, drawn on the page's next
+// animation frame. The files the program writes are kept by the page once it has closed them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/realtime/input_queue.h"
+#include "platform/realtime/pacer.h"
+#include "platform/realtime/shown_picture.h"
+#include "platform/realtime/speaker_feed.h"
+#include "platform/virtual_pc.h"
+#include "platform/web/audio_schedule.h"
+#include "platform/web/page_layout.h"
+
+struct EmscriptenMouseEvent;
+struct EmscriptenKeyboardEvent;
+struct EmscriptenFocusEvent;
+struct EmscriptenUiEvent;
+struct EmscriptenFullscreenChangeEvent;
+
+namespace pc {
+
+class BrowserMachine : public Host {
+ public:
+  static constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(2);
+  static constexpr Clocks LONGEST_SLEEP = clocks_from_ms(100);
+  // Status of a play asked for while a program runs.
+  static constexpr int STATUS_BUSY = -1;
+
+  BrowserMachine();
+  ~BrowserMachine() override;
+  BrowserMachine(const BrowserMachine&) = delete;
+  BrowserMachine& operator=(const BrowserMachine&) = delete;
+
+  VirtualPc& pc() { return pc_; }
+  // Runs the program to its end; returns its exit status.
+  int play(int (*entry)(int, char**), const std::vector<std::string>& args);
+  bool playing() const { return playing_; }
+  // The machine's figures for tests and measurements, as a JSON object.
+  std::string figures() const;
+
+  // ---- the host's side ----
+  void service_call(VirtualPc& pc) override;
+  void idle(VirtualPc& pc, Clocks next) override;
+  void wait_until(VirtualPc& pc, Clocks t) override;
+  void video_mode(VirtualPc& pc, uint8_t mode) override;
+  void console(const char* text, size_t n, bool error) override;
+  void run_events(VirtualPc&) override {
+    input_.deliver_due();
+    set_next_event(input_.next_due());
+  }
+
+ private:
+  // What the page's event handlers note for the machine.
+  struct PageEvent {
+    enum Kind : uint8_t { MOUSE, KEY_DOWN, KEY_UP, LOST_FOCUS, RESIZED };
+    Kind kind;
+    int x = 0, y = 0, buttons = 0;
+    uint16_t key = 0;
+  };
+  static int on_mouse(int type, const ::EmscriptenMouseEvent* e, void* self);
+  static int on_key(int type, const ::EmscriptenKeyboardEvent* e, void* self);
+  static int on_focus(int type, const ::EmscriptenFocusEvent* e, void* self);
+  static int on_resize(int type, const ::EmscriptenUiEvent* e, void* self);
+  static int on_fullscreen(int type, const ::EmscriptenFullscreenChangeEvent* e, void* self);
+  void note(const PageEvent& e);
+
+  // Lets virtual time pass up to `until`, paced to real time; an idle poll ends early on input.
+  void pass_time(Clocks until, bool idle);
+  // Hands the page's input to the virtual PC (at the present virtual time); true when there was some.
+  bool take_input();
+  void place_canvas();
+  // Frames, sound and files, as far as they are due; returns how long the machine may sleep.
+  Clocks look_after_page();
+  Clocks present_if_due();
+  Clocks feed_audio();
+  void keep_files_if_written();
+  void sleep(Clocks wait);
+  void note_lead();
+
+  bool playing_ = false;
+  Pacer pacer_;
+  Pacer::HostClock::time_point lastTurn_{};  // when the page last had its turn
+  unsigned callsSinceClock_ = 0;
+
+  // Input.
+  std::vector<PageEvent> inbox_;
+  PageArea area_;
+  int buttons_ = 0;
+
+  // Picture.
+  bool graphics_ = false;
+  ShownPicture picture_{ShownPicture::Layout::RGBA_BYTES};
+  Pacer::HostClock::time_point lastPicture_{};
+
+  // Sound.
+  SpeakerFeed speaker_;
+  AudioSchedule schedule_{48000};
+  AudioClock audioClock_{48000};
+  Pacer::HostClock::time_point lastFeed_{};
+
+  // Files.
+  bool filesWritten_ = false;
+
+  // Figures.
+  uint64_t picturesShown_ = 0;
+  uint64_t sleeps_ = 0;
+  uint64_t samplesPlayed_ = 0, audibleSamples_ = 0;
+  uint64_t soundDropped_ = 0;  // samples of sound left out to keep the queue short
+  double worstLeadMs_ = 0;          // virtual time ahead of real time
+  double worstSoundLatencyMs_ = 0;  // the speaker starting to sound until the loudspeaker plays it
+  double audioLatencyMs_ = 0;
+
+  VirtualPc pc_{*this};
+  InputQueue input_{pc_};
+};
+
+}  // namespace pc

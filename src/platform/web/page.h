@@ -1,0 +1,43 @@
+// What the page gives the browser machine (page_library.js): sleeping with the browser's event
+// loop running, its area and canvas, its audio clock, its console and its kept files.
+//
+// page_sleep and page_keep_files return to the browser while they wait (Asyncify): the program's
+// stack is put aside and taken up again, and the page's events are handled meanwhile. Nothing of
+// the virtual PC may be touched from the page's event handlers then; they only note their input
+// and wake the sleeper.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Sleeps up to `ms` milliseconds, or until page_wake.
+void page_sleep(double ms);
+// Ends the present (or the next) page_sleep: input has arrived.
+void page_wake();
+
+// The picture's area (CSS pixels from the viewport's top left: x, y, w, h) and the device pixels
+// in a CSS pixel.
+void page_area(int* rect, double* pixelRatio);
+// The canvas at x, y (CSS pixels in the area) of w x h, holding canvasW x canvasH pixels.
+void page_place_canvas(int x, int y, int w, int h, int canvasW, int canvasH);
+// A new picture, 320 x 200 pixels of R, G, B, A bytes: shown on the next animation frame (the
+// page reads it then, so it stays as it is until the next call).
+void page_show_picture(const uint8_t* rgba);
+// Mode 13h is on (1) or the screen is back in text mode (0).
+void page_video(int graphics);
+
+// The audio clock in frames, or -1 when the page has no running sound; its frames a second.
+double page_audio_frame();
+int page_audio_rate();
+// Seconds between the audio clock and the loudspeaker (the browser's and the device's latency).
+double page_audio_latency();
+// Plays n samples from frame `startFrame` of the audio clock.
+void page_audio_play(const float* samples, int n, double startFrame);
+
+// Console text of the program, UTF-8.
+void page_console(const char* text, int n, int error);
+// Puts the files the program has written in its folder into the page's lasting storage, and
+// waits until they are there.
+void page_keep_files();
+}

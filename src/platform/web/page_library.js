@@ -1,0 +1,173 @@
+// The page's side of the browser machine (page.h): sleeping while the browser runs its event
+// loop, the canvas, the audio clock, the console and the kept files.
+//
+// The page's own script hands the module what a run needs: Module.audioContext (started by the
+// player's click), Module.onConsole(text, error), Module.onVideo(graphics), Module.onPicture()
+// after a picture is drawn, and Module.keepFiles() (a promise).
+
+var PageLibrary = {
+  $Page: {
+    PICTURE_BYTES: 320 * 200 * 4,
+    wake: null,        // ends the present sleep
+    wakeSoon: false,   // input came while the machine was not asleep: the next sleep is short
+    yielded: null,     // what runs when the browser gives the machine its turn back
+    channel: null,
+    pending: 0,        // address of the picture to draw at the next animation frame
+    frameAsked: false,
+    source: null,      // the picture at 320 x 200
+    sourceData: null,
+
+    canvas: function () { return document.getElementById('picture'); },
+
+    // The browser's next turn without the delay of a timer.
+    yieldNow: function (then) {
+      if (!Page.channel) {
+        Page.channel = new MessageChannel();
+        Page.channel.port1.onmessage = function () {
+          var f = Page.yielded;
+          Page.yielded = null;
+          if (f) f();
+        };
+      }
+      Page.yielded = then;
+      Page.channel.port2.postMessage(0);
+    },
+
+    draw: function () {
+      Page.frameAsked = false;
+      var canvas = Page.canvas();
+      if (!canvas || !Page.source) return;
+      if (Page.pending) {
+        Page.sourceData.data.set(HEAPU8.subarray(Page.pending, Page.pending + Page.PICTURE_BYTES));
+        Page.source.getContext('2d').putImageData(Page.sourceData, 0, 0);
+        Page.pending = 0;
+      }
+      // Whole pixels, nearest neighbour; the browser scales the canvas to its place smoothly.
+      var context = canvas.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      context.drawImage(Page.source, 0, 0, canvas.width, canvas.height);
+      if (Module['onPicture']) Module['onPicture']();
+    },
+
+    askFrame: function () {
+      if (Page.frameAsked) return;
+      Page.frameAsked = true;
+      requestAnimationFrame(Page.draw);
+    },
+
+    audio: function () {
+      var a = Module['audioContext'];
+      return a && a.state === 'running' ? a : null;
+    },
+  },
+
+  page_sleep: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var done = false;
+      var timer = null;
+      var end = function () {
+        if (done) return;
+        done = true;
+        if (timer !== null) clearTimeout(timer);
+        Page.wake = null;
+        wakeUp();
+      };
+      Page.wake = end;
+      if (Page.wakeSoon) {
+        Page.wakeSoon = false;
+        ms = 0;
+      }
+      if (ms > 0) timer = setTimeout(end, ms);
+      else Page.yieldNow(end);
+    });
+  },
+
+  page_wake: function () {
+    // Called from the machine's own event handler: the sleeper wakes once that has returned.
+    if (Page.wake) Promise.resolve().then(Page.wake);
+    else Page.wakeSoon = true;
+  },
+
+  page_area: function (rect, pixelRatio) {
+    var area = document.getElementById('screen');
+    var r = area ? area.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+    HEAP32[rect >> 2] = Math.round(r.left);
+    HEAP32[(rect >> 2) + 1] = Math.round(r.top);
+    HEAP32[(rect >> 2) + 2] = Math.round(r.width);
+    HEAP32[(rect >> 2) + 3] = Math.round(r.height);
+    HEAPF64[pixelRatio >> 3] = window.devicePixelRatio || 1;
+  },
+
+  page_place_canvas: function (x, y, w, h, canvasW, canvasH) {
+    var canvas = Page.canvas();
+    if (!canvas) return;
+    canvas.style.left = x + 'px';
+    canvas.style.top = y + 'px';
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    if (canvas.width !== canvasW) canvas.width = canvasW;
+    if (canvas.height !== canvasH) canvas.height = canvasH;
+    if (Page.source) Page.askFrame();
+  },
+
+  page_show_picture: function (rgba) {
+    if (!Page.source) {
+      Page.source = document.createElement('canvas');
+      Page.source.width = 320;
+      Page.source.height = 200;
+      Page.sourceData = new ImageData(320, 200);
+    }
+    Page.pending = rgba;
+    Page.askFrame();
+  },
+
+  page_video: function (graphics) {
+    if (Module['onVideo']) Module['onVideo'](!!graphics);
+  },
+
+  page_audio_frame: function () {
+    var a = Page.audio();
+    return a ? Math.floor(a.currentTime * a.sampleRate) : -1;
+  },
+
+  page_audio_rate: function () {
+    var a = Page.audio();
+    return a ? a.sampleRate : 0;
+  },
+
+  page_audio_latency: function () {
+    var a = Page.audio();
+    return a ? (a.baseLatency || 0) + (a.outputLatency || 0) : 0;
+  },
+
+  page_audio_play: function (samples, n, startFrame) {
+    var a = Page.audio();
+    if (!a || n <= 0) return;
+    var buffer = a.createBuffer(1, n, a.sampleRate);
+    buffer.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + n), 0);
+    var source = a.createBufferSource();
+    source.buffer = buffer;
+    source.connect(a.destination);
+    source.start(startFrame / a.sampleRate);
+  },
+
+  page_console: function (text, n, error) {
+    var s = UTF8ToString(text, n);
+    if (Module['onConsole']) Module['onConsole'](s, !!error);
+    else if (error) err(s);
+    else out(s);
+  },
+
+  page_keep_files: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var keep = Module['keepFiles'] ? Module['keepFiles']() : Promise.resolve();
+      Promise.resolve(keep).then(function () { wakeUp(); }, function (e) {
+        err('karmu: the files could not be kept: ' + e);
+        wakeUp();
+      });
+    });
+  },
+};
+
+autoAddDeps(PageLibrary, '$Page');
+mergeInto(LibraryManager.library, PageLibrary);

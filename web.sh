@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the game's web page into build-web/site/ and serves it on 127.0.0.1 (PORT, default 8000).
+#   ./web.sh               build, then serve until Ctrl+C
+#   ./web.sh --build-only  only build
+# The site is static: any web server can host build-web/site/ as it is. The page's query string
+# carries the game's switches: index.html?args=/G
+set -euo pipefail
+cd "$(dirname "$0")"
+build_only=false
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=true ;;
+  *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
+source scripts/packages.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+jobs="${JOBS:-$(nproc)}"
+# Emscripten's tools find Debian's JavaScript modules (acorn) here.
+export NODE_PATH=/usr/share/nodejs
+
+# The pictures and the music, drawn and composed by the native make_assets.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j"$jobs" --target game_assets
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKARMU_GAME_FILES="$PWD/build/game" > /dev/null
+cmake --build build-web -j"$jobs"
+echo "The page is in build-web/site/"
+$build_only && exit 0
+
+port="${PORT:-8000}"
+echo "Serving the game at http://127.0.0.1:$port/ (Ctrl+C ends)"
+exec python3 - "$port" build-web/site <<'PY'
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[2])
+handler.func.extensions_map[".wasm"] = "application/wasm"
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), handler).serve_forever()
+PY
