@@ -9,6 +9,18 @@ namespace pc {
 namespace {
 VirtualPc* currentPc = nullptr;
 Host noHost;
+
+// Marks a service call's own step for as long as it lives.
+class ServiceStep {
+ public:
+  explicit ServiceStep(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ServiceStep() { flag_ = false; }
+  ServiceStep(const ServiceStep&) = delete;
+  ServiceStep& operator=(const ServiceStep&) = delete;
+
+ private:
+  bool& flag_;
+};
 }  // namespace
 
 void Host::idle(VirtualPc& pc, Clocks next) { pc.advance_to(next); }
@@ -97,8 +109,11 @@ void VirtualPc::service_point() {
   scheduler_.charge_call();
   if (pic_.in_interrupt()) return;
   keyboard_.load_next_if_read();
-  scheduler_.advance_to(scheduler_.now());
-  host_.service_call(*this);
+  {
+    ServiceStep step(atServiceCall_);
+    scheduler_.advance_to(scheduler_.now());
+    host_.service_call(*this);
+  }
   if (closeRequested_ && !closeThrown_) {
     closeThrown_ = true;
     throw CloseRequest{};
@@ -169,27 +184,36 @@ void VirtualPc::bios_keyboard_interrupt() { current().keyboard_.bios_interrupt()
 // ---- input ---------------------------------------------------------------------------------------------
 
 void VirtualPc::input_mouse(int x, int y, int buttons) {
+  observe({Input::MOUSE, x, y, buttons, 0});
   mouse_.report(x, y, buttons);
   scheduler_.note_input_event();
   pic_.raise(IRQ_CASCADE);
 }
 
 void VirtualPc::input_scancode(uint8_t code) {
+  observe({Input::SCANCODE, 0, 0, 0, code});
+  receive_scancode(code);
+}
+
+void VirtualPc::receive_scancode(uint8_t code) {
   scheduler_.note_input_event();
   keyboard_.receive(code);
 }
 
 void VirtualPc::input_key_press(uint16_t key) {
-  if (is_extended(key)) input_scancode(SCAN_EXTENDED);
-  input_scancode(static_cast<uint8_t>(key & 0x7F));
+  observe({Input::KEY_PRESS, 0, 0, 0, key});
+  if (is_extended(key)) receive_scancode(SCAN_EXTENDED);
+  receive_scancode(static_cast<uint8_t>(key & 0x7F));
 }
 
 void VirtualPc::input_key_release(uint16_t key) {
-  if (is_extended(key)) input_scancode(SCAN_EXTENDED);
-  input_scancode(static_cast<uint8_t>((key & 0x7F) | SCAN_BREAK));
+  observe({Input::KEY_RELEASE, 0, 0, 0, key});
+  if (is_extended(key)) receive_scancode(SCAN_EXTENDED);
+  receive_scancode(static_cast<uint8_t>((key & 0x7F) | SCAN_BREAK));
 }
 
 bool VirtualPc::request_close() {
+  observe({Input::CLOSE, 0, 0, 0, 0});
   const bool second = closeRequested_;
   closeRequested_ = true;
   scheduler_.note_input_event();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,21 @@ class VirtualPc {
   bool request_close();
   bool close_requested() const { return closeRequested_; }
 
+  // ---- watching the input (a demo recorder) ----
+  // One input call, as a host made it.
+  struct Input {
+    enum Kind : uint8_t { MOUSE, KEY_PRESS, KEY_RELEASE, SCANCODE, CLOSE };
+    Kind kind;
+    int x = 0, y = 0, buttons = 0;  // MOUSE
+    uint16_t key = 0;               // KEY_PRESS, KEY_RELEASE: the key; SCANCODE: the byte
+  };
+  // Called with every input call, at now() and before the input takes effect. An empty function
+  // (the default) watches nothing.
+  void set_input_observer(std::function<void(const Input&)> observer) { inputObserver_ = std::move(observer); }
+  // True while a service call's own step runs (its time passing, what falls due in it, the host's
+  // service_call); false while a host lets time pass in an idle poll or a wait, and outside calls.
+  bool at_service_call() const { return atServiceCall_; }
+
   // ---- the program's side (pc.cpp) ----
   enum class Call : uint8_t { OTHER, POLL_CLOCK, POLL_KEYBOARD, POLL_MOUSE, POLL_PORT60, POLL_IDLE };
   // The guard of every service call; returns the virtual PC it acts on.
@@ -111,6 +127,10 @@ class VirtualPc {
   void service_point();
   void poll_point(PollKind kind);
   void route(uint16_t first, uint16_t last, PortDevice& device);
+  void observe(const Input& input) {
+    if (inputObserver_) inputObserver_(input);
+  }
+  void receive_scancode(uint8_t code);
   static void bios_timer_interrupt();
   static void bios_keyboard_interrupt();
 
@@ -131,6 +151,8 @@ class VirtualPc {
   std::array<InterruptService*, 256> services_{};
   bool closeRequested_ = false;
   bool closeThrown_ = false;
+  bool atServiceCall_ = false;
+  std::function<void(const Input&)> inputObserver_;
   VirtualPc* previous_ = nullptr;
 };
 
