@@ -43,6 +43,7 @@ class Scheduler {
   Clocks now() const { return now_; }
   // Virtual clocks each service call takes, and the short pause of delay(0).
   void set_call_cost(Clocks c) { callCost_ = c; }
+  Clocks call_cost() const { return callCost_; }
   void charge_call() { now_ += callCost_; }
   // Runs every event due up to `t` and sets the time to t (never back).
   void advance_to(Clocks t);
