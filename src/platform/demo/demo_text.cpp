@@ -288,10 +288,10 @@ std::string parse_demo(const std::string& text, const std::string& program, Demo
   demo = Demo{};
   // The format version first: a later version may lay out even its checksum otherwise.
   const std::string_view all(text);
-  std::string_view first = all.substr(0, all.find('\n'));
-  if (!first.empty() && first.back() == '\r') return "damaged (its lines end in CR LF, as a copy in text mode makes them)";
+  const std::string_view first = all.substr(0, all.find('\n'));
   const std::string magic = std::string(MAGIC) + " ";
   if (first.substr(0, magic.size()) != magic) return "not a Karmu demo";
+  if (first.back() == '\r') return "damaged (its lines end in CR LF, as a copy in text mode makes them)";
   const std::string_view version = first.substr(magic.size());
   if (version.empty() || version.find_first_not_of("0123456789") != std::string_view::npos) {
     return "not a Karmu demo";
