@@ -15,3 +15,5 @@ ensure_packages() {
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev)
 TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick)
+# The Debian package: CPack names its dependencies with dpkg-shlibdeps and finds the programs with file.
+PACKAGE_PACKAGES=(dpkg-dev file)
