@@ -132,7 +132,7 @@ TEST(DemoPlayer, DeliversEachInputInItsStepAndSaysWhenAMomentIsMissed) {
       {"an input of a service call a clock late", [](pc::Demo& x) { x.inputs[0].time = 3; },
        "out of step at 0.000 s, input 1 of 2 (mouse): its moment was 0.000 s"},
       {"an input of a poll while the program computes", [](pc::Demo& x) { x.inputs[1].time = 1001; },
-       "input 2 of 2 (key press): its moment was 0.001 s"},
+       "input 2 of 2 (press): its moment was 0.001 s"},
       {"the key never pressed", [](pc::Demo& x) { x.inputs.erase(x.inputs.begin() + 1, x.inputs.end()); },
        "out of step at the end (59.979 s): the program did not end within a minute of its recorded end"},
   };

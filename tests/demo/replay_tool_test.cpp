@@ -2,10 +2,6 @@
 // outputs asked for, and every demo it cannot play refused with one line and status 2.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -13,37 +9,17 @@
 
 #include "demo_game.h"
 #include "platform/export/export.h"
+#include "support/program_run.h"
 #include "support/test_folder.h"
 
 namespace {
 
 using namespace demotest;
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// karmu_replay with `args`, its output caught in `folder`.
-ToolRun run_tool(const TestFolder& folder, const std::vector<std::string>& args) {
-  const std::string out = (folder / "tool.out").string(), err = (folder / "tool.err").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) ::_exit(120);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(KARMU_REPLAY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KARMU_REPLAY, argv.data());
-    ::_exit(121);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), folder.read("tool.out"),
-          folder.read("tool.err")};
+// karmu_replay with `args`, run in `folder`.
+ProgramRun run_tool(const TestFolder& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), KARMU_REPLAY);
+  return run_to_end(folder.path(), args);
 }
 
 // A recorded game: the game files and the demo in one folder.
@@ -68,7 +44,7 @@ TEST(ReplayTool, PlaysARecordedGameToItsEndWithTheOutputsAskedFor) {
   const RecordedFolder& r = recorded();
   ASSERT_EQ(r.recording.status, 0);
   TestFolder out;
-  const ToolRun run = run_tool(out, {"--data", r.folder.path().string(), "--screenshot", "20", (out / "at20.png").string(),
+  const ProgramRun run = run_tool(out, {"--data", r.folder.path().string(), "--screenshot", "20", (out / "at20.png").string(),
                                  "--screenshot", "end", (out / "end.png").string(), "--wav", (out / "sound.wav").string(),
                                  "--statistics", (out / "karmu.til").string(), r.demoFile});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -142,7 +118,7 @@ TEST(ReplayTool, RefusesWhatItCannotPlayWithOneLineAndStatus2) {
       args.push_back(a == "STATS" || a == "WAV" || a == "SHOT" ? (folder / a).string() : a);
     }
     if (std::string(c.what) != "a missing value") args.push_back(demo);
-    const ToolRun run = run_tool(folder, args);
+    const ProgramRun run = run_tool(folder, args);
     std::string says = c.says;
     if (says.rfind("DEMO", 0) == 0) says = demo + says.substr(4);
     EXPECT_EQ(run.status, 2) << c.what;
@@ -159,7 +135,7 @@ TEST(ReplayTool, RefusesWhatItCannotPlayWithOneLineAndStatus2) {
 TEST(ReplayTool, NamesAnOutputItCannotWrite) {
   const RecordedFolder& r = recorded();
   TestFolder folder;
-  const ToolRun run = run_tool(folder, {"--data", r.folder.path().string(), "--statistics", "/nonexistent/karmu.til", r.demoFile});
+  const ProgramRun run = run_tool(folder, {"--data", r.folder.path().string(), "--statistics", "/nonexistent/karmu.til", r.demoFile});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("karmu_replay: cannot write /nonexistent/karmu.til (", 0), 0u) << run.err;
 }

@@ -4,10 +4,6 @@
 // files and names its dependencies.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,43 +13,12 @@
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
 #include "platform/headless.h"
+#include "support/program_run.h"
 #include "support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// `argv` run in `folder` with `env` added, its output caught beside the folder.
-ProgramRun run_in(const fs::path& folder, const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-  static TestFolder outputs;
-  const std::string out = (outputs / "out.txt").string(), err = (outputs / "err.txt").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(120);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) ::_exit(121);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(122);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), outputs.read("out.txt"),
-          outputs.read("err.txt")};
-}
 
 std::string read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -63,7 +28,7 @@ std::string read(const fs::path& file) {
 // The build installed into a prefix of its own, once for the tests of this program.
 const fs::path& installed() {
   static TestFolder prefix;
-  static const int status = run_in(prefix.path(), {CMAKE_PROGRAM, "--install", KARMU_BUILD_DIR, "--prefix", prefix.path().string()}).status;
+  static const int status = run_to_end(prefix.path(), {CMAKE_PROGRAM, "--install", KARMU_BUILD_DIR, "--prefix", prefix.path().string()}).status;
   EXPECT_EQ(status, 0);
   return prefix.path();
 }
@@ -112,11 +77,11 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
   const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string()};
   const std::string finnishHelp = "Parametrit:  /? --> T\xc3\xa4m\xc3\xa4 opasteruutu\n";
 
-  const ProgramRun version = run_in(empty.path(), {karmu, "--version"}, env);
+  const ProgramRun version = run_to_end(empty.path(), {karmu, "--version"}, env);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "karmu " KARMU_VERSION "\n");
 
-  const ProgramRun help = run_in(empty.path(), {karmu, "--help"}, env);
+  const ProgramRun help = run_to_end(empty.path(), {karmu, "--help"}, env);
   EXPECT_EQ(help.status, 0) << help.err;
   const size_t options = help.out.find("  --record FILE");
   const size_t game = help.out.find(finnishHelp);
@@ -124,12 +89,12 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
   EXPECT_NE(game, std::string::npos) << help.out;
   EXPECT_LT(options, game) << "the port's options come before the game's help";
 
-  const ProgramRun switchHelp = run_in(empty.path(), {karmu, "/?"}, env);
+  const ProgramRun switchHelp = run_to_end(empty.path(), {karmu, "/?"}, env);
   EXPECT_EQ(switchHelp.status, 0) << switchHelp.err;
   EXPECT_EQ(switchHelp.out.rfind("\nKarmu versio 1.0", 0), 0u) << switchHelp.out;
   EXPECT_NE(switchHelp.out.find(finnishHelp), std::string::npos);
 
-  const ProgramRun bad = run_in(empty.path(), {karmu, "--colour"}, env);
+  const ProgramRun bad = run_to_end(empty.path(), {karmu, "--colour"}, env);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "karmu: unknown option --colour (karmu --help lists the options)\n");
   EXPECT_EQ(bad.out, "");
@@ -156,7 +121,7 @@ TEST(Install, InstalledReplayFindsTheInstalledPictures) {
   game.write("closed.demo", pc::format_demo(recorder.demo()));
 
   TestFolder empty;
-  const ProgramRun run = run_in(empty.path(), {(prefix / "bin/karmu_replay").string(), (game / "closed.demo").string()});
+  const ProgramRun run = run_to_end(empty.path(), {(prefix / "bin/karmu_replay").string(), (game / "closed.demo").string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("the recorded game to its end (1 inputs, "), std::string::npos) << run.out << run.err;
   EXPECT_TRUE(fs::is_empty(empty.path()));
@@ -164,15 +129,15 @@ TEST(Install, InstalledReplayFindsTheInstalledPictures) {
 
 TEST(Install, DebianPackageHoldsTheInstalledFilesAndNamesItsDependencies) {
   TestFolder out;
-  const ProgramRun pack = run_in(out.path(), {CPACK_PROGRAM, "--config", std::string(KARMU_BUILD_DIR) + "/CPackConfig.cmake",
+  const ProgramRun pack = run_to_end(out.path(), {CPACK_PROGRAM, "--config", std::string(KARMU_BUILD_DIR) + "/CPackConfig.cmake",
                                               "-G", "DEB", "-B", out.path().string()});
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   const fs::path deb = out / ("karmu_" KARMU_VERSION "_" + [] {
-                         std::string arch = run_in(".", {"/usr/bin/dpkg", "--print-architecture"}).out;
+                         std::string arch = run_to_end(".", {"/usr/bin/dpkg", "--print-architecture"}).out;
                          return arch.substr(0, arch.find('\n'));
                        }() + ".deb");
   ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
-  const ProgramRun fields = run_in(out.path(), {"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version", "Section", "Depends"});
+  const ProgramRun fields = run_to_end(out.path(), {"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version", "Section", "Depends"});
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: karmu\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: " KARMU_VERSION "\n"), std::string::npos) << fields.out;
@@ -180,7 +145,7 @@ TEST(Install, DebianPackageHoldsTheInstalledFilesAndNamesItsDependencies) {
   for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"}) {
     EXPECT_NE(fields.out.find(library), std::string::npos) << library << " in " << fields.out;
   }
-  const ProgramRun contents = run_in(out.path(), {"/usr/bin/dpkg-deb", "--contents", deb.string()});
+  const ProgramRun contents = run_to_end(out.path(), {"/usr/bin/dpkg-deb", "--contents", deb.string()});
   ASSERT_EQ(contents.status, 0) << contents.err;
   for (const std::string& file : installed_files()) {
     EXPECT_NE(contents.out.find(" ./usr/" + file + "\n"), std::string::npos) << file;

@@ -50,6 +50,9 @@ struct DemoInput {
   uint64_t screen = 0;            // screen_print at that moment
 };
 
+// The word of the demo's text for a kind of input ("mouse", "press", ...).
+const char* input_kind_word(DemoInput::Kind kind);
+
 // A data file the program reads, by its fingerprint.
 struct DataPrint {
   std::string name;

@@ -38,19 +38,8 @@ std::string hex(uint64_t v, int digits) {
   return text;
 }
 
-const char* kind_word(DemoInput::Kind kind) {
-  switch (kind) {
-    case DemoInput::MOUSE: return "mouse";
-    case DemoInput::PRESS: return "press";
-    case DemoInput::RELEASE: return "release";
-    case DemoInput::SCANCODE: return "scancode";
-    case DemoInput::CLOSE: return "close";
-  }
-  return "?";
-}
-
 std::string input_line(const DemoInput& in) {
-  std::string line = std::string(kind_word(in.kind)) + " " + std::to_string(in.time) + (in.atCall ? " c" : " w");
+  std::string line = std::string(input_kind_word(in.kind)) + " " + std::to_string(in.time) + (in.atCall ? " c" : " w");
   if (in.kind == DemoInput::MOUSE) {
     line += " " + std::to_string(in.x) + " " + std::to_string(in.y) + " " + std::to_string(in.buttons);
   } else if (in.kind != DemoInput::CLOSE) {
@@ -192,13 +181,10 @@ void read_files(Lines& lines, const std::string& when, std::vector<PlayerFile>& 
 }
 
 bool read_input(Lines& lines, DemoInput& in, Clocks since) {
-  static const std::pair<std::string_view, DemoInput::Kind> KINDS[] = {
-      {"mouse", DemoInput::MOUSE}, {"press", DemoInput::PRESS}, {"release", DemoInput::RELEASE},
-      {"scancode", DemoInput::SCANCODE}, {"close", DemoInput::CLOSE}};
   const std::string_view key = lines.peek();
   bool found = false;
-  for (const auto& [word, kind] : KINDS) {
-    if (key == word) in.kind = kind, found = true;
+  for (DemoInput::Kind kind : {DemoInput::MOUSE, DemoInput::PRESS, DemoInput::RELEASE, DemoInput::SCANCODE, DemoInput::CLOSE}) {
+    if (key == input_kind_word(kind)) in.kind = kind, found = true;
   }
   if (!found) return false;
   const size_t values = in.kind == DemoInput::MOUSE ? 3 : in.kind == DemoInput::CLOSE ? 0 : 1;
@@ -260,6 +246,17 @@ void read_body(Lines& lines, Demo& demo) {
 }
 
 }  // namespace
+
+const char* input_kind_word(DemoInput::Kind kind) {
+  switch (kind) {
+    case DemoInput::MOUSE: return "mouse";
+    case DemoInput::PRESS: return "press";
+    case DemoInput::RELEASE: return "release";
+    case DemoInput::SCANCODE: return "scancode";
+    case DemoInput::CLOSE: return "close";
+  }
+  return "?";
+}
 
 std::string format_demo(const Demo& demo) {
   std::string text = std::string(MAGIC) + " " + std::to_string(DEMO_FORMAT_VERSION) + "\n";

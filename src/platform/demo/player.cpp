@@ -14,17 +14,6 @@ std::string seconds(Clocks t) {
   return text;
 }
 
-const char* kind_name(DemoInput::Kind kind) {
-  switch (kind) {
-    case DemoInput::MOUSE: return "mouse";
-    case DemoInput::PRESS: return "key press";
-    case DemoInput::RELEASE: return "key release";
-    case DemoInput::SCANCODE: return "scan code";
-    case DemoInput::CLOSE: return "close request";
-  }
-  return "input";
-}
-
 }  // namespace
 
 DemoPlayer::DemoPlayer(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) {}
@@ -62,7 +51,7 @@ void DemoPlayer::deliver(const DemoInput& in) {
   }
   if (!what.empty()) {
     out_of_step(now, "input " + std::to_string(next_ + 1) + " of " + std::to_string(demo_.inputs.size()) + " (" +
-                         kind_name(in.kind) + "): " + what);
+                         input_kind_word(in.kind) + "): " + what);
   }
   ++next_;
   switch (in.kind) {
