@@ -112,7 +112,6 @@ int main(int argc, char** argv) {
     std::fputs(pc::version_text().c_str(), stdout);
     return 0;
   }
-  if (!options.replay.empty()) return replay(options);
 
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
@@ -127,6 +126,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return machine.run_program(karmu_main, {"/?"});
   }
+  if (!options.replay.empty()) return replay(options);
   machine.set_settings({options.fullscreen, options.scale, options.mute, folder});
   if (!options.record.empty()) return record(machine, options, folder);
   return machine.run_program(karmu_main, options.programArgs);

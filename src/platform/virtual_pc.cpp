@@ -13,13 +13,14 @@ Host noHost;
 // Marks a service call's own step for as long as it lives.
 class ServiceStep {
  public:
-  explicit ServiceStep(bool& flag) : flag_(flag) { flag_ = true; }
-  ~ServiceStep() { flag_ = false; }
+  explicit ServiceStep(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~ServiceStep() { flag_ = was_; }
   ServiceStep(const ServiceStep&) = delete;
   ServiceStep& operator=(const ServiceStep&) = delete;
 
  private:
   bool& flag_;
+  bool was_;
 };
 }  // namespace
 

@@ -76,19 +76,24 @@ TEST(DemoRecorder, TakesEveryInputCallWithItsMomentStepAndState) {
   EXPECT_EQ(d.end.status, 7);
   EXPECT_EQ(d.end.time, m.now());
   EXPECT_EQ(d.end.figures, std::vector<std::string>{"figure 1"});
-  EXPECT_TRUE(recorder.replayable());
+  EXPECT_TRUE(d.ownGenerator);
   const size_t before = d.inputs.size();
   m.pc().input_mouse(1, 1, 0);
   EXPECT_EQ(recorder.demo().inputs.size(), before) << "a finished recorder watches no more";
 }
 
-TEST(DemoRecorder, KnowsARunWithAnotherGeneratorCannotBeReplayed) {
+TEST(DemoRecorder, SaysWhenTheRunHadAnotherRandomGeneratorAndNoReplayTakesIt) {
   pc::HeadlessMachine m;
   pc::DemoRecorder recorder(m.pc(), {});
   m.pc().runtime().set_rand_source([] { return 4; });
   m.run_program([](int, char**) { return pc::rand(); }, {});
   recorder.finish(0, {}, {});
-  EXPECT_FALSE(recorder.replayable());
+  EXPECT_FALSE(recorder.demo().ownGenerator);
+  const std::string text = pc::format_demo(recorder.demo());
+  EXPECT_NE(text.find("\nrandom other\n"), std::string::npos);
+  pc::Demo back;
+  EXPECT_EQ(pc::parse_demo(text, pc::program_version(), back),
+            "recorded with another random generator than the program's own, which no replay has");
 }
 
 // Draws 1000 random numbers (service calls that are not polls), then polls the keyboard until a key

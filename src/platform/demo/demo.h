@@ -83,7 +83,8 @@ struct Demo {
   std::string program;                // the program's version
   int64_t startTime = 0;              // the DOS clock at the start, Unix seconds
   Clocks callCost = 0;
-  std::vector<std::string> options;   // the window options, for the reader ("--scale 3")
+  bool ownGenerator = true;           // the program's own random generator drew its numbers
+  std::vector<std::string> options;   // the window options, for the reader ("--scale=3")
   std::vector<std::string> args;      // the program's arguments
   std::vector<DataPrint> data;
   std::vector<PlayerFile> files;      // the player's files as the run found them
@@ -95,7 +96,8 @@ struct Demo {
 std::string format_demo(const Demo& demo);
 // Reads a demo written by format_demo for `program` (the version running now). Returns "" when
 // it is good, else why it is refused: "not a Karmu demo", "damaged (...)", "truncated ...",
-// "a demo of format version N ...", "recorded by karmu X ...".
+// "a demo of format version N ...", "recorded by karmu X ...", "recorded with another random
+// generator ...".
 std::string parse_demo(const std::string& text, const std::string& program, Demo& demo);
 
 // The version of this program, as demos name it.

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <limits>
 #include <string_view>
 
 #include "platform/demo/demo.h"
@@ -136,7 +135,7 @@ template <class T>
 T number(Lines& lines, std::string_view word, int base = 10) {
   T value{};
   const auto r = std::from_chars(word.data(), word.data() + word.size(), value, base);
-  if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size() || word[0] == '+') {
+  if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size()) {
     lines.fail("\"" + std::string(word) + "\" is not a number");
   }
   return value;
@@ -212,7 +211,9 @@ void read_body(Lines& lines, Demo& demo) {
   demo.program = std::string(lines.take("program", 2)[1]);
   demo.startTime = number<int64_t>(lines, lines.take("start-time", 2)[1]);
   demo.callCost = number<Clocks>(lines, lines.take("call-cost", 2)[1]);
-  if (lines.take("random", 2)[1] != "program") lines.fail("a random generator other than the program's");
+  const std::string_view generator = lines.take("random", 2)[1];
+  if (generator != "program" && generator != "other") lines.fail("\"" + std::string(generator) + "\" is no random generator");
+  demo.ownGenerator = generator == "program";
   while (lines.peek() == "option") demo.options.push_back(text_of(lines, lines.take("option", 2, true)[1]));
   while (lines.peek() == "arg") demo.args.push_back(text_of(lines, lines.take("arg", 2, true)[1]));
   while (lines.peek() == "data") {
@@ -263,7 +264,7 @@ std::string format_demo(const Demo& demo) {
   text += "program " + demo.program + "\n";
   text += "start-time " + std::to_string(demo.startTime) + "\n";
   text += "call-cost " + std::to_string(demo.callCost) + "\n";
-  text += "random program\n";
+  text += demo.ownGenerator ? "random program\n" : "random other\n";
   for (const std::string& o : demo.options) text += "option " + escape(o) + "\n";
   for (const std::string& a : demo.args) text += "arg " + escape(a) + "\n";
   for (const DataPrint& p : demo.data) {
@@ -323,12 +324,13 @@ std::string parse_demo(const std::string& text, const std::string& program, Demo
     demo = Demo{};
     return d.reason;
   }
-  if (demo.program != program) {
-    const std::string recorded = demo.program;
-    demo = Demo{};
-    return "recorded by karmu " + recorded + "; this is karmu " + program;
+  std::string refused;
+  if (demo.program != program) refused = "recorded by karmu " + demo.program + "; this is karmu " + program;
+  if (refused.empty() && !demo.ownGenerator) {
+    refused = "recorded with another random generator than the program's own, which no replay has";
   }
-  return "";
+  if (!refused.empty()) demo = Demo{};
+  return refused;
 }
 
 }  // namespace pc

@@ -14,6 +14,18 @@ std::string seconds(Clocks t) {
   return text;
 }
 
+// The name of the first file of `got` that is not as in `want`; "" when all are.
+std::string first_other_file(const std::vector<PlayerFile>& got, const std::vector<PlayerFile>& want) {
+  for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
+    if (i >= got.size()) return want[i].name;
+    if (i >= want.size() || got[i].name != want[i].name || got[i].present != want[i].present ||
+        got[i].content != want[i].content) {
+      return got[i].name;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 DemoPlayer::DemoPlayer(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) {}
@@ -42,8 +54,6 @@ void DemoPlayer::deliver(const DemoInput& in) {
   std::string what;
   if (now != in.time) {
     what = "its moment was " + seconds(in.time);
-  } else if (pc_.at_service_call() != in.atCall) {
-    what = in.atCall ? "it came in a service call, now in a wait" : "it came in a wait, now in a service call";
   } else if (pc_.runtime().rand_state() != in.rand) {
     what = "the random numbers differ";
   } else if (screen_print(pc_.vga()) != in.screen) {
@@ -91,13 +101,8 @@ const std::string& DemoPlayer::check_end(int status, const std::vector<std::stri
     what = "the screen differs";
   } else if (fnv1a(runtime.console_output().data(), runtime.console_output().size()) != end.console) {
     what = "the text printed differs";
-  } else {
-    for (size_t i = 0; i < files.size() || i < end.files.size(); ++i) {
-      const bool same = i < files.size() && i < end.files.size() && files[i].name == end.files[i].name &&
-                        files[i].present == end.files[i].present && files[i].content == end.files[i].content;
-      if (!same) what = "the player's file " + (i < end.files.size() ? end.files[i].name : files[i].name) + " differs";
-      if (!same) break;
-    }
+  } else if (const std::string name = first_other_file(files, end.files); !name.empty()) {
+    what = "the player's file " + name + " differs";
   }
   if (!what.empty()) failure_ = "out of step at the end (" + seconds(pc_.now()) + "): " + what;
   return failure_;

@@ -30,7 +30,7 @@ void DemoRecorder::input(const VirtualPc::Input& in) {
   d.key = in.key;
   d.rand = pc_.runtime().rand_state();
   d.screen = screen_print(pc_.vga());
-  ownGenerator_ = ownGenerator_ && pc_.runtime().own_generator();
+  demo_.ownGenerator = demo_.ownGenerator && pc_.runtime().own_generator();
   demo_.inputs.push_back(d);
 }
 
@@ -38,7 +38,7 @@ void DemoRecorder::finish(int status, std::vector<std::string> figures, std::vec
   pc_.set_input_observer(nullptr);
   watching_ = false;
   const Runtime& runtime = pc_.runtime();
-  ownGenerator_ = ownGenerator_ && runtime.own_generator();
+  demo_.ownGenerator = demo_.ownGenerator && runtime.own_generator();
   demo_.startTime = runtime.start_time();
   demo_.callCost = pc_.scheduler().call_cost();
   DemoEnd& end = demo_.end;

@@ -26,16 +26,12 @@ class DemoRecorder {
   // time, the call cost and the end state from the virtual PC, and stops watching.
   void finish(int status, std::vector<std::string> figures, std::vector<PlayerFile> files);
   const Demo& demo() const { return demo_; }
-  // False when the program had another random generator than its own: such a run cannot be
-  // replayed.
-  bool replayable() const { return ownGenerator_; }
 
  private:
   void input(const VirtualPc::Input& in);
 
   VirtualPc& pc_;
   Demo demo_;
-  bool ownGenerator_ = true;
   bool watching_ = true;
 };
 

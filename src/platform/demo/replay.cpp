@@ -51,7 +51,7 @@ std::string prepare_replay_folder(const Demo& demo, const std::filesystem::path&
 ReplayMachine::ReplayMachine(const Demo& demo) : demo_(demo), player_(pc(), demo) {
   pc().runtime().set_start_time(demo.startTime);
   pc().scheduler().set_call_cost(demo.callCost);
-  set_time_limit(demo.end.time + OVERTIME);
+  set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
 }
 
 void ReplayMachine::at_call_after(Clocks t, std::function<void(ReplayMachine&)> action) {
