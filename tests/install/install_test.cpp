@@ -74,7 +74,9 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
   const fs::path& prefix = installed();
   TestFolder empty, home;
   const std::string karmu = (prefix / "bin/karmu").string();
-  const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string()};
+  // No display: nothing may open a window.
+  const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "DISPLAY", "WAYLAND_DISPLAY"};
   const std::string finnishHelp = "Parametrit:  /? --> T\xc3\xa4m\xc3\xa4 opasteruutu\n";
 
   const ProgramRun version = run_to_end(empty.path(), {karmu, "--version"}, env);
