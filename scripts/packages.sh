@@ -23,3 +23,5 @@ WEB_TEST_PACKAGES=(chromium)
 ensure_npm() {
   command -v npm > /dev/null || ensure_packages npm
 }
+# The Debian package: CPack names its dependencies with dpkg-shlibdeps and finds the programs with file.
+PACKAGE_PACKAGES=(dpkg-dev file)

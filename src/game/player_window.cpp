@@ -1,16 +1,133 @@
-// The game for players: the program on the window machine, in the current folder.
+// The game for players: the port's options, then the program on the window machine, in the
+// current folder.
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/main.h"
+#include "game/outcome.h"
+#include "platform/demo/recorder.h"
+#include "platform/sdl/options.h"
 #include "platform/sdl/window_machine.h"
 
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int STATUS_DEMO_NOT_WRITTEN = 1;
+
+// A demo file, written beside its place first and put there whole: a run that ends early or a
+// disk that fills up leaves whatever was there before.
+class DemoOutput {
+ public:
+  explicit DemoOutput(fs::path file) : file_(std::move(file)), part_(file_.string() + ".part") {}
+  ~DemoOutput() {
+    if (!done_) {
+      out_.close();
+      std::error_code ec;
+      fs::remove(part_, ec);
+    }
+  }
+  DemoOutput(const DemoOutput&) = delete;
+  DemoOutput& operator=(const DemoOutput&) = delete;
+
+  // Before the game: false when the file cannot be made.
+  bool open() {
+    out_.open(part_, std::ios::binary | std::ios::trunc);
+    return out_.is_open();
+  }
+  bool write(const std::string& text) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out_.close();
+    std::error_code ec;
+    if (!out_ || (fs::rename(part_, file_, ec), ec)) return false;
+    done_ = true;
+    return true;
+  }
+
+ private:
+  fs::path file_, part_;
+  std::ofstream out_;
+  bool done_ = false;
+};
+
+// The game with a recorder watching; the demo is written when it ends.
+int record(pc::WindowMachine& machine, const pc::Options& options, const fs::path& folder) {
+  DemoOutput output(options.record);
+  if (!output.open()) {
+    std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
+    return pc::STATUS_BAD_OPTIONS;
+  }
+  pc::Demo start;
+  start.options = pc::window_option_words(options);
+  start.args = options.programArgs;
+  start.data = pc::data_prints(folder, game_data_files());
+  start.files = pc::player_files(folder, game_player_files());
+  pc::DemoRecorder recorder(machine.pc(), start);
+  const int status = machine.run_program(karmu_main, options.programArgs);
+  recorder.finish(status, game_outcome(), pc::player_files(folder, game_player_files()));
+  if (!output.write(pc::format_demo(recorder.demo()))) {
+    std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
+    return status == 0 ? STATUS_DEMO_NOT_WRITTEN : status;
+  }
+  return status;
+}
+
+// A demo for the window: checked as karmu_replay checks it. The window cannot yet take its input
+// from a demo instead of the player, so a good demo is sent to karmu_replay.
+int replay(const pc::Options& options) {
+  const std::string name = options.replay.string();
+  std::ifstream in(options.replay, std::ios::binary);
+  std::error_code ec;
+  if (!in || !fs::is_regular_file(options.replay, ec)) {
+    std::fprintf(stderr, "karmu: %s: cannot be read\n", name.c_str());
+    return pc::STATUS_BAD_OPTIONS;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  pc::Demo demo;
+  const std::string reason = pc::parse_demo(text, pc::program_version(), demo);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "karmu: %s: %s\n", name.c_str(), reason.c_str());
+    return pc::STATUS_BAD_OPTIONS;
+  }
+  std::fprintf(stderr, "karmu: %s: the window does not play demos yet; karmu_replay %s plays it\n", name.c_str(),
+               name.c_str());
+  return pc::STATUS_BAD_OPTIONS;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  pc::Options options;
+  std::string error;
+  if (!pc::parse_options(words, options, error)) {
+    std::fprintf(stderr, "karmu: %s\n", error.c_str());
+    return pc::STATUS_BAD_OPTIONS;
+  }
+  if (options.version) {
+    std::fputs(pc::version_text().c_str(), stdout);
+    return 0;
+  }
+
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
+  // The game reads its pictures and keeps its statistics in the current folder. (--dir and --data
+  // name the player's folder and the data folder once the DOS folder has those two layers.)
   std::error_code ec;
-  machine.pc().files().set_working_folder(std::filesystem::current_path(ec));
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return machine.run_program(karmu_main, args);
+  const fs::path folder = fs::current_path(ec);
+  machine.pc().files().set_working_folder(folder);
+  if (options.help) {
+    // The game prints its own help through the virtual PC's console, without a window.
+    std::fputs(pc::options_help().c_str(), stdout);
+    std::fflush(stdout);
+    return machine.run_program(karmu_main, {"/?"});
+  }
+  if (!options.replay.empty()) return replay(options);
+  machine.set_settings({options.fullscreen, options.scale, options.mute, folder});
+  if (!options.record.empty()) return record(machine, options, folder);
+  return machine.run_program(karmu_main, options.programArgs);
 }

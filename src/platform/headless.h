@@ -67,6 +67,13 @@ class HeadlessMachine : public Host {
   void wait_until(VirtualPc& pc, Clocks t) override;
   void run_events(VirtualPc& pc) override;
 
+ protected:
+  // The moment of the earliest event on the timeline (NEVER: none).
+  Clocks timeline_next() const { return timeline_.empty() ? NEVER : timeline_.begin()->first; }
+  // Tells the virtual PC how soon one of the machine's own events may fall due; called whenever
+  // the timeline changes.
+  virtual void publish_next_event() { set_next_event(timeline_next()); }
+
  private:
   bool run_script_action();
   // A recent history is let go in batches: forgetting is a search and a move.
@@ -75,7 +82,7 @@ class HeadlessMachine : public Host {
       pc.speaker().forget_before(pc.now());
     }
   }
-  void timeline_changed() { set_next_event(timeline_.empty() ? NEVER : timeline_.begin()->first); }
+  void timeline_changed() { publish_next_event(); }
 
   std::multimap<Clocks, std::function<void(HeadlessMachine&)>> timeline_;
   std::deque<Action> script_;

@@ -36,9 +36,13 @@ class Host {
   // Events the host schedules itself: running those due at pc.now().
   virtual void run_events(VirtualPc& /*pc*/) {}
 
-  // The earliest of the host's own events (NEVER: none). The host keeps it up to date: the
-  // virtual PC reads it at every service call.
-  Clocks next_event() const { return nextEvent_; }
+  // The earliest of the host's own events that may run now (NEVER: none); by default the moment
+  // the host published.
+  virtual Clocks next_event() const { return nextEvent_; }
+  // A moment no later than any of the host's own events, kept up to date by the host with
+  // set_next_event: the virtual PC reads it at every service call and asks next_event() only once
+  // it has come.
+  Clocks next_event_bound() const { return nextEvent_; }
   // Whether service_call is called at every service call.
   bool sees_every_call() const { return seesEveryCall_; }
 

@@ -8,6 +8,19 @@ namespace pc {
 
 namespace {
 Host noHost;
+
+// Marks a service call's own step for as long as it lives.
+class ServiceStep {
+ public:
+  explicit ServiceStep(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~ServiceStep() { flag_ = was_; }
+  ServiceStep(const ServiceStep&) = delete;
+  ServiceStep& operator=(const ServiceStep&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
 }  // namespace
 
 void Host::idle(VirtualPc& pc, Clocks next) { pc.advance_to(next); }
@@ -89,9 +102,13 @@ int VirtualPc::run_program(int (*entry)(int, char**), const std::vector<std::str
 
 // ---- the guard ------------------------------------------------------------------------------------
 
-void VirtualPc::run_due() {
-  keyboard_.load_next_if_read();
-  scheduler_.advance_to(scheduler_.now());
+void VirtualPc::own_step(bool due) {
+  ServiceStep step(atServiceCall_);
+  if (due) {
+    keyboard_.load_next_if_read();
+    scheduler_.advance_to(scheduler_.now());
+  }
+  if (host_.sees_every_call()) host_.service_call(*this);
 }
 
 void VirtualPc::throw_close_request() {
@@ -138,6 +155,7 @@ void VirtualPc::bios_keyboard_interrupt() { current().keyboard_.bios_interrupt()
 // ---- input ---------------------------------------------------------------------------------------------
 
 void VirtualPc::input_mouse(int x, int y, int buttons) {
+  observe({Input::MOUSE, x, y, buttons, 0});
   mouse_.report(x, y, buttons);
   scheduler_.note_input_event();
   pic_.raise(IRQ_CASCADE);
@@ -145,22 +163,30 @@ void VirtualPc::input_mouse(int x, int y, int buttons) {
 }
 
 void VirtualPc::input_scancode(uint8_t code) {
+  observe({Input::SCANCODE, 0, 0, 0, code});
+  receive_scancode(code);
+}
+
+void VirtualPc::receive_scancode(uint8_t code) {
   scheduler_.note_input_event();
   keyboard_.receive(code);
   scheduler_.devices_changed();
 }
 
 void VirtualPc::input_key_press(uint16_t key) {
-  if (is_extended(key)) input_scancode(SCAN_EXTENDED);
-  input_scancode(static_cast<uint8_t>(key & 0x7F));
+  observe({Input::KEY_PRESS, 0, 0, 0, key});
+  if (is_extended(key)) receive_scancode(SCAN_EXTENDED);
+  receive_scancode(static_cast<uint8_t>(key & 0x7F));
 }
 
 void VirtualPc::input_key_release(uint16_t key) {
-  if (is_extended(key)) input_scancode(SCAN_EXTENDED);
-  input_scancode(static_cast<uint8_t>((key & 0x7F) | SCAN_BREAK));
+  observe({Input::KEY_RELEASE, 0, 0, 0, key});
+  if (is_extended(key)) receive_scancode(SCAN_EXTENDED);
+  receive_scancode(static_cast<uint8_t>((key & 0x7F) | SCAN_BREAK));
 }
 
 bool VirtualPc::request_close() {
+  observe({Input::CLOSE, 0, 0, 0, 0});
   const bool second = closeRequested_;
   closeRequested_ = true;
   scheduler_.note_input_event();

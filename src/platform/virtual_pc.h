@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,21 @@ class VirtualPc {
   bool request_close();
   bool close_requested() const { return closeRequested_; }
 
+  // ---- watching the input (a demo recorder) ----
+  // One input call, as a host made it.
+  struct Input {
+    enum Kind : uint8_t { MOUSE, KEY_PRESS, KEY_RELEASE, SCANCODE, CLOSE };
+    Kind kind;
+    int x = 0, y = 0, buttons = 0;  // MOUSE
+    uint16_t key = 0;               // KEY_PRESS, KEY_RELEASE: the key; SCANCODE: the byte
+  };
+  // Called with every input call, at now() and before the input takes effect. An empty function
+  // (the default) watches nothing.
+  void set_input_observer(std::function<void(const Input&)> observer) { inputObserver_ = std::move(observer); }
+  // True while a service call's own step runs (its time passing, what falls due in it, the host's
+  // service_call); false while a host lets time pass in an idle poll or a wait, and outside calls.
+  bool at_service_call() const { return atServiceCall_; }
+
   // ---- the program's side (pc.cpp) ----
   // Kinds of service call: a poll of the program's (see PollKind), or any other call.
   enum class Call : uint8_t {
@@ -129,8 +145,8 @@ class VirtualPc {
   void service_point() {
     scheduler_.charge_call();
     if (pic_.in_interrupt()) return;
-    if (!scheduler_.nothing_due()) run_due();
-    if (host_.sees_every_call()) host_.service_call(*this);
+    const bool due = !scheduler_.nothing_due();
+    if (due || host_.sees_every_call()) own_step(due);
     if (closeRequested_ && !closeThrown_) throw_close_request();
   }
   void poll_point(PollKind kind) {
@@ -138,10 +154,16 @@ class VirtualPc {
     if (pic_.in_interrupt()) return;
     if (scheduler_.count_poll(kind)) host_.idle(*this, scheduler_.next_event_time());
   }
-  void run_due();
+  // The call's own step when there is anything to do in it: what has fallen due runs, the host
+  // looks after its side (at_service_call() is true meanwhile).
+  void own_step(bool due);
   void throw_close_request();
   [[noreturn]] static void no_virtual_pc();
   void route(uint16_t first, uint16_t last, PortDevice& device);
+  void observe(const Input& input) {
+    if (inputObserver_) inputObserver_(input);
+  }
+  void receive_scancode(uint8_t code);
   static void bios_timer_interrupt();
   static void bios_keyboard_interrupt();
 
@@ -161,6 +183,8 @@ class VirtualPc {
   std::array<InterruptService*, 256> services_{};
   bool closeRequested_ = false;
   bool closeThrown_ = false;
+  bool atServiceCall_ = false;
+  std::function<void(const Input&)> inputObserver_;
   VirtualPc* previous_ = nullptr;
   static inline VirtualPc* current_ = nullptr;
 };

@@ -30,4 +30,12 @@ std::vector<uint8_t> wav_file(const std::vector<uint8_t>& samples);
 // machine of its own. Returns 0 when all seven files were written, else 1.
 int write_game_assets(const std::filesystem::path& folder);
 
+// The program's icon, drawn ICON_BASE pixels square and enlarged to `size` (a multiple of it, up to
+// ICON_LARGEST): RGBA rows from the top, the rounded corners transparent. Empty for another size.
+constexpr int ICON_BASE = 64;
+constexpr int ICON_LARGEST = 192;
+std::vector<uint8_t> draw_icon(int size);
+// The icon as a PNG file. Returns 0 when it was written, else 1.
+int write_icon(const std::filesystem::path& file, int size);
+
 }  // namespace art

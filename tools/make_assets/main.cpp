@@ -1,11 +1,28 @@
 // make_assets FOLDER: writes the game's six pictures and the intro tune into FOLDER.
+// make_assets --icon SIZE FILE: writes the program's icon, SIZE pixels square, as a PNG file.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "make_assets/assets.h"
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--icon") == 0) {
+    char* rest = nullptr;
+    const long size = std::strtol(argv[2], &rest, 10);
+    if (*rest != '\0' || size <= 0 || size > art::ICON_LARGEST || size % art::ICON_BASE != 0) {
+      std::fprintf(stderr, "make_assets: the icon's size is a multiple of %d up to %d\n", art::ICON_BASE,
+                   art::ICON_LARGEST);
+      return 2;
+    }
+    if (art::write_icon(argv[3], static_cast<int>(size)) != 0) {
+      std::fprintf(stderr, "make_assets: could not write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_assets FOLDER\n");
+    std::fprintf(stderr, "usage: make_assets FOLDER\n       make_assets --icon SIZE FILE\n");
     return 2;
   }
   if (art::write_game_assets(argv[1]) != 0) {

@@ -14,7 +14,11 @@
 
 namespace pc {
 
-bool save_screen_png(const Vga& vga, const std::filesystem::path& file) {
+namespace {
+
+// Rows of `bytesPerPixel`-byte pixels as a PNG file of the given colour type.
+bool write_png(const std::filesystem::path& file, int width, int height, int colorType, int bytesPerPixel,
+               const uint8_t* pixels) {
   std::FILE* out = std::fopen(file.string().c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -24,15 +28,29 @@ bool save_screen_png(const Vga& vga, const std::filesystem::path& file) {
     std::fclose(out);
     return false;
   }
-  const std::vector<uint8_t> rgb = vga.screen_rgb();
   png_init_io(png, out);
-  png_set_IHDR(png, info, SCREEN_W, SCREEN_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < SCREEN_H; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * SCREEN_W * 3]);
+  const size_t row = static_cast<size_t>(width) * bytesPerPixel;
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * row);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+bool save_screen_png(const Vga& vga, const std::filesystem::path& file) {
+  const std::vector<uint8_t> rgb = vga.screen_rgb();
+  return write_png(file, SCREEN_W, SCREEN_H, PNG_COLOR_TYPE_RGB, 3, rgb.data());
+}
+
+bool write_png_rgba(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba) {
+  constexpr int LARGEST = 1 << 14;
+  if (width <= 0 || height <= 0 || width > LARGEST || height > LARGEST) return false;
+  if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return false;
+  return write_png(file, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4, rgba.data());
 }
 
 bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate) {

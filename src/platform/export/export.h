@@ -2,6 +2,7 @@
 // as a WAV recording. For tools, tests and the window's screenshot key; the game never calls them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +15,10 @@ class Vga;
 
 // The visible screen through the DAC, 320 x 200 RGB. False when the file cannot be written.
 bool save_screen_png(const Vga& vga, const std::filesystem::path& file);
+
+// A picture of width x height pixels, 4 bytes each (red, green, blue, opacity), rows from the top,
+// as a PNG file with its opacity. False when the size does not fit or the file cannot be written.
+bool write_png_rgba(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba);
 
 // Mono 16-bit PCM samples (clamped to -1..1) as a WAV file. False when it cannot be written.
 bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate);

@@ -32,6 +32,7 @@ class Runtime {
   void count_tick() { ++biosTicks_; }
   uint32_t bios_ticks() const { return biosTicks_; }
   void set_start_time(int64_t unixSeconds) { startTime_ = unixSeconds; }
+  int64_t start_time() const { return startTime_; }
   int32_t dos_time() const;
 
   // ---- random numbers ----
@@ -41,6 +42,7 @@ class Runtime {
   // Replaces the generator: rand() returns source() & 0x7FFF (srand then does nothing). An empty
   // function puts the program's own generator back.
   void set_rand_source(std::function<int()> source) { randSource_ = std::move(source); }
+  bool own_generator() const { return !randSource_; }
 
   // ---- console ----
   void write_console(const char* text, size_t n, bool error) { (error ? errors_ : output_).append(text, n); }

@@ -38,6 +38,7 @@ class Scheduler {
   Clocks now() const { return now_; }
   // Virtual clocks each service call takes, and the short pause of delay(0).
   void set_call_cost(Clocks c) { callCost_ = c; }
+  Clocks call_cost() const { return callCost_; }
   void charge_call() { now_ += callCost_; }
   // Runs every event due up to `t` and sets the time to t (never back).
   void advance_to(Clocks t) {
@@ -52,7 +53,7 @@ class Scheduler {
     find_quiet_time();
   }
   // Nothing is due now and nothing waits to be delivered: moving on to now would change nothing.
-  bool nothing_due() const { return now_ < quietUntil_ && now_ < host_->next_event(); }
+  bool nothing_due() const { return now_ < quietUntil_ && now_ < host_->next_event_bound(); }
   // The timer, the interrupt controller or the keyboard may have changed (a port was written,
   // input arrived): the next service call looks at them again. Whatever changes them outside the
   // scheduler's own moving on says so here.

@@ -1,0 +1,83 @@
+#include "platform/demo/demo.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/pc/vga.h"
+
+#ifndef KARMU_VERSION
+#error "the build defines KARMU_VERSION"
+#endif
+
+namespace pc {
+
+uint64_t fnv1a(const void* data, size_t n, uint64_t h) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+uint64_t screen_print(const Vga& vga) {
+  const uint64_t h = fnv1a(vga.memory(), SCREEN_BYTES);
+  return fnv1a(vga.dac().data(), vga.dac().size(), h);
+}
+
+const char* program_version() { return KARMU_VERSION; }
+
+bool dos_file_name(const std::string& name) {
+  const auto plain = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  };
+  const size_t dot = name.find('.');
+  const size_t stem = dot == std::string::npos ? name.size() : dot;
+  const size_t extension = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (stem == 0 || stem > 8 || extension > 3 || (dot != std::string::npos && extension == 0)) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i != dot && !plain(name[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The whole content of a file; false when it cannot be read.
+bool read_whole(const std::filesystem::path& file, std::string& content) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+std::vector<DataPrint> data_prints(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  std::vector<DataPrint> prints;
+  for (const std::string& name : names) {
+    DataPrint p;
+    p.name = name;
+    std::string content;
+    p.present = read_whole(folder / name, content);
+    if (p.present) {
+      p.size = content.size();
+      p.print = fnv1a(content.data(), content.size());
+    }
+    prints.push_back(p);
+  }
+  return prints;
+}
+
+std::vector<PlayerFile> player_files(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  std::vector<PlayerFile> files;
+  for (const std::string& name : names) {
+    PlayerFile f;
+    f.name = name;
+    f.present = read_whole(folder / name, f.content);
+    if (!f.present) f.content.clear();
+    files.push_back(f);
+  }
+  return files;
+}
+
+}  // namespace pc

@@ -1,0 +1,54 @@
+#include "platform/demo/recorder.h"
+
+#include "platform/virtual_pc.h"
+
+namespace pc {
+
+DemoRecorder::DemoRecorder(VirtualPc& pc, Demo start) : pc_(pc), demo_(std::move(start)) {
+  demo_.program = program_version();
+  pc_.set_input_observer([this](const VirtualPc::Input& in) { input(in); });
+}
+
+DemoRecorder::~DemoRecorder() {
+  if (watching_) pc_.set_input_observer(nullptr);
+}
+
+void DemoRecorder::input(const VirtualPc::Input& in) {
+  DemoInput d;
+  switch (in.kind) {
+    case VirtualPc::Input::MOUSE: d.kind = DemoInput::MOUSE; break;
+    case VirtualPc::Input::KEY_PRESS: d.kind = DemoInput::PRESS; break;
+    case VirtualPc::Input::KEY_RELEASE: d.kind = DemoInput::RELEASE; break;
+    case VirtualPc::Input::SCANCODE: d.kind = DemoInput::SCANCODE; break;
+    case VirtualPc::Input::CLOSE: d.kind = DemoInput::CLOSE; break;
+  }
+  d.time = pc_.now();
+  d.atCall = pc_.at_service_call();
+  d.x = in.x;
+  d.y = in.y;
+  d.buttons = in.buttons;
+  d.key = in.key;
+  d.rand = pc_.runtime().rand_state();
+  d.screen = screen_print(pc_.vga());
+  demo_.ownGenerator = demo_.ownGenerator && pc_.runtime().own_generator();
+  demo_.inputs.push_back(d);
+}
+
+void DemoRecorder::finish(int status, std::vector<std::string> figures, std::vector<PlayerFile> files) {
+  pc_.set_input_observer(nullptr);
+  watching_ = false;
+  const Runtime& runtime = pc_.runtime();
+  demo_.ownGenerator = demo_.ownGenerator && runtime.own_generator();
+  demo_.startTime = runtime.start_time();
+  demo_.callCost = pc_.scheduler().call_cost();
+  DemoEnd& end = demo_.end;
+  end.time = pc_.now();
+  end.status = status;
+  end.rand = runtime.rand_state();
+  end.screen = screen_print(pc_.vga());
+  end.console = fnv1a(runtime.console_output().data(), runtime.console_output().size());
+  end.figures = std::move(figures);
+  end.files = std::move(files);
+}
+
+}  // namespace pc

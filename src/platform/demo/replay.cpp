@@ -1,0 +1,96 @@
+#include "platform/demo/replay.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace pc {
+
+namespace {
+
+// The run may last this much longer than recorded before the replay gives up on it (the player's
+// message names it).
+constexpr Clocks OVERTIME = static_cast<Clocks>(60) * PIT_HZ;
+
+}  // namespace
+
+std::string check_data_files(const Demo& demo, const std::filesystem::path& dataFolder) {
+  std::vector<std::string> names;
+  for (const DataPrint& p : demo.data) names.push_back(p.name);
+  const std::vector<DataPrint> here = data_prints(dataFolder, names);
+  for (size_t i = 0; i < here.size(); ++i) {
+    const DataPrint& want = demo.data[i];
+    if (here[i].present == want.present && here[i].size == want.size && here[i].print == want.print) continue;
+    if (!here[i].present) return "the game file " + want.name + " is not in " + dataFolder.string();
+    if (!want.present) return "recorded without the game file " + want.name + ", which " + dataFolder.string() + " holds";
+    return "recorded with other game files (" + want.name + " in " + dataFolder.string() + " differs)";
+  }
+  return "";
+}
+
+std::string prepare_replay_folder(const Demo& demo, const std::filesystem::path& dataFolder,
+                                  const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const DataPrint& p : demo.data) {
+    if (!p.present) continue;
+    fs::copy_file(dataFolder / p.name, folder / p.name, fs::copy_options::overwrite_existing, ec);
+    if (ec) return "cannot copy " + p.name + " into " + folder.string() + " (" + ec.message() + ")";
+  }
+  for (const PlayerFile& f : demo.files) {
+    fs::remove(folder / f.name, ec);
+    if (!f.present) continue;
+    std::ofstream out(folder / f.name, std::ios::binary | std::ios::trunc);
+    out.write(f.content.data(), static_cast<std::streamsize>(f.content.size()));
+    out.close();
+    if (!out) return "cannot write " + f.name + " into " + folder.string();
+  }
+  return "";
+}
+
+ReplayMachine::ReplayMachine(const Demo& demo) : demo_(demo), player_(pc(), demo) {
+  pc().runtime().set_start_time(demo.startTime);
+  pc().scheduler().set_call_cost(demo.callCost);
+  set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
+  set_sees_every_call(true);  // the looks at the screen run in service calls
+  publish_next_event();
+}
+
+void ReplayMachine::at_call_after(Clocks t, std::function<void(ReplayMachine&)> action) {
+  const auto later = std::upper_bound(looks_.begin(), looks_.end(), t,
+                                      [](Clocks v, const auto& look) { return v < look.first; });
+  looks_.insert(later, {t, std::move(action)});
+}
+
+std::string ReplayMachine::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
+  pc().files().set_working_folder(folder);
+  status_ = run_program(program.entry, demo_.args);
+  const std::vector<std::string> figures = program.figures ? program.figures() : std::vector<std::string>{};
+  return player_.check_end(status_, figures, player_files(folder, program.playerFiles));
+}
+
+void ReplayMachine::idle(VirtualPc& pc, Clocks next) {
+  HeadlessMachine::idle(pc, std::max(pc.now(), std::min(next, player_.idle_limit())));
+}
+
+void ReplayMachine::service_call(VirtualPc& pc) {
+  while (!looks_.empty() && looks_.front().first <= pc.now()) {
+    auto action = std::move(looks_.front().second);
+    looks_.erase(looks_.begin());
+    action(*this);
+  }
+}
+
+Clocks ReplayMachine::next_event() const { return std::min(timeline_next(), player_.next_event()); }
+
+void ReplayMachine::run_events(VirtualPc& pc) {
+  HeadlessMachine::run_events(pc);
+  player_.run_due_events();
+  publish_next_event();
+}
+
+// The next input counts whatever step it must come in: the virtual PC asks next_event() once it
+// is due.
+void ReplayMachine::publish_next_event() { set_next_event(std::min(timeline_next(), player_.next_input_time())); }
+
+}  // namespace pc

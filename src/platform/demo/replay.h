@@ -1,0 +1,65 @@
+// A demo played on the headless machine: the run set up as recorded (start time, call cost, the
+// data files and the player's files in a folder of its own, the arguments), the demo's input at
+// its moments, and the run checked against the recording to its end.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/demo/demo.h"
+#include "platform/demo/player.h"
+#include "platform/headless.h"
+
+namespace pc {
+
+// What a replay needs to know of the program.
+struct ReplayedProgram {
+  int (*entry)(int, char**) = nullptr;
+  // The program's own figures of a finished run, as the recording took them.
+  std::function<std::vector<std::string>()> figures;
+  // The player's files the program keeps (as the recording listed them).
+  std::vector<std::string> playerFiles;
+};
+
+// Checks that `dataFolder` holds the data files the demo was recorded with. "" when it does, else
+// why not, in one line.
+std::string check_data_files(const Demo& demo, const std::filesystem::path& dataFolder);
+
+// Fills `folder` for the replay: the demo's data files copied from `dataFolder`, the player's
+// files as the recorded run found them. "" when done, else what failed.
+std::string prepare_replay_folder(const Demo& demo, const std::filesystem::path& dataFolder,
+                                  const std::filesystem::path& folder);
+
+class ReplayMachine : public HeadlessMachine {
+ public:
+  // The demo must outlive the machine.
+  explicit ReplayMachine(const Demo& demo);
+
+  // Runs `action` at the program's first service call at or after `t`. Unlike a timeline event it
+  // does not make an idle poll stop at t, so it leaves the run as it is.
+  void at_call_after(Clocks t, std::function<void(ReplayMachine&)> action);
+
+  // Plays the demo with the program in `folder` (see prepare_replay_folder) and checks its end.
+  // Returns "" when the run was the recorded one to its end, else where it left it.
+  std::string play(const ReplayedProgram& program, const std::filesystem::path& folder);
+  int status() const { return status_; }
+  const DemoPlayer& player() const { return player_; }
+
+  // ---- the host's side ----
+  void idle(VirtualPc& pc, Clocks next) override;
+  void service_call(VirtualPc& pc) override;
+  Clocks next_event() const override;
+  void run_events(VirtualPc& pc) override;
+
+ private:
+  void publish_next_event() override;
+
+  const Demo& demo_;
+  DemoPlayer player_;
+  std::vector<std::pair<Clocks, std::function<void(ReplayMachine&)>>> looks_;  // by time
+  int status_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,79 @@
+// The program's icon: drawn from the machine's art in every size it is installed in, the same
+// design in each, its corners transparent, and written as a PNG file with its opacity.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "make_assets/assets.h"
+#include "support/test_folder.h"
+
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+Rgba at(const std::vector<uint8_t>& icon, int size, int x, int y) {
+  const uint8_t* p = &icon[(static_cast<size_t>(y) * size + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(Icon, IsTheSameDesignInEverySizeWithTransparentCorners) {
+  const std::vector<uint8_t> small = art::draw_icon(64);
+  const std::vector<uint8_t> large = art::draw_icon(128);
+  ASSERT_EQ(small.size(), 64u * 64 * 4);
+  ASSERT_EQ(large.size(), 128u * 128 * 4);
+  EXPECT_EQ(art::draw_icon(64), small) << "drawn the same every time";
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const Rgba l = at(large, 128, x, y), s = at(small, 64, x / 2, y / 2);
+      ASSERT_TRUE(l.r == s.r && l.g == s.g && l.b == s.b) << "whole pixels enlarged, at " << x << "," << y;
+    }
+  for (int size : {64, 128}) {
+    const std::vector<uint8_t>& icon = size == 64 ? small : large;
+    for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}}) {
+      EXPECT_EQ(at(icon, size, x, y).a, 0) << size << ": corner " << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{size / 2, 0}, {0, size / 2}, {size / 2, size / 2}, {size / 4, size / 4}}) {
+      EXPECT_EQ(at(icon, size, x, y).a, 255) << size << ": " << x << "," << y;
+    }
+  }
+  // The red seven (24 x 20 pixels of the sheet, doubled) in the middle of a light reel.
+  int red = 0, light = 0;
+  for (int y = 12; y < 52; ++y)
+    for (int x = 8; x < 56; ++x) {
+      const Rgba p = at(small, 64, x, y);
+      if (p.r > 80 && p.r > 2 * p.g && p.r > 2 * p.b) ++red;
+      if (p.r > 180 && p.g > 180 && p.b > 170) ++light;
+    }
+  EXPECT_GT(red, 400);
+  EXPECT_GT(light, 600);
+}
+
+TEST(Icon, IsWrittenAsAPngWithItsOpacity) {
+  TestFolder folder;
+  ASSERT_EQ(art::write_icon(folder / "karmu.png", 128), 0);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (folder / "karmu.png").string().c_str()));
+  EXPECT_EQ(image.width, 128u);
+  EXPECT_EQ(image.height, 128u);
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+  EXPECT_EQ(read, art::draw_icon(128));
+}
+
+TEST(Icon, OnlyInSizesOfItsDesign) {
+  for (int size : {0, -64, 32, 100, 256}) EXPECT_TRUE(art::draw_icon(size).empty()) << size;
+  TestFolder folder;
+  EXPECT_EQ(art::write_icon(folder / "karmu.png", 100), 1);
+  EXPECT_EQ(art::write_icon(folder / "no" / "karmu.png", 64), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder / "karmu.png"));
+}
+
+}  // namespace

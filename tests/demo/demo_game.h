@@ -1,0 +1,38 @@
+// Whole games recorded on the headless machine for the demo tests: the generated game files in a
+// folder, a scripted game with a recorder watching, and the figures the run ended with.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/outcome.h"
+#include "platform/demo/demo.h"
+#include "platform/demo/replay.h"
+
+namespace demotest {
+
+// The six pictures and the tune, generated once per test program and copied into `folder`.
+void put_game_files(const std::filesystem::path& folder);
+
+struct Recording {
+  pc::Demo demo;
+  int status = 0;
+  std::string statistics;  // the statistics file after the game
+  std::vector<std::string> figures;
+};
+
+// Plays a scripted game in `folder` (which must hold the game files) and records it: Esc ends the
+// intro unless `args` skip it, then `rounds` rounds of a 5 mk coin, five bets, a spin and a click
+// beside the controls, a collect, both pages, and the quit button.
+Recording record_game(const std::filesystem::path& folder, int64_t startTime,
+                      const std::vector<std::string>& args = {}, int rounds = 3);
+
+// The game as a replay sees it.
+pc::ReplayedProgram replayed_game();
+
+// Replays `demo` in a fresh folder made from `dataFolder`; "" when it was the same game to the end.
+std::string replay(const pc::Demo& demo, const std::filesystem::path& dataFolder);
+
+}  // namespace demotest

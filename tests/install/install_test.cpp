@@ -1,0 +1,157 @@
+// The installed program: `cmake --install` into a prefix of its own puts every file in its place,
+// the installed karmu answers --version, --help and /? from an empty folder without writing there,
+// the installed karmu_replay finds the installed pictures, and the Debian package holds the same
+// files and names its dependencies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/main.h"
+#include "game/outcome.h"
+#include "platform/demo/recorder.h"
+#include "platform/headless.h"
+#include "support/program_run.h"
+#include "support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The build installed into a prefix of its own, once for the tests of this program.
+const fs::path& installed() {
+  static TestFolder prefix;
+  static const int status = run_to_end(prefix.path(), {CMAKE_PROGRAM, "--install", KARMU_BUILD_DIR, "--prefix", prefix.path().string()}).status;
+  EXPECT_EQ(status, 0);
+  return prefix.path();
+}
+
+// The files an install puts in place, below the prefix.
+const std::vector<std::string>& installed_files() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> f = {"bin/karmu", "bin/karmu_replay", "share/applications/karmu.desktop",
+                                  "share/icons/hicolor/64x64/apps/karmu.png", "share/icons/hicolor/128x128/apps/karmu.png",
+                                  "share/man/man6/karmu.6"};
+    for (const std::string& name : game_data_files()) f.push_back("share/karmu/" + name);
+    return f;
+  }();
+  return files;
+}
+
+TEST(Install, PutsEveryFileInItsPlace) {
+  const fs::path& prefix = installed();
+  for (const std::string& file : installed_files()) EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  for (const char* program : {"bin/karmu", "bin/karmu_replay"}) {
+    EXPECT_NE(fs::status(prefix / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
+  }
+  for (const std::string& name : game_data_files()) {
+    EXPECT_EQ(read(prefix / "share/karmu" / name), read(fs::path(KARMU_BUILD_DIR) / "game" / name)) << name;
+  }
+  // PNG pictures of their sizes (the width and height of the header).
+  for (const auto& [size, file] : {std::pair{64, "64x64"}, {128, "128x128"}}) {
+    const std::string png = read(prefix / "share/icons/hicolor" / file / "apps/karmu.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(static_cast<uint8_t>(png[19]), size);
+    EXPECT_EQ(static_cast<uint8_t>(png[23]), size);
+  }
+  const std::string desktop = read(prefix / "share/applications/karmu.desktop");
+  for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Karmu\n", "\nExec=karmu\n",
+                           "\nIcon=karmu\n", "\nCategories=Game;\n"}) {
+    EXPECT_NE(desktop.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(read(prefix / "share/man/man6/karmu.6").rfind(".TH KARMU 6 ", 0), 0u);
+}
+
+TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
+  const fs::path& prefix = installed();
+  TestFolder empty, home;
+  const std::string karmu = (prefix / "bin/karmu").string();
+  // No display: nothing may open a window.
+  const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "DISPLAY", "WAYLAND_DISPLAY"};
+  const std::string finnishHelp = "Parametrit:  /? --> T\xc3\xa4m\xc3\xa4 opasteruutu\n";
+
+  const ProgramRun version = run_to_end(empty.path(), {karmu, "--version"}, env);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "karmu " KARMU_VERSION "\n");
+
+  const ProgramRun help = run_to_end(empty.path(), {karmu, "--help"}, env);
+  EXPECT_EQ(help.status, 0) << help.err;
+  const size_t options = help.out.find("  --record FILE");
+  const size_t game = help.out.find(finnishHelp);
+  EXPECT_NE(options, std::string::npos) << help.out;
+  EXPECT_NE(game, std::string::npos) << help.out;
+  EXPECT_LT(options, game) << "the port's options come before the game's help";
+
+  const ProgramRun switchHelp = run_to_end(empty.path(), {karmu, "/?"}, env);
+  EXPECT_EQ(switchHelp.status, 0) << switchHelp.err;
+  EXPECT_EQ(switchHelp.out.rfind("\nKarmu versio 1.0", 0), 0u) << switchHelp.out;
+  EXPECT_NE(switchHelp.out.find(finnishHelp), std::string::npos);
+
+  const ProgramRun bad = run_to_end(empty.path(), {karmu, "--colour"}, env);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "karmu: unknown option --colour (karmu --help lists the options)\n");
+  EXPECT_EQ(bad.out, "");
+
+  EXPECT_TRUE(fs::is_empty(empty.path())) << "nothing is written into the current folder";
+}
+
+TEST(Install, InstalledReplayFindsTheInstalledPictures) {
+  const fs::path& prefix = installed();
+  // A short game recorded with the build's pictures: no intro, then the window is closed.
+  pc::HeadlessMachine m;
+  TestFolder game;
+  for (const std::string& name : game_data_files()) fs::copy_file(fs::path(KARMU_BUILD_DIR) / "game" / name, game / name);
+  m.pc().files().set_working_folder(game.path());
+  pc::Demo start;
+  start.args = {"/G"};
+  start.data = pc::data_prints(game.path(), game_data_files());
+  start.files = pc::player_files(game.path(), game_player_files());
+  pc::DemoRecorder recorder(m.pc(), start);
+  m.close_at(pc::clocks_from_ms(3000));
+  const int status = m.run_program(karmu_main, {"/G"});
+  ASSERT_EQ(status, 0);
+  recorder.finish(status, game_outcome(), pc::player_files(game.path(), game_player_files()));
+  game.write("closed.demo", pc::format_demo(recorder.demo()));
+
+  TestFolder empty;
+  const ProgramRun run = run_to_end(empty.path(), {(prefix / "bin/karmu_replay").string(), (game / "closed.demo").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("the recorded game to its end (1 inputs, "), std::string::npos) << run.out << run.err;
+  EXPECT_TRUE(fs::is_empty(empty.path()));
+}
+
+TEST(Install, DebianPackageHoldsTheInstalledFilesAndNamesItsDependencies) {
+  TestFolder out;
+  const ProgramRun pack = run_to_end(out.path(), {CPACK_PROGRAM, "--config", std::string(KARMU_BUILD_DIR) + "/CPackConfig.cmake",
+                                              "-G", "DEB", "-B", out.path().string()});
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const fs::path deb = out / ("karmu_" KARMU_VERSION "_" + [] {
+                         std::string arch = run_to_end(".", {"/usr/bin/dpkg", "--print-architecture"}).out;
+                         return arch.substr(0, arch.find('\n'));
+                       }() + ".deb");
+  ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
+  const ProgramRun fields = run_to_end(out.path(), {"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version", "Section", "Depends"});
+  ASSERT_EQ(fields.status, 0) << fields.err;
+  EXPECT_NE(fields.out.find("Package: karmu\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Version: " KARMU_VERSION "\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Section: games\n"), std::string::npos) << fields.out;
+  for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"}) {
+    EXPECT_NE(fields.out.find(library), std::string::npos) << library << " in " << fields.out;
+  }
+  const ProgramRun contents = run_to_end(out.path(), {"/usr/bin/dpkg-deb", "--contents", deb.string()});
+  ASSERT_EQ(contents.status, 0) << contents.err;
+  for (const std::string& file : installed_files()) {
+    EXPECT_NE(contents.out.find(" ./usr/" + file + "\n"), std::string::npos) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// karmu_replay: plays a demo recorded with karmu --record on the headless machine, at full speed,
+// and checks that it is the recorded game to its end. Prints what the game printed; can save the
+// screen at given moments, the speaker's sound and the statistics file the game left.
+//
+// Status 0 when the replay was the recorded game to its end; 2 for a demo that cannot be played
+// (unreadable, damaged, truncated, of another version, recorded with other game files) or a replay
+// that went out of step, each with one line on standard error; 1 when an output cannot be written.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/main.h"
+#include "game/outcome.h"
+#include "platform/demo/replay.h"
+#include "platform/export/export.h"
+#include "platform/realtime/cp437.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int STATUS_WRITE_FAILED = 1;
+constexpr int STATUS_REFUSED = 2;
+
+const char* const USAGE =
+    "usage: karmu_replay [--data DIR] [--screenshot SECONDS FILE]... [--wav FILE] [--statistics FILE] DEMO\n";
+
+struct Shot {
+  pc::Clocks at;
+  fs::path file;
+};
+
+struct Request {
+  fs::path demo, data, wav, statistics;
+  std::vector<Shot> shots;
+};
+
+// A moment in seconds of the run, or "end" (the screen as the run left it).
+bool moment(const std::string& text, pc::Clocks& at) {
+  if (text == "end") {
+    at = pc::NEVER;
+    return true;
+  }
+  char* rest = nullptr;
+  errno = 0;
+  const double s = std::strtod(text.c_str(), &rest);
+  if (text.empty() || *rest != '\0' || errno != 0 || !(s >= 0) || s > 1e9) return false;
+  at = pc::clocks_from_ms(s * 1000.0);
+  return true;
+}
+
+bool parse(int argc, char** argv, Request& r, std::string& error) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const size_t values = a == "--screenshot" ? 2 : (a == "--data" || a == "--wav" || a == "--statistics") ? 1 : 0;
+    if (i + values >= args.size() && values > 0) {
+      error = a + " needs " + (values == 2 ? "a moment and a file" : "a name");
+      return false;
+    }
+    if (a == "--data") {
+      r.data = args[++i];
+    } else if (a == "--wav") {
+      r.wav = args[++i];
+    } else if (a == "--statistics") {
+      r.statistics = args[++i];
+    } else if (a == "--screenshot") {
+      Shot shot;
+      if (!moment(args[i + 1], shot.at)) {
+        error = "--screenshot takes a moment in seconds or \"end\", not \"" + args[i + 1] + "\"";
+        return false;
+      }
+      shot.file = args[i + 2];
+      r.shots.push_back(shot);
+      i += 2;
+    } else if (a.rfind("--", 0) == 0) {
+      error = "unknown option " + a;
+      return false;
+    } else if (!r.demo.empty()) {
+      error = "one demo at a time";
+      return false;
+    } else {
+      r.demo = a;
+    }
+  }
+  if (r.demo.empty()) error = "no demo named";
+  return !r.demo.empty();
+}
+
+// The game files: beside an installed karmu_replay in share/karmu, or in the build's game folder.
+fs::path default_data() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path bin = self.parent_path();
+  for (const fs::path& folder : {bin.parent_path() / "share" / "karmu", bin.parent_path() / "game"}) {
+    if (fs::exists(folder / game_data_files().front(), ec)) return folder;
+  }
+  return bin.parent_path() / "share" / "karmu";
+}
+
+bool read_file(const fs::path& file, std::string& text) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return static_cast<bool>(in) || in.eof();
+}
+
+// A folder of its own for the run, removed with it.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "karmu_replay_XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+int refuse(const Request& r, const std::string& why) {
+  std::fprintf(stderr, "karmu_replay: %s: %s\n", r.demo.string().c_str(), why.c_str());
+  return STATUS_REFUSED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Request r;
+  std::string error;
+  if (!parse(argc, argv, r, error)) {
+    std::fprintf(stderr, "karmu_replay: %s; %s", error.c_str(), USAGE);
+    return STATUS_REFUSED;
+  }
+  std::string text;
+  if (!read_file(r.demo, text)) return refuse(r, "cannot be read");
+  pc::Demo demo;
+  const std::string reason = pc::parse_demo(text, pc::program_version(), demo);
+  if (!reason.empty()) return refuse(r, reason);
+  if (r.data.empty()) r.data = default_data();
+  const std::string data = pc::check_data_files(demo, r.data);
+  if (!data.empty()) return refuse(r, data);
+  Scratch scratch;
+  if (scratch.path().empty()) return refuse(r, "no folder for the replay in " + fs::temp_directory_path().string());
+  const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
+  if (!prepared.empty()) return refuse(r, prepared);
+
+  pc::ReplayMachine m(demo);
+  std::vector<fs::path> written;
+  std::vector<bool> taken(r.shots.size(), false);
+  bool writeFailed = false;
+  auto shoot = [&](size_t i) {
+    const Shot& shot = r.shots[i];
+    taken[i] = true;
+    if (pc::save_screen_png(m.pc().vga(), shot.file)) {
+      written.push_back(shot.file);
+    } else {
+      std::fprintf(stderr, "karmu_replay: cannot write %s\n", shot.file.string().c_str());
+      writeFailed = true;
+    }
+  };
+  for (size_t i = 0; i < r.shots.size(); ++i) {
+    if (r.shots[i].at != pc::NEVER) m.at_call_after(r.shots[i].at, [&shoot, i](pc::ReplayMachine&) { shoot(i); });
+  }
+  const std::string failure = m.play({karmu_main, game_outcome, game_player_files()}, scratch.path());
+  if (!failure.empty()) {
+    std::error_code ec;
+    for (const fs::path& f : written) fs::remove(f, ec);
+    return refuse(r, failure);
+  }
+  // Moments after the program's last service call: the screen as the run left it.
+  for (size_t i = 0; i < r.shots.size(); ++i) {
+    if (!taken[i]) shoot(i);
+  }
+  if (!r.wav.empty() && !pc::save_speaker_wav(m.pc().speaker(), 0, m.now(), r.wav)) {
+    std::fprintf(stderr, "karmu_replay: cannot write %s\n", r.wav.string().c_str());
+    writeFailed = true;
+  }
+  if (!r.statistics.empty()) {
+    std::error_code ec;
+    fs::copy_file(scratch.path() / game_player_files().front(), r.statistics, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::fprintf(stderr, "karmu_replay: cannot write %s (%s)\n", r.statistics.string().c_str(), ec.message().c_str());
+      writeFailed = true;
+    }
+  }
+  const std::string& console = m.pc().runtime().console_output();
+  std::fputs(pc::cp437_to_utf8(console.data(), console.size()).c_str(), stdout);
+  std::printf("karmu_replay: %s: the recorded game to its end (%zu inputs, %.1f s, status %d)\n",
+              r.demo.string().c_str(), demo.inputs.size(), pc::ms_from_clocks(m.now()) / 1000.0, m.status());
+  return writeFailed ? STATUS_WRITE_FAILED : 0;
+}
