@@ -1,6 +1,7 @@
-// The game for players: the port's options, then the program on the window machine, in the
-// current folder.
+// The game for players: the port's options, the player's folder and the data folder, then the
+// program on the window machine.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "game/main.h"
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
+#include "platform/game_folders.h"
 #include "platform/sdl/options.h"
 #include "platform/sdl/window_machine.h"
 
@@ -55,7 +57,7 @@ class DemoOutput {
 };
 
 // The game with a recorder watching; the demo is written when it ends.
-int record(pc::WindowMachine& machine, const pc::Options& options, const fs::path& folder) {
+int record(pc::WindowMachine& machine, const pc::Options& options, const pc::GameFolders& folders) {
   DemoOutput output(options.record);
   if (!output.open()) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
@@ -64,11 +66,11 @@ int record(pc::WindowMachine& machine, const pc::Options& options, const fs::pat
   pc::Demo start;
   start.options = pc::window_option_words(options);
   start.args = options.programArgs;
-  start.data = pc::data_prints(folder, game_data_files());
-  start.files = pc::player_files(folder, game_player_files());
+  start.data = pc::data_prints(folders.data, game_data_files());
+  start.files = pc::player_files(folders.player, game_player_files());
   pc::DemoRecorder recorder(machine.pc(), start);
   const int status = machine.run_program(karmu_main, options.programArgs);
-  recorder.finish(status, game_outcome(), pc::player_files(folder, game_player_files()));
+  recorder.finish(status, game_outcome(), pc::player_files(folders.player, game_player_files()));
   if (!output.write(pc::format_demo(recorder.demo()))) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
     return status == 0 ? STATUS_DEMO_NOT_WRITTEN : status;
@@ -98,6 +100,38 @@ int replay(const pc::Options& options) {
   return pc::STATUS_BAD_OPTIONS;
 }
 
+// The folder the program's binary is in (the build's game folder, or the installation's bin/).
+fs::path program_folder(const char* argv0) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.parent_path();
+  return fs::absolute(argv0 ? argv0 : "", ec).parent_path();
+}
+
+// The player's folder and the data folder from the environment and the options; an old
+// statistics file in the current folder is carried into the player's folder, with a line.
+bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders& folders) {
+  pc::FolderSearch search;
+  search.executableDir = program_folder(argv0);
+  search.installedData = search.executableDir.parent_path() / "share" / "karmu";
+  search.xdgDataHome = std::getenv("XDG_DATA_HOME");
+  search.home = std::getenv("HOME");
+  search.karmuData = std::getenv("KARMU_DATA");
+  if (!options.dir.empty()) search.dir = options.dir;
+  if (!options.data.empty()) search.data = options.data;
+  std::string error;
+  if (!pc::find_game_folders(search, folders, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::string message;
+  if (pc::carry_old_statistics(fs::current_path(ec), folders.player, message) != pc::OldStatistics::NONE) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,11 +149,6 @@ int main(int argc, char** argv) {
 
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
-  // The game reads its pictures and keeps its statistics in the current folder. (--dir and --data
-  // name the player's folder and the data folder once the DOS folder has those two layers.)
-  std::error_code ec;
-  const fs::path folder = fs::current_path(ec);
-  machine.pc().files().set_working_folder(folder);
   if (options.help) {
     // The game prints its own help through the virtual PC's console, without a window.
     std::fputs(pc::options_help().c_str(), stdout);
@@ -127,7 +156,11 @@ int main(int argc, char** argv) {
     return machine.run_program(karmu_main, {"/?"});
   }
   if (!options.replay.empty()) return replay(options);
-  machine.set_settings({options.fullscreen, options.scale, options.mute, folder});
-  if (!options.record.empty()) return record(machine, options, folder);
+  pc::GameFolders folders;
+  if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
+  // Reads look in the player's folder, then in the data folder; every write goes to the player's.
+  machine.pc().files().set_folders(folders.player, folders.data);
+  machine.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
+  if (!options.record.empty()) return record(machine, options, folders);
   return machine.run_program(karmu_main, options.programArgs);
 }

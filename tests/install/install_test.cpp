@@ -1,5 +1,6 @@
 // The installed program: `cmake --install` into a prefix of its own puts every file in its place,
-// the installed karmu answers --version, --help and /? from an empty folder without writing there,
+// the installed karmu answers --version, --help and /? from an empty folder without writing there
+// and plays there with the installed pictures, its statistics in the player's folder,
 // the installed karmu_replay finds the installed pictures, and the Debian package holds the same
 // files and names its dependencies.
 #include <gtest/gtest.h>
@@ -101,6 +102,25 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
   EXPECT_EQ(bad.err, "karmu: unknown option --colour (karmu --help lists the options)\n");
   EXPECT_EQ(bad.out, "");
 
+  EXPECT_TRUE(fs::is_empty(empty.path())) << "nothing is written into the current folder";
+}
+
+TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersFolder) {
+  if (run_to_end(".", {"/bin/sh", "-c", "command -v xvfb-run && command -v xdotool"}).status != 0) {
+    GTEST_SKIP() << "needs xvfb-run and xdotool";
+  }
+  const fs::path& prefix = installed();
+  TestFolder empty, home;
+  // The game in a window of a virtual display, asked to close (as SIGTERM does) once it is up.
+  const std::string script = "\"$0\" /G & game=$!; timeout 20 xdotool search --sync --all --pid $game --name '^Karmu$' "
+                             ">/dev/null; kill -TERM $game; wait $game";
+  const ProgramRun run = run_to_end(empty.path(),
+                                    {"/usr/bin/env", "xvfb-run", "-a", "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
+                                    {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                     "SDL_AUDIODRIVER=dummy", "KARMU_DATA"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Karmu versio 1.0"), std::string::npos) << "the report of a run that found its pictures";
+  EXPECT_EQ(read(home / "data/karmu/karmu.til"), "0\r\n0\r\n0\r\n(dpros=8)\r\n");
   EXPECT_TRUE(fs::is_empty(empty.path())) << "nothing is written into the current folder";
 }
 

@@ -41,7 +41,7 @@ struct Ended {
   std::string output, errors;
 };
 
-// Runs the game in `folder` with `args`; with `closeOnceShown`, the game is asked to close (as a
+// Runs the game in `folder`, which is its player's folder too, with `args`; with `closeOnceShown`, the game is asked to close (as a
 // terminal's Ctrl+C or SIGTERM does) once its window is up. The game then has `patience` to end.
 Ended run_game(const fs::path& folder, const std::vector<std::string>& args, bool closeOnceShown, seconds patience) {
   TestFolder console;
@@ -50,7 +50,7 @@ Ended run_game(const fs::path& folder, const std::vector<std::string>& args, boo
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, (console / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, (console / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> words{GAME.string()};
+  std::vector<std::string> words{GAME.string(), "--dir", folder.string()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
