@@ -118,19 +118,6 @@ void VirtualPc::throw_close_request() {
 
 // ---- routing ----------------------------------------------------------------------------------------
 
-void VirtualPc::port_out(uint16_t port, uint8_t value) {
-  if (port >= PORT_COUNT || !ports_[port]) return;
-  ports_[port]->port_out(port, value);
-  if (ports_[port] != &vga_) scheduler_.devices_changed();
-}
-
-uint8_t VirtualPc::port_in(uint16_t port) {
-  if (port >= PORT_COUNT || !ports_[port]) return 0xFF;
-  const uint8_t value = ports_[port]->port_in(port);
-  if (ports_[port] != &vga_) scheduler_.devices_changed();
-  return value;
-}
-
 void VirtualPc::software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx) {
   Regs result = in;
   if (services_[n]) services_[n]->call(in, result, esdx);

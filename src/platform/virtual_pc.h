@@ -126,8 +126,21 @@ class VirtualPc {
     }
     return pc;
   }
-  void port_out(uint16_t port, uint8_t value);
-  uint8_t port_in(uint16_t port);
+  // A port access, routed by the table; an access to the timer, the interrupt controller or the
+  // keyboard may change what falls due when.
+  void port_out(uint16_t port, uint8_t value) {
+    PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
+    if (!device) return;
+    device->port_out(port, value);
+    if (device != &vga_) scheduler_.devices_changed();
+  }
+  uint8_t port_in(uint16_t port) {
+    PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
+    if (!device) return 0xFF;
+    const uint8_t value = device->port_in(port);
+    if (device != &vga_) scheduler_.devices_changed();
+    return value;
+  }
   void software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx);
   // delay(ms): delay(0) is the short pause of one call's time.
   void wait(uint16_t ms) {
