@@ -1,0 +1,144 @@
+#include "platform/sdl/audio_out.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/pc/speaker.h"
+#include "platform/realtime/audio_plan.h"
+#include "platform/sdl/quiet_stderr.h"
+#include "platform/speaker_render.h"
+
+namespace pc {
+
+namespace {
+
+// While the speaker sounds, sound is rendered at least this often.
+constexpr auto FEED_INTERVAL = std::chrono::microseconds(4000);
+// After this long with the speaker off, the sound stream is left and started afresh later.
+constexpr Clocks QUIET_AFTER = clocks_from_ms(250);
+constexpr float SPEAKER_GAIN = 1.0f;
+
+}  // namespace
+
+AudioOut::AudioOut() = default;
+
+AudioOut::~AudioOut() { close(); }
+
+void AudioOut::open(Clocks now) {
+  tried_ = true;
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  // 5 ms of sound in the card's buffer; a whole number of milliseconds, as drivers that pace
+  // themselves by the millisecond (SDL's disk and dummy drivers) need to keep real time.
+  want.samples = 240;
+  SDL_AudioSpec have{};
+  std::string error;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+    } else {
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+      if (device_ == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+  }
+  if (device_ == 0) {
+    std::fprintf(stderr, "karmu: no sound device (%s); playing silent\n", error.c_str());
+    return;
+  }
+  rate_ = have.freq;
+  cardBuffer_ = have.samples;
+  restart(now);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOut::close() {
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  stream_.reset();
+}
+
+void AudioOut::restart(Clocks now) {
+  fedTo_ = now;
+  streamStale_ = true;
+}
+
+bool AudioOut::sounding(const Speaker& speaker, Clocks now) const {
+  const auto& timeline = speaker.timeline();
+  if (timeline.empty()) return false;
+  const SpeakerState& last = timeline.back();
+  return last.connected || now - last.time < QUIET_AFTER;
+}
+
+void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
+  if (now <= fedTo_) return;
+  const auto host = HostClock::now();
+  if (host - lastFeed_ < FEED_INTERVAL) return;
+  lastFeed_ = host;
+  if (!device_) {
+    fedTo_ = now;
+    speaker.forget_before(now);
+    return;
+  }
+  const std::vector<LevelChange> changes = speaker.changes(fedTo_, now);
+  const bool unchanged = changes.size() <= 1;
+  const bool silent = unchanged && (changes.empty() || changes.front().level == 0);
+  const size_t queuedBytes = SDL_GetQueuedAudioSize(device_);
+  if (silent && !sounding(speaker, now) && queuedBytes == 0) {
+    // A long silence: nothing to render. The stream starts afresh with the next sound.
+    streamStale_ = true;
+    fedTo_ = now;
+    speaker.forget_before(now);
+    return;
+  }
+  if (streamStale_ || !stream_) {
+    stream_ = std::make_unique<SpeakerStream>(rate_, fedTo_);
+    streamStale_ = false;
+  }
+  // The first onset of sound in this piece, for the latency figure.
+  Clocks onset = NEVER;
+  for (const LevelChange& c : changes) {
+    stream_->add(c);
+    if (lastLevel_ == 0 && c.level != 0 && onset == NEVER) onset = c.time;
+    lastLevel_ = c.level;
+  }
+  const Clocks pieceStart = fedTo_;
+  samples_.clear();
+  stream_->render_until(now, samples_);
+  fedTo_ = now;
+  speaker.forget_before(now);
+  if (samples_.empty()) return;
+  bool audible = false;
+  for (float& s : samples_) {
+    s *= SPEAKER_GAIN;
+    if (s > 1e-4f || s < -1e-4f) audible = true;
+  }
+  const AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_);
+  if (plan.leadSilence) {
+    const std::vector<float> lead(plan.leadSilence, 0.0f);
+    SDL_QueueAudio(device_, lead.data(), static_cast<uint32_t>(lead.size() * sizeof(float)));
+  }
+  if (plan.skip < samples_.size()) {
+    SDL_QueueAudio(device_, samples_.data() + plan.skip,
+                   static_cast<uint32_t>((samples_.size() - plan.skip) * sizeof(float)));
+  }
+  if (onset != NEVER) {
+    const double index = static_cast<double>(onset - pieceStart) * rate_ / PIT_HZ;
+    const double ahead = static_cast<double>(queuedBytes / sizeof(float) + plan.leadSilence) + index -
+                         static_cast<double>(plan.skip) + cardBuffer_;
+    const double ms = ms_from_clocks(hostNow > onset ? hostNow - onset : 0) + ahead * 1000.0 / rate_;
+    worstLatencyMs_ = std::max(worstLatencyMs_, ms);
+  }
+}
+
+}  // namespace pc
