@@ -6,7 +6,13 @@
 
 namespace pc {
 
-void InputQueue::clear() { pending_.clear(); }
+void InputQueue::clear() {
+  pending_.clear();
+  closeAt_ = NEVER;
+  arrival_ = 0;
+}
+
+Clocks InputQueue::arrival() const { return std::max(arrival_, pc_.now()); }
 
 void InputQueue::mouse(int dx, int dy, int buttons) {
   const int pressed = buttons & ~buttons_;
@@ -18,17 +24,17 @@ void InputQueue::mouse(int dx, int dy, int buttons) {
   for (int b = 0; b < 2; ++b) {
     if (released & (1 << b)) pressedAt = std::max(pressedAt, buttonPressedAt_[b]);
   }
-  queue(Input{0, Input::MOUSE, dx, dy, buttons, 0}, released != 0, pressedAt);
+  const Clocks at = queue(Input{0, Input::MOUSE, dx, dy, buttons, 0}, released != 0, pressedAt);
   for (int b = 0; b < 2; ++b) {
-    if (pressed & (1 << b)) buttonPressedAt_[b] = pending_.empty() ? pc_.now() : pending_.back().at;
+    if (pressed & (1 << b)) buttonPressedAt_[b] = at;
   }
 }
 
 void InputQueue::key(uint16_t key, bool down) {
   const int i = key_index(key);
   if (!down && !keyHeld_[i]) return;
-  queue(Input{0, down ? Input::KEY_DOWN : Input::KEY_UP, 0, 0, 0, key}, !down, keyPressedAt_[i]);
-  if (down && !keyHeld_[i]) keyPressedAt_[i] = pending_.empty() ? pc_.now() : pending_.back().at;
+  const Clocks at = queue(Input{0, down ? Input::KEY_DOWN : Input::KEY_UP, 0, 0, 0, key}, !down, keyPressedAt_[i]);
+  if (down && !keyHeld_[i]) keyPressedAt_[i] = at;
   keyHeld_[i] = down;
 }
 
@@ -43,8 +49,14 @@ void InputQueue::release_everything() {
   }
 }
 
-void InputQueue::queue(Input in, bool release, Clocks pressedAt) {
-  Clocks at = pc_.now();
+void InputQueue::close() {
+  arrived_ = true;
+  closeAt_ = std::min(closeAt_, arrival());
+  if (closeAt_ <= pc_.now()) deliver_due();
+}
+
+Clocks InputQueue::queue(Input in, bool release, Clocks pressedAt) {
+  Clocks at = arrival();
   if (!pending_.empty()) at = std::max(at, pending_.back().at);
   if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
   in.at = at;
@@ -55,9 +67,18 @@ void InputQueue::queue(Input in, bool release, Clocks pressedAt) {
   } else {
     pending_.push_back(in);
   }
+  return at;
+}
+
+Clocks InputQueue::next_due() const {
+  return std::min(closeAt_, pending_.empty() ? NEVER : pending_.front().at);
 }
 
 void InputQueue::deliver_due() {
+  if (closeAt_ <= pc_.now()) {
+    closeAt_ = NEVER;
+    deliver(Input{pc_.now(), Input::CLOSE, 0, 0, 0, 0});
+  }
   while (!pending_.empty() && pending_.front().at <= pc_.now()) {
     const Input in = pending_.front();
     pending_.pop_front();
@@ -66,6 +87,11 @@ void InputQueue::deliver_due() {
 }
 
 void InputQueue::deliver(const Input& in) {
+  if (log_) {
+    Delivery d = in;
+    d.at = pc_.now();
+    log_->push_back(d);
+  }
   switch (in.kind) {
     case Input::MOUSE:
       pc_.input_mouse(in.x, in.y, in.buttons);
@@ -75,6 +101,9 @@ void InputQueue::deliver(const Input& in) {
       break;
     case Input::KEY_UP:
       pc_.input_key_release(in.key);
+      break;
+    case Input::CLOSE:
+      pc_.request_close();
       break;
   }
 }

@@ -14,15 +14,19 @@ namespace pc {
 
 namespace {
 
-// Events, sound and pictures are looked after at most this often from ordinary service calls.
+// Events, sound and pictures are looked after at most this often while the program runs.
 constexpr auto IO_INTERVAL = std::chrono::microseconds(1000);
 // While the speaker sounds, the thread sleeps at most this long at a time, to feed the sound.
 constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
 // Longest single sleep, so that signals and the sound are looked after.
 constexpr Clocks LONGEST_WAIT = clocks_from_ms(50);
-// Shortest sleep of a busy-polling program: interrupts due sooner (the music's 18 kHz timer) are
-// then run together, each at its own virtual time, instead of waking the host for every one.
-constexpr Clocks SHORTEST_IDLE = clocks_from_ms(1);
+// Moments less than this ahead of the host's clock are moved on to at once: interrupts due sooner
+// (the music's 18 kHz timer) then run together, each at its own virtual time, instead of waking
+// the host for every one.
+constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(1);
+// A program that runs ahead of real time by more than this between its waits (its service calls
+// cost more virtual time than they take) is held back.
+constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
 
 // Marks the machine as inside one of its hooks for as long as it lives.
 class InHook {
@@ -38,9 +42,7 @@ class InHook {
 
 }  // namespace
 
-WindowMachine::WindowMachine() {
-  pc_.scheduler().set_call_cost(0);  // real time is the only clock
-}
+WindowMachine::WindowMachine() = default;
 
 WindowMachine::~WindowMachine() {
   video_.close();
@@ -54,7 +56,7 @@ void WindowMachine::begin_hook() {
   // A new run starts at time 0: the host clock is laid onto it afresh.
   if (!running_ || pc_.now() < lastNow_) {
     running_ = true;
-    hostClock_.start(pc_.now());
+    pacer_.start(pc_.now());
     // The DOS clock shows the host's time of day, so that every game is seeded afresh.
     pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
     audio_.restart(pc_.now());
@@ -65,30 +67,54 @@ void WindowMachine::begin_hook() {
   lastNow_ = pc_.now();
 }
 
-void WindowMachine::catch_up() {
-  hostClock_.limit_lag(pc_.now());
-  const Clocks host = hostClock_.host_now();
-  if (host > pc_.now()) pc_.advance_to(host);
+void WindowMachine::stamp_input() {
+  const Clocks earliest = pc_.now() + 1;
+  input_.set_arrival(std::clamp(pacer_.host_now(), earliest, std::max(latest_, earliest)));
+}
+
+void WindowMachine::pace_to(Clocks target, bool untilInput) {
+  pacer_.limit_lag(pc_.now());
+  for (;;) {
+    latest_ = target;
+    const Clocks host = pacer_.host_now();
+    if (host + SHORTEST_SLEEP < target || HostClock::now() - lastIo_ >= IO_INTERVAL) service_io();
+    if (untilInput) target = std::min(target, input_.next_due());
+    if (close_pending()) {
+      // The program is to hear of the close at once: the rest of the wait passes without
+      // sleeping, and the host's clock is laid onto its end.
+      pc_.advance_to(target);
+      if (pacer_.wait_before(pc_.now()) > 0) pacer_.start(pc_.now());
+      break;
+    }
+    if (host + SHORTEST_SLEEP >= target) {
+      pc_.advance_to(target);
+      break;
+    }
+    if (host > pc_.now()) pc_.advance_to(host);
+    sleep_for_input(sleep_limit(target - host));
+  }
   lastNow_ = pc_.now();
+  latest_ = 0;
 }
 
 void WindowMachine::check_signals() {
-  if (CloseSignals::take_signal()) pc_.request_close();
+  if (!CloseSignals::take_signal()) return;
+  stamp_input();
+  input_.close();
 }
 
 void WindowMachine::player_close() {
-  catch_up();
   CloseSignals::count_request();
-  if (pc_.request_close()) std::_Exit(STATUS_FORCED_CLOSE);
+  stamp_input();
+  input_.close();
 }
 
 // Everything the host side looks after: requests to close, the player's input, sound, picture.
 void WindowMachine::service_io() {
   lastIo_ = HostClock::now();
   check_signals();
-  catch_up();
   events_.pump();
-  audio_.feed(pc_.speaker(), pc_.now(), hostClock_.host_now());
+  audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now());
   video_.present_if_due(pc_.vga());
 }
 
@@ -108,51 +134,38 @@ void WindowMachine::service_call(VirtualPc&) {
   if (inHook_) return;
   InHook hook(inHook_);
   begin_hook();
-  catch_up();
-  if (HostClock::now() - lastIo_ >= IO_INTERVAL) service_io();
+  if (HostClock::now() - lastIo_ >= IO_INTERVAL) {
+    service_io();
+    const Clocks ahead = pacer_.wait_before(pc_.now());
+    if (ahead > LONGEST_RUN_AHEAD && !close_pending()) sleep_for_input(sleep_limit(ahead));
+  }
   check_signals();
   // The machine ends the program's service call with the close request now (or did before).
   if (pc_.close_requested()) closeDelivered_ = true;
 }
 
-bool WindowMachine::close_pending() const { return pc_.close_requested() && !closeDelivered_; }
+bool WindowMachine::close_pending() const {
+  return input_.close_waiting() || (pc_.close_requested() && !closeDelivered_);
+}
 
 void WindowMachine::idle(VirtualPc&, Clocks next) {
   if (inHook_) {
-    pc_.advance_to(std::max(pc_.now(), std::min(next, hostClock_.host_now())));
+    pc_.advance_to(next);
     return;
   }
   InHook hook(inHook_);
   begin_hook();
-  input_.take_arrived();
-  service_io();
-  const Clocks host = hostClock_.host_now();
-  if (!input_.take_arrived() && !close_pending() && next > host) {
-    sleep_for_input(sleep_limit(std::max(next - host, SHORTEST_IDLE)));
-    catch_up();
-    video_.present_if_due(pc_.vga());
-  }
+  pace_to(next, true);
 }
 
 void WindowMachine::wait_until(VirtualPc&, Clocks t) {
   if (inHook_) {
-    pc_.advance_to(std::max(pc_.now(), t));
+    pc_.advance_to(t);
     return;
   }
   InHook hook(inHook_);
   begin_hook();
-  for (;;) {
-    service_io();
-    // A close request ends the wait at once: the program's next service call hears of it.
-    if (close_pending()) break;
-    const Clocks host = hostClock_.host_now();
-    if (host >= t) {
-      pc_.advance_to(std::max(pc_.now(), t));
-      break;
-    }
-    sleep_for_input(sleep_limit(t - host));
-  }
-  lastNow_ = pc_.now();
+  pace_to(t, false);
 }
 
 void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
@@ -162,6 +175,9 @@ void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
     if (!audio_.tried()) audio_.open(pc_.now());
     video_.redraw();
     video_.present_if_due(pc_.vga());
+    // Opening the window and the sound card is the host's own pause: the program's time goes on
+    // from where it stood, rather than running through that pause at once.
+    pacer_.start(pc_.now());
   } else if (video_.is_open()) {
     events_.release_everything();
     video_.close();

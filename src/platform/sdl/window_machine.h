@@ -1,10 +1,14 @@
 // The virtual PC for players: a window, the speaker on the sound card, mouse and keyboard, in real
 // time.
 //
-// Real time drives the clock: host time (a steady clock) maps one to one onto timer clocks, and
-// every service call catches the machine up to it, so that interrupts run with their exact virtual
-// time stamps however late the host gets to them. When the program busy-polls or waits, the
-// thread sleeps until the next event or until the player does something.
+// The virtual PC runs exactly as on the headless machine (service calls cost their clocks, a wait
+// ends at its end, an idle poll moves on to the next event), paced to real time: before time moves
+// on to a moment, the thread sleeps until the host's clock has reached it, or until the player
+// does something; where the program lags behind (a slow stretch, a fast timer handler), time moves
+// on at once until it has caught up. Input is placed at the virtual moment that answers to the
+// host's present (no earlier than just after the present virtual moment, no later than the moment
+// waited for) and delivered by the scheduler, as the headless machine delivers its timeline: the
+// same input at the same virtual moments gives the same run on both machines.
 //
 // Nothing of the window or the sound card is touched before the program's first mode set 13h;
 // returning to text mode closes the window. The parts: the picture (VideoOut), the sound
@@ -64,6 +68,8 @@ class WindowMachine : public Host {
   // Figures for tests and measurements.
   uint64_t frames_presented() const { return video_.frames_presented(); }
   double worst_sound_latency_ms() const { return audio_.worst_latency_ms(); }
+  // Every input delivered to the virtual PC is also added to `log` (null: none).
+  void log_input(std::vector<InputQueue::Delivery>* log) { input_.log_deliveries(log); }
 
   // ---- the host's side ----
   void service_call(VirtualPc& pc) override;
@@ -78,7 +84,11 @@ class WindowMachine : public Host {
   using HostClock = std::chrono::steady_clock;
 
   void begin_hook();
-  void catch_up();
+  // Moves virtual time on to `target` as real time reaches it. An idle poll (`untilInput`) ends
+  // early at input that arrives meanwhile, for the program to see; a wait goes on through it.
+  void pace_to(Clocks target, bool untilInput);
+  // Input that arrives now is placed at the host's present, within (now, latest].
+  void stamp_input();
   void service_io();
   void check_signals();
   void player_close();
@@ -90,8 +100,9 @@ class WindowMachine : public Host {
   void sleep_for_input(Clocks wait);
 
   bool running_ = false;
-  Pacer hostClock_;
+  Pacer pacer_;
   Clocks lastNow_ = 0;
+  Clocks latest_ = 0;  // the moment being waited for, the latest at which input is placed
   bool inHook_ = false;
   bool closeDelivered_ = false;
   HostClock::time_point lastIo_{};
@@ -101,7 +112,7 @@ class WindowMachine : public Host {
   InputQueue input_{pc_};
   VideoOut video_;
   AudioOut audio_;
-  WindowEvents events_{video_, input_, [this] { catch_up(); }, [this] { player_close(); }};
+  WindowEvents events_{video_, input_, [this] { stamp_input(); }, [this] { player_close(); }};
 };
 
 }  // namespace pc
