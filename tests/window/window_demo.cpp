@@ -3,7 +3,9 @@
 //
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
-// on every pass for a second and prints the frames shown meanwhile; 'w' starts a ten second delay.
+// on every pass for a second and prints the frames shown meanwhile; 'w' starts a ten second delay;
+// 'b' stays silent for 600 ms, prints whether the sound device is paused, and beeps again for
+// 200 ms at 1000 Hz.
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
 #include <cstdio>
@@ -124,6 +126,14 @@ int demo_main(int, char**) {
           }
           pc::printf("flashed %llu\n", static_cast<unsigned long long>(machine.frames_presented() - frames));
         }
+        if (c == 'b') {
+          pc::delay(600);
+          pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
+          pc::sound(1000);
+          pc::delay(200);
+          pc::nosound();
+          pc::printf("beeped again\n");
+        }
         if (c == 'w') {
           pc::printf("waiting\n");
           pc::delay(10000);
@@ -163,5 +173,6 @@ int main(int argc, char** argv) {
   const int status = machine.run_program(demo_main, std::vector<std::string>(argv + 1, argv + argc));
   std::printf("audio-rate %d\n", machine.audio_rate());
   std::printf("frames %llu\n", static_cast<unsigned long long>(machine.frames_presented()));
+  std::printf("worst sound latency %.1f ms\n", machine.worst_sound_latency_ms());
   return status;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window_harness.h"
@@ -299,6 +300,52 @@ TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
   std::printf("tone at %.0f Hz; strongest other frequency %.0f Hz, %.1f dB below\n", peakHz, spurHz, 10 * std::log10(bestPurity));
   EXPECT_NEAR(peakHz, 1000, 5);
   EXPECT_LT(-10 * std::log10(bestPurity), -50.0) << "strongest other frequency " << spurHz << " Hz";
+}
+
+// The loud stretches of a recording, as [first, last] sample pairs: loud samples closer together
+// than `gap` belong to one stretch.
+std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& s, size_t gap) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (std::fabs(s[i]) <= 0.1f) continue;
+    if (out.empty() || i - out.back().second > gap) out.push_back({i, i});
+    out.back().second = i;
+  }
+  return out;
+}
+
+TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("b");
+  ASSERT_TRUE(demo.wait_for("beeped again")) << demo.output();
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+  const std::string out = demo.output();
+  EXPECT_NE(out.find("paused 1\n"), std::string::npos) << out;
+  const size_t at = out.find("audio-rate ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const int rate = std::atoi(out.c_str() + at + 11);
+  ASSERT_GE(rate, 8000);
+  std::printf("%s", out.substr(out.find("worst sound latency")).c_str());
+
+  const std::string raw = demo.folder().read("audio.raw");
+  std::vector<float> s(raw.size() / sizeof(float));
+  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20);
+  ASSERT_EQ(tones.size(), 2u) << s.size() << " samples";
+  const auto [first, last] = tones[1];
+  EXPECT_NEAR(static_cast<double>(last - first) / rate, 0.2, 0.05);
+  // Before the tone only the quiet lead-in, no step from the paused device.
+  const size_t lead = static_cast<size_t>(rate) / 100;
+  ASSERT_GT(first, lead);
+  float before = 0;
+  for (size_t i = first - lead; i + 20 < first; ++i) before = std::max(before, std::fabs(s[i]));
+  EXPECT_LT(before, 0.02f);
+  const size_t n = static_cast<size_t>(rate) / 10;
+  const double tone = power_at(s, first + n / 4, n / 2, 1000, rate);
+  EXPECT_GT(tone, 100 * power_at(s, first + n / 4, n / 2, 700, rate));
 }
 
 TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {

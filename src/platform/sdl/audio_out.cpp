@@ -62,14 +62,32 @@ void AudioOut::open(Clocks now) {
 
 void AudioOut::close() {
   if (!device_) return;
+  resume();
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   stream_.reset();
 }
 
+void AudioOut::pause() {
+  if (paused_) return;
+  SDL_PauseAudioDevice(device_, 1);
+  // Holding the device's lock keeps its thread from running at all until resume.
+  SDL_LockAudioDevice(device_);
+  paused_ = true;
+}
+
+void AudioOut::resume() {
+  if (!paused_) return;
+  SDL_PauseAudioDevice(device_, 0);
+  SDL_UnlockAudioDevice(device_);
+  paused_ = false;
+}
+
 void AudioOut::restart(Clocks now) {
   fedTo_ = now;
+  onset_ = NEVER;
+  lastLevel_ = 0;
   streamStale_ = true;
 }
 
@@ -95,35 +113,47 @@ void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
   const bool silent = unchanged && (changes.empty() || changes.front().level == 0);
   const size_t queuedBytes = SDL_GetQueuedAudioSize(device_);
   if (silent && !sounding(speaker, now) && queuedBytes == 0) {
-    // A long silence: nothing to render. The stream starts afresh with the next sound.
+    // A long silence: nothing to render, nothing to play. The stream starts afresh with the
+    // next sound.
+    pause();
     streamStale_ = true;
     fedTo_ = now;
     speaker.forget_before(now);
     return;
   }
+  Clocks pieceStart = fedTo_;
   if (streamStale_ || !stream_) {
-    stream_ = std::make_unique<SpeakerStream>(rate_, fedTo_);
+    // After a silence the stream begins where the sound does: the silence before it is not queued.
+    for (const LevelChange& c : changes) {
+      if (c.level != 0) {
+        pieceStart = std::max(fedTo_, c.time);
+        break;
+      }
+    }
+    stream_ = std::make_unique<SpeakerStream>(rate_, pieceStart);
     streamStale_ = false;
   }
-  // The first onset of sound in this piece, for the latency figure.
-  Clocks onset = NEVER;
+  // The first onset of sound not yet queued, for the latency figure.
   for (const LevelChange& c : changes) {
     stream_->add(c);
-    if (lastLevel_ == 0 && c.level != 0 && onset == NEVER) onset = c.time;
+    if (lastLevel_ == 0 && c.level != 0 && onset_ == NEVER) onset_ = c.time;
     lastLevel_ = c.level;
   }
-  const Clocks pieceStart = fedTo_;
   samples_.clear();
   stream_->render_until(now, samples_);
   fedTo_ = now;
   speaker.forget_before(now);
   if (samples_.empty()) return;
-  bool audible = false;
+  // A piece in which the speaker began to sound counts as sound even while its first samples
+  // (the filters' delay) are still quiet: it is queued at once.
+  bool audible = onset_ != NEVER;
   for (float& s : samples_) {
     s *= SPEAKER_GAIN;
     if (s > 1e-4f || s < -1e-4f) audible = true;
   }
   const AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_);
+  if (plan.skip >= samples_.size() && plan.leadSilence == 0) return;  // nothing to queue: stay paused
+  resume();
   if (plan.leadSilence) {
     const std::vector<float> lead(plan.leadSilence, 0.0f);
     SDL_QueueAudio(device_, lead.data(), static_cast<uint32_t>(lead.size() * sizeof(float)));
@@ -132,12 +162,15 @@ void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
     SDL_QueueAudio(device_, samples_.data() + plan.skip,
                    static_cast<uint32_t>((samples_.size() - plan.skip) * sizeof(float)));
   }
-  if (onset != NEVER) {
-    const double index = static_cast<double>(onset - pieceStart) * rate_ / PIT_HZ;
+  if (onset_ != NEVER) {
+    // An onset in an earlier piece (whose samples were all but silent) counts from this one's start.
+    const Clocks onsetAt = std::max(onset_, pieceStart);
+    const double index = static_cast<double>(onsetAt - pieceStart) * rate_ / PIT_HZ;
     const double ahead = static_cast<double>(queuedBytes / sizeof(float) + plan.leadSilence) + index -
                          static_cast<double>(plan.skip) + cardBuffer_;
-    const double ms = ms_from_clocks(hostNow > onset ? hostNow - onset : 0) + ahead * 1000.0 / rate_;
+    const double ms = ms_from_clocks(hostNow > onset_ ? hostNow - onset_ : 0) + std::max(ahead, 0.0) * 1000.0 / rate_;
     worstLatencyMs_ = std::max(worstLatencyMs_, ms);
+    onset_ = NEVER;
   }
 }
 

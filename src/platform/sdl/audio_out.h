@@ -3,7 +3,10 @@
 //
 // Sound is rendered up to the virtual PC's present moment, and what has been rendered is
 // forgotten by the speaker. After a long silence the stream is left and begins afresh with the
-// next sound. Without a device the program plays silent.
+// next sound, and the device is paused meanwhile: its thread is held (it would otherwise wake
+// every few milliseconds to play silence) and let go the moment sound is queued again, which
+// then starts with a lead of silence, so without a click. Without a device the program plays
+// silent.
 #pragma once
 
 #include <chrono>
@@ -32,6 +35,8 @@ class AudioOut {
   // open() was called (SDL's audio may need SDL_Quit at the end).
   bool tried() const { return tried_; }
   bool is_open() const { return device_ != 0; }
+  // The device is paused for a silence.
+  bool paused() const { return paused_; }
   int rate() const { return rate_; }
 
   // A new run: the sound begins afresh at `now`.
@@ -48,11 +53,16 @@ class AudioOut {
  private:
   using HostClock = std::chrono::steady_clock;
 
+  void pause();
+  void resume();
+
   bool tried_ = false;
   uint32_t device_ = 0;
+  bool paused_ = false;
   int rate_ = 0;
   int cardBuffer_ = 0;  // samples in the card's own buffer
   int8_t lastLevel_ = 0;
+  Clocks onset_ = NEVER;  // the speaker began to sound here; not yet queued
   double worstLatencyMs_ = 0;
   std::unique_ptr<SpeakerStream> stream_;
   bool streamStale_ = true;

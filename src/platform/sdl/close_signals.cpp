@@ -33,7 +33,7 @@ void CloseSignals::reset() {
   signalPending.store(false);
 }
 
-bool CloseSignals::take_signal() { return signalPending.exchange(false); }
+bool CloseSignals::take_signal() { return signalPending.load(std::memory_order_relaxed) && signalPending.exchange(false); }
 
 void CloseSignals::count_request() {
   if (closeRequests.fetch_add(1) >= 1) std::_Exit(STATUS_FORCED_CLOSE);

@@ -12,6 +12,7 @@
 #include "platform/pc/vga.h"
 #include "platform/realtime/pacer.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/x11_display.h"
 
 namespace pc {
 
@@ -21,6 +22,14 @@ constexpr int WINDOW_W = 960;
 constexpr int WINDOW_H = 720;
 // The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
 constexpr auto FRAME_TIME = std::chrono::nanoseconds(1000000000 / 70);
+
+// Host clocks from now until `since` + FRAME_TIME (0 when that has passed).
+Clocks frame_left(std::chrono::steady_clock::time_point since) {
+  const auto elapsed = std::chrono::steady_clock::now() - since;
+  if (elapsed >= FRAME_TIME) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_TIME - elapsed).count();
+  return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
+}
 
 // SDL falls back to drivers that show nothing (offscreen, dummy); those count as a display only
 // when asked for by name.
@@ -52,6 +61,25 @@ bool draws_on_cpu(SDL_Renderer* renderer) {
          text.find("software") != std::string::npos || text.find("swrast") != std::string::npos;
 }
 
+// The renderer for the window, and whether the CPU draws through it (`onCpu`).
+SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
+  onCpu = true;
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphics_card_available(window)) {
+    // Only the CPU can draw here: SDL's plain software renderer from the start, rather than an
+    // OpenGL that the CPU would draw (and whose libraries would stay loaded).
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return r;
+  }
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (!r) r = SDL_CreateRenderer(window, -1, 0);
+  onCpu = r && draws_on_cpu(r);
+  SDL_RendererInfo info{};
+  if (onCpu && SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+    SDL_DestroyRenderer(r);
+    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return r;
+}
+
 }  // namespace
 
 bool VideoOut::open() {
@@ -81,16 +109,7 @@ bool VideoOut::open() {
   }
   window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
                              SDL_WINDOW_RESIZABLE);
-  if (window_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    cpuScale_ = renderer_ && draws_on_cpu(renderer_);
-    SDL_RendererInfo info{};
-    if (cpuScale_ && SDL_GetRendererInfo(renderer_, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-  }
+  if (window_) renderer_ = make_renderer(window_, cpuScale_);
   if (renderer_) {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   }
@@ -100,6 +119,8 @@ bool VideoOut::open() {
     return false;
   }
   SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  // The picture is opaque: copied, never blended.
+  SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     maxTextureW_ = info.max_texture_width;
@@ -108,6 +129,8 @@ bool VideoOut::open() {
   SDL_SetWindowMinimumSize(window_, 320, 240);
   hostPointerShown_ = true;
   redraw_ = true;
+  unlooked_ = true;
+  memoryChanged_ = false;
   shown_.assign(SCREEN_BYTES, 0);
   lastPresent_ = HostClock::now() - FRAME_TIME;
   return true;
@@ -147,16 +170,21 @@ void VideoOut::toggle_fullscreen() {
   redraw_ = true;
 }
 
-bool VideoOut::changed(const Vga& vga) const {
-  return redraw_ || vga.generation() != shownGeneration_ || std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+bool VideoOut::changed(const Vga& vga) {
+  if (redraw_ || memoryChanged_ || vga.generation() != shownGeneration_) return true;
+  if (!unlooked_) return false;
+  const auto t = HostClock::now();
+  if (t - lastLook_ < FRAME_TIME) return false;
+  lastLook_ = t;
+  unlooked_ = false;
+  memoryChanged_ = std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+  return memoryChanged_;
 }
 
-Clocks VideoOut::frame_wait(const Vga& vga) const {
-  if (!renderer_ || !changed(vga)) return NEVER;
-  const auto since = HostClock::now() - lastPresent_;
-  if (since >= FRAME_TIME) return 0;
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_TIME - since).count();
-  return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
+Clocks VideoOut::frame_wait(const Vga& vga) {
+  if (!renderer_) return NEVER;
+  if (changed(vga)) return frame_left(lastPresent_);
+  return unlooked_ ? frame_left(lastLook_) : NEVER;
 }
 
 void VideoOut::present_if_due(const Vga& vga) {
@@ -182,6 +210,9 @@ void VideoOut::draw_frame(const Vga& vga) {
   std::memcpy(shown_.data(), vga.memory(), SCREEN_BYTES);
   shownGeneration_ = vga.generation();
   redraw_ = false;
+  memoryChanged_ = false;
+  unlooked_ = false;
+  lastLook_ = lastPresent_;
 
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -201,7 +232,12 @@ void VideoOut::draw_frame(const Vga& vga) {
 SDL_Texture* VideoOut::scaled_on_cpu(const ScreenRect& pic, IntegerScale whole) {
   if (!final_ || scaler_.width() != pic.w || scaler_.height() != pic.h) {
     if (final_) SDL_DestroyTexture(final_);
-    final_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pic.w, pic.h);
+    // In the window's own format where that is the same 32-bit layout (XRGB): the renderer then
+    // copies the picture without converting it.
+    const bool xrgb = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888;
+    final_ = SDL_CreateTexture(renderer_, xrgb ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STREAMING, pic.w, pic.h);
+    if (final_) SDL_SetTextureBlendMode(final_, SDL_BLENDMODE_NONE);
     scaler_.set_size(pic.w, pic.h, whole);
   }
   void* pixels = nullptr;
@@ -222,6 +258,7 @@ SDL_Texture* VideoOut::scaled_on_card(IntegerScale whole) {
     crispW_ = crisp_ ? w : 0;
     crispH_ = crisp_ ? h : 0;
     if (crisp_) SDL_SetTextureScaleMode(crisp_, SDL_ScaleModeLinear);
+    if (crisp_) SDL_SetTextureBlendMode(crisp_, SDL_BLENDMODE_NONE);
   }
   if (!crisp_ || SDL_SetRenderTarget(renderer_, crisp_) != 0) return source_;
   SDL_RenderCopy(renderer_, source_, nullptr, nullptr);

@@ -2,7 +2,9 @@
 // showing the frame buffer through the DAC at 4:3, crisp, at most as often as the VGA refreshed.
 //
 // A changed picture (frame buffer, DAC, a redraw the window asked for) is shown at most 70 times
-// a second. Where the renderer draws with the CPU, the enlargement is done here (CrispScaler) and
+// a second. The DAC counts its changes; the frame buffer, which the program writes straight into,
+// is compared with what was shown only after the program has run (may_have_changed) and at most
+// once a frame, never while the program sits in a wait or an idle poll. Where the renderer draws with the CPU, the enlargement is done here (CrispScaler) and
 // shown through SDL's plain software renderer; on a graphics card it is two steps on the card.
 #pragma once
 
@@ -47,9 +49,11 @@ class VideoOut {
   // The window needs drawing again (exposed, resized, restored).
   void redraw() { redraw_ = true; }
 
-  // Host time, in timer clocks, until a changed picture may be shown (0: now); NEVER when
-  // nothing changed.
-  Clocks frame_wait(const Vga& vga) const;
+  // The program ran, or input reached the mouse driver: the frame buffer may have changed.
+  void may_have_changed() { unlooked_ = true; }
+  // Host time, in timer clocks, until a changed picture may be shown or the frame buffer is to be
+  // looked at (0: now); NEVER when nothing changed.
+  Clocks frame_wait(const Vga& vga);
   // Shows the picture when it changed and a frame is due.
   void present_if_due(const Vga& vga);
   uint64_t frames_presented() const { return framesPresented_; }
@@ -57,7 +61,8 @@ class VideoOut {
  private:
   using HostClock = std::chrono::steady_clock;
 
-  bool changed(const Vga& vga) const;
+  // The picture differs from the one shown (looking at the frame buffer when that is due).
+  bool changed(const Vga& vga);
   void draw_frame(const Vga& vga);
   // The frame as a texture of the final size, enlarged here; null when that fails.
   SDL_Texture* scaled_on_cpu(const ScreenRect& pic, IntegerScale whole);
@@ -80,6 +85,9 @@ class VideoOut {
   bool hostPointerShown_ = true;
   std::vector<uint8_t> shown_;  // the frame buffer as last shown
   uint64_t shownGeneration_ = 0;
+  bool unlooked_ = true;         // the program ran since the frame buffer was last looked at
+  bool memoryChanged_ = false;  // the last look found it changed
+  HostClock::time_point lastLook_{};
   HostClock::time_point lastPresent_{};
   uint64_t framesPresented_ = 0;
 };

@@ -14,8 +14,11 @@ namespace pc {
 
 namespace {
 
-// Events, sound and pictures are looked after at most this often while the program runs.
-constexpr auto IO_INTERVAL = std::chrono::microseconds(1000);
+// Events, sound and pictures are looked after at most this often while the program runs (in
+// virtual time, which costs no look at the host's clock; paced, it is real time).
+constexpr Clocks IO_STRIDE = clocks_from_ms(1);
+// The display is asked for events at most this often.
+constexpr auto PUMP_INTERVAL = std::chrono::microseconds(1000);
 // While the speaker sounds, the thread sleeps at most this long at a time, to feed the sound.
 constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
 // Longest single sleep, so that signals and the sound are looked after.
@@ -73,11 +76,10 @@ void WindowMachine::stamp_input() {
 }
 
 void WindowMachine::pace_to(Clocks target, bool untilInput) {
-  pacer_.limit_lag(pc_.now());
   for (;;) {
     latest_ = target;
     const Clocks host = pacer_.host_now();
-    if (host + SHORTEST_SLEEP < target || HostClock::now() - lastIo_ >= IO_INTERVAL) service_io();
+    if (host + SHORTEST_SLEEP < target || pc_.now() - lastIo_ >= IO_STRIDE) service_io();
     if (untilInput) target = std::min(target, input_.next_due());
     if (close_pending()) {
       // The program is to hear of the close at once: the rest of the wait passes without
@@ -111,21 +113,29 @@ void WindowMachine::player_close() {
 
 // Everything the host side looks after: requests to close, the player's input, sound, picture.
 void WindowMachine::service_io() {
-  lastIo_ = HostClock::now();
+  lastIo_ = pc_.now();
+  pacer_.limit_lag(pc_.now());
   check_signals();
-  events_.pump();
+  // Asking the display for events costs several system calls: not more often than this.
+  const auto t = HostClock::now();
+  if (t - lastPump_ >= PUMP_INTERVAL) {
+    events_.pump();
+    lastPump_ = t;
+  }
   audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now());
   video_.present_if_due(pc_.vga());
 }
 
-Clocks WindowMachine::sleep_limit(Clocks wait) const {
+Clocks WindowMachine::sleep_limit(Clocks wait) {
   wait = std::min(wait, LONGEST_WAIT);
   if (audio_.sounding(pc_.speaker(), pc_.now())) wait = std::min(wait, SOUNDING_WAIT);
   return std::min(wait, video_.frame_wait(pc_.vga()));
 }
 
 void WindowMachine::sleep_for_input(Clocks wait) {
+  // The wait itself asks the display first, and wakes for the first event.
   if (events_.wait(ns_from_clocks(wait))) events_.pump();
+  lastPump_ = HostClock::now();
 }
 
 // ---- the host's side ------------------------------------------------------------------------------
@@ -134,7 +144,8 @@ void WindowMachine::service_call(VirtualPc&) {
   if (inHook_) return;
   InHook hook(inHook_);
   begin_hook();
-  if (HostClock::now() - lastIo_ >= IO_INTERVAL) {
+  video_.may_have_changed();
+  if (pc_.now() - lastIo_ >= IO_STRIDE) {
     service_io();
     const Clocks ahead = pacer_.wait_before(pc_.now());
     if (ahead > LONGEST_RUN_AHEAD && !close_pending()) sleep_for_input(sleep_limit(ahead));
@@ -171,10 +182,14 @@ void WindowMachine::wait_until(VirtualPc&, Clocks t) {
 void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
   begin_hook();
   if (mode == MODE_13H) {
+    const auto asked = HostClock::now();
     if (!video_.is_open() && !video_.open()) pc::exit(STATUS_NO_DISPLAY);
     if (!audio_.tried()) audio_.open(pc_.now());
     video_.redraw();
     video_.present_if_due(pc_.vga());
+    if (windowUpMs_ < 0 && video_.frames_presented() > 0) {
+      windowUpMs_ = std::chrono::duration<double, std::milli>(HostClock::now() - asked).count();
+    }
     // Opening the window and the sound card is the host's own pause: the program's time goes on
     // from where it stood, rather than running through that pause at once.
     pacer_.start(pc_.now());
@@ -193,6 +208,9 @@ void WindowMachine::console(const char* text, size_t n, bool error) {
 
 Clocks WindowMachine::next_event() const { return input_.next_due(); }
 
-void WindowMachine::run_events(VirtualPc&) { input_.deliver_due(); }
+void WindowMachine::run_events(VirtualPc&) {
+  input_.deliver_due();
+  video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
+}
 
 }  // namespace pc

@@ -65,9 +65,13 @@ class WindowMachine : public Host {
   bool window_open() const { return video_.is_open(); }
   bool audio_open() const { return audio_.is_open(); }
   int audio_rate() const { return audio_.rate(); }
+  // The sound device is paused for a silence.
+  bool audio_paused() const { return audio_.paused(); }
   // Figures for tests and measurements.
   uint64_t frames_presented() const { return video_.frames_presented(); }
   double worst_sound_latency_ms() const { return audio_.worst_latency_ms(); }
+  // Host time from the first mode set 13h to the window showing its first picture (-1: not yet).
+  double window_up_ms() const { return windowUpMs_; }
   // Every input delivered to the virtual PC is also added to `log` (null: none).
   void log_input(std::vector<InputQueue::Delivery>* log) { input_.log_deliveries(log); }
 
@@ -95,7 +99,7 @@ class WindowMachine : public Host {
   // A close request the program has not yet been told of.
   bool close_pending() const;
   // Host clocks to sleep at most before looking after the sound and the picture.
-  Clocks sleep_limit(Clocks wait) const;
+  Clocks sleep_limit(Clocks wait);
   // Sleeps up to `wait` clocks of host time, waking at once on input.
   void sleep_for_input(Clocks wait);
 
@@ -105,7 +109,9 @@ class WindowMachine : public Host {
   Clocks latest_ = 0;  // the moment being waited for, the latest at which input is placed
   bool inHook_ = false;
   bool closeDelivered_ = false;
-  HostClock::time_point lastIo_{};
+  Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
+  HostClock::time_point lastPump_{};
+  double windowUpMs_ = -1;
 
   Settings settings_;
   VirtualPc pc_{*this};
