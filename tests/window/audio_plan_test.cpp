@@ -37,6 +37,12 @@ TEST(AudioQueue, KeepsTheQueueShort) {
       EXPECT_LE(c.queued + c.piece - p.skip, std::max(most, c.queued)) << c.queued;
     }
   }
+  // The card's own takes from the queue are no sign of falling behind: sound that fits within
+  // the limit and one take is queued as it is; past both, it is dropped back to the lead.
+  EXPECT_EQ(pc::plan_audio(most, 192, true, RATE, 240).skip, 0u);
+  EXPECT_EQ(pc::plan_audio(most + 48, 192, true, RATE, 240).skip, 0u);
+  EXPECT_EQ(pc::plan_audio(most + 49, 192, true, RATE, 240).skip, 192u);
+  EXPECT_EQ(pc::plan_audio(0, 192, true, RATE, 240).leadSilence, lead);
   // Another rate: the same times.
   const pc::AudioPlan p = pc::plan_audio(0, 100, true, 44100);
   EXPECT_EQ(p.leadSilence, 529u);

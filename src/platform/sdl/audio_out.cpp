@@ -151,7 +151,8 @@ void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
     s *= SPEAKER_GAIN;
     if (s > 1e-4f || s < -1e-4f) audible = true;
   }
-  const AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_);
+  const AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_,
+                                    static_cast<size_t>(cardBuffer_));
   if (plan.skip >= samples_.size() && plan.leadSilence == 0) return;  // nothing to queue: stay paused
   resume();
   if (plan.leadSilence) {

@@ -77,9 +77,15 @@ void WindowMachine::stamp_input() {
 
 void WindowMachine::pace_to(Clocks target, bool untilInput) {
   for (;;) {
+    // Input that came while sleeping ends an idle poll at its moment.
+    if (untilInput) target = std::min(target, input_.next_due());
     latest_ = target;
     const Clocks host = pacer_.host_now();
-    if (host + SHORTEST_SLEEP < target || pc_.now() - lastIo_ >= IO_STRIDE) service_io();
+    const bool toCome = host + SHORTEST_SLEEP < target;
+    // Up to the present at once (before the target nothing the program sees happens, or only the
+    // interrupts of a wait), so that the sound is fed and input placed from there.
+    if (toCome && host > pc_.now()) pc_.advance_to(host);
+    if (toCome || pc_.now() - lastIo_ >= IO_STRIDE) service_io();
     if (untilInput) target = std::min(target, input_.next_due());
     if (close_pending()) {
       // The program is to hear of the close at once: the rest of the wait passes without
@@ -92,7 +98,6 @@ void WindowMachine::pace_to(Clocks target, bool untilInput) {
       pc_.advance_to(target);
       break;
     }
-    if (host > pc_.now()) pc_.advance_to(host);
     sleep_for_input(sleep_limit(target - host));
   }
   lastNow_ = pc_.now();
