@@ -1,6 +1,7 @@
 #include "platform/pc/scheduler.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pic.h"
@@ -20,6 +21,7 @@ void Scheduler::reset() {
   pollStreak_ = 0;
   lastInputEvent_ = 0;
   lastInputPoll_ = 0;
+  lastPolls_ = {};
 }
 
 void Scheduler::advance_to(Clocks t) {
@@ -47,8 +49,11 @@ Clocks Scheduler::next_event_time() const {
   return next;
 }
 
+Clocks Scheduler::last_poll(PollKind kind) const { return lastPolls_[std::countr_zero(static_cast<unsigned>(kind))]; }
+
 bool Scheduler::count_poll(PollKind kind) {
   if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = now_;
+  lastPolls_[std::countr_zero(static_cast<unsigned>(kind))] = now_;
   if (++pollStreak_ < IDLE_POLL_STREAK) return false;
   pollStreak_ = 0;
   return true;

@@ -11,6 +11,7 @@
 // and the host may let time skip to the next event.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/pc/clocks.h"
@@ -57,6 +58,8 @@ class Scheduler {
   Clocks last_input_poll() const { return lastInputPoll_; }
   Clocks last_input_event() const { return lastInputEvent_; }
   void note_input_event() { lastInputEvent_ = now_; }
+  // When the program last polled in this way (0: not yet).
+  Clocks last_poll(PollKind kind) const;
 
  private:
   Pit& pit_;
@@ -68,6 +71,7 @@ class Scheduler {
   int pollStreak_ = 0;
   Clocks lastInputEvent_ = 0;
   Clocks lastInputPoll_ = 0;
+  std::array<Clocks, 5> lastPolls_{};  // by the bit of each PollKind
 };
 
 }  // namespace pc
