@@ -7,46 +7,35 @@
 namespace pc {
 
 void InputQueue::clear() {
-  pending_.clear();
+  mouseLine_.clear();
+  keyLine_.clear();
   closeAt_ = NEVER;
   arrival_ = 0;
+  deliveredButtons_ = buttons_;
 }
 
 Clocks InputQueue::arrival() const { return std::max(arrival_, pc_.now()); }
 
 void InputQueue::mouse(int dx, int dy, int buttons) {
-  const int pressed = buttons & ~buttons_;
   const int released = buttons_ & ~buttons;
-  if (dx == driverX_ && dy == driverY_ && !pressed && !released) return;
+  if (dx == driverX_ && dy == driverY_ && buttons == buttons_) return;
   driverX_ = dx, driverY_ = dy;
   buttons_ = buttons;
-  Clocks pressedAt = 0;
-  for (int b = 0; b < 2; ++b) {
-    if (released & (1 << b)) pressedAt = std::max(pressedAt, buttonPressedAt_[b]);
-  }
-  const Clocks at = queue(Input{0, Input::MOUSE, dx, dy, buttons, 0}, released != 0, pressedAt);
-  for (int b = 0; b < 2; ++b) {
-    if (pressed & (1 << b)) buttonPressedAt_[b] = at;
-  }
+  queue(mouseLine_, Delivery{0, Delivery::MOUSE, dx, dy, buttons, 0}, released != 0);
 }
 
 void InputQueue::key(uint16_t key, bool down) {
   const int i = key_index(key);
   if (!down && !keyHeld_[i]) return;
-  const Clocks at = queue(Input{0, down ? Input::KEY_DOWN : Input::KEY_UP, 0, 0, 0, key}, !down, keyPressedAt_[i]);
-  if (down && !keyHeld_[i]) keyPressedAt_[i] = at;
   keyHeld_[i] = down;
+  queue(keyLine_, Delivery{0, down ? Delivery::KEY_DOWN : Delivery::KEY_UP, 0, 0, 0, key}, !down);
 }
 
 void InputQueue::release_everything() {
   for (int i = 0; i < 256; ++i) {
     if (keyHeld_[i]) key(static_cast<uint16_t>(i & 0x80 ? (SCAN_EXTENDED << 8) | (i & 0x7F) : i), false);
   }
-  if (buttons_) {
-    buttons_ = 0;
-    queue(Input{0, Input::MOUSE, driverX_, driverY_, 0, 0}, true,
-          std::max(buttonPressedAt_[0], buttonPressedAt_[1]));
-  }
+  if (buttons_) mouse(driverX_, driverY_, 0);
 }
 
 void InputQueue::close() {
@@ -55,54 +44,100 @@ void InputQueue::close() {
   if (closeAt_ <= pc_.now()) deliver_due();
 }
 
-Clocks InputQueue::queue(Input in, bool release, Clocks pressedAt) {
-  Clocks at = arrival();
-  if (!pending_.empty()) at = std::max(at, pending_.back().at);
-  if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
-  in.at = at;
+void InputQueue::queue(Line& line, const Delivery& in, bool release) {
   arrived_ = true;
-  if (at <= pc_.now() && pending_.empty()) {
-    deliver(in);
-    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
-  } else {
-    pending_.push_back(in);
+  const Clocks at = arrival();
+  const Clocks hold = release ? SHORTEST_PRESS : 0;
+  Clocks latest = std::max(at, line.empty() ? 0 : line.back().latest) + hold;
+  if (latest > at + hold + LONGEST_BACKLOG) {
+    if (&line == &mouseLine_) {
+      // The program fell far behind the mouse: what waits gives way to the latest state, held
+      // only if it releases a button the program saw pressed.
+      line.clear();
+      release = (deliveredButtons_ & ~in.buttons) != 0;
+      latest = at + (release ? SHORTEST_PRESS : 0);
+    } else {
+      for (Waiting& w : line) {
+        w.release = false;
+        w.latest = w.arrival;
+      }
+      latest = at;
+      release = false;
+    }
   }
-  return at;
+  line.push_back(Waiting{in, at, latest, release});
+  if (line.size() == 1 && due(line) <= pc_.now()) {
+    deliver_due();
+    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
+  }
 }
 
-Clocks InputQueue::next_due() const {
-  return std::min(closeAt_, pending_.empty() ? NEVER : pending_.front().at);
+Clocks InputQueue::press_moment(const Waiting& w) const {
+  if (w.input.kind == Delivery::MOUSE) {
+    Clocks at = 0;
+    const int released = deliveredButtons_ & ~w.input.buttons;
+    for (int b = 0; b < 2; ++b) {
+      if (released & (1 << b)) at = std::max(at, buttonDeliveredAt_[b]);
+    }
+    return at;
+  }
+  return keyDeliveredAt_[key_index(w.input.key)];
 }
+
+Clocks InputQueue::due(const Line& line) const {
+  if (line.empty()) return NEVER;
+  const Waiting& w = line.front();
+  if (!w.release) return w.arrival;
+  const Clocks pressed = press_moment(w);
+  // The program looked since the press reached it: the mouse through its driver, keys through
+  // the BIOS or port 60h.
+  const Scheduler& s = pc_.scheduler();
+  const Clocks lastPoll = w.input.kind == Delivery::MOUSE
+                              ? s.last_poll(POLL_MOUSE)
+                              : std::max(s.last_poll(POLL_KEYBOARD), s.last_poll(POLL_PORT60));
+  const Clocks seen = lastPoll > pressed ? lastPoll : NEVER;
+  return std::max(w.arrival, std::min(pressed + SHORTEST_PRESS, seen));
+}
+
+Clocks InputQueue::next_due() const { return std::min({closeAt_, due(mouseLine_), due(keyLine_)}); }
 
 void InputQueue::deliver_due() {
   if (closeAt_ <= pc_.now()) {
     closeAt_ = NEVER;
-    deliver(Input{pc_.now(), Input::CLOSE, 0, 0, 0, 0});
+    deliver(Delivery{pc_.now(), Delivery::CLOSE, 0, 0, 0, 0});
   }
-  while (!pending_.empty() && pending_.front().at <= pc_.now()) {
-    const Input in = pending_.front();
-    pending_.pop_front();
+  for (;;) {
+    const Clocks mouseDue = due(mouseLine_), keyDue = due(keyLine_);
+    if (std::min(mouseDue, keyDue) > pc_.now()) break;
+    Line& line = mouseDue <= keyDue ? mouseLine_ : keyLine_;
+    const Delivery in = line.front().input;
+    line.pop_front();
     deliver(in);
   }
 }
 
-void InputQueue::deliver(const Input& in) {
+void InputQueue::deliver(const Delivery& in) {
   if (log_) {
     Delivery d = in;
     d.at = pc_.now();
     log_->push_back(d);
   }
   switch (in.kind) {
-    case Input::MOUSE:
+    case Delivery::MOUSE:
+      for (int b = 0; b < 2; ++b) {
+        if (in.buttons & ~deliveredButtons_ & (1 << b)) buttonDeliveredAt_[b] = pc_.now();
+      }
+      deliveredButtons_ = in.buttons;
       pc_.input_mouse(in.x, in.y, in.buttons);
       break;
-    case Input::KEY_DOWN:
+    case Delivery::KEY_DOWN:
+      keyDeliveredAt_[key_index(in.key)] = pc_.now();
       pc_.input_key_press(in.key);
       break;
-    case Input::KEY_UP:
+    case Delivery::KEY_UP:
       pc_.input_key_release(in.key);
       break;
-    case Input::CLOSE:
+    case Delivery::CLOSE:
       pc_.request_close();
       break;
   }

@@ -2,17 +2,23 @@
 //
 // The host reports the mouse in driver coordinates and keys as scan codes the moment they happen.
 // A program polls the state of the mouse and the keyboard, so a press released again before the
-// program looked would be missed: a release is held back until its press has been down for
-// SHORTEST_PRESS, and everything after it waits its turn, in order. What is not held back reaches
-// the virtual PC at once.
+// program looked would be missed: a release is held back until the program has polled the device
+// since its press reached it, or at most until the press has been down for SHORTEST_PRESS. The mouse and
+// the keys each wait in their own line, in order; a request to close waits behind nothing.
+//
+// The lines are bounded: no input is due later than LONGEST_BACKLOG after it arrived (and its own
+// hold). Past that, the mouse's waiting input is dropped for its latest state (a burst of clicks
+// while the program was busy), and waiting keys lose their holds (their characters still reach
+// the keyboard, in order).
 //
 // A host that paces virtual time places arriving input at a moment of its choosing (set_arrival,
 // after the present); the scheduler then delivers it when time reaches that moment, exactly as
-// the headless machine delivers its timeline. The player's requests to close take the same way,
-// but never wait behind other input.
+// the headless machine delivers its timeline. Without it, input is placed at the present and what
+// is not held back reaches the virtual PC at once.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -25,8 +31,10 @@ class VirtualPc;
 
 class InputQueue {
  public:
-  // A key or button is seen down at least this long, however quickly it was released.
+  // A key or button is seen down at least this long, unless the program polled meanwhile.
   static constexpr Clocks SHORTEST_PRESS = clocks_from_ms(30);
+  // Longest wait of input behind earlier input in its line.
+  static constexpr Clocks LONGEST_BACKLOG = clocks_from_ms(250);
 
   // What reached the virtual PC, and when.
   struct Delivery {
@@ -43,7 +51,6 @@ class InputQueue {
   void clear();
 
   // Input that arrives from now on is placed at virtual moment `t` (or the present, if later).
-  // Without it, input is placed at the present and reaches the virtual PC at once.
   void set_arrival(Clocks t) { arrival_ = t; }
 
   // The mouse at a driver position (x 0..639, y 0..199) with its buttons (bit 0 left, 1 right).
@@ -64,28 +71,44 @@ class InputQueue {
     arrived_ = false;
     return a;
   }
-  // When the next held-back input is due (NEVER when none), and delivering those due now.
+  // When the next waiting input is due (NEVER when none; a moment already past when it is due
+  // now), and delivering those due at the present.
   Clocks next_due() const;
   void deliver_due();
+  // Inputs waiting in the mouse's line and the keys' line.
+  size_t mouse_waiting() const { return mouseLine_.size(); }
+  size_t keys_waiting() const { return keyLine_.size(); }
 
   // Every delivery is also added to `log` (null: none), for tests and recordings.
   void log_deliveries(std::vector<Delivery>* log) { log_ = log; }
 
  private:
-  using Input = Delivery;
+  struct Waiting {
+    Delivery input;
+    Clocks arrival;
+    Clocks latest;  // when it is due at the latest (if the program does not poll meanwhile)
+    bool release;   // held until its press has been seen
+  };
+  using Line = std::deque<Waiting>;
   static int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
   Clocks arrival() const;
-  // Queues the input and returns the moment it is due.
-  Clocks queue(Input in, bool release, Clocks pressedAt);
-  void deliver(const Input& in);
+  // When the line's first input is due.
+  Clocks due(const Line& line) const;
+  // When the press that `w` releases reached the virtual PC.
+  Clocks press_moment(const Waiting& w) const;
+  void queue(Line& line, const Delivery& in, bool release);
+  void deliver(const Delivery& in);
 
   VirtualPc& pc_;
+  // As the host reported them last.
   int buttons_ = 0;
   int driverX_ = 320, driverY_ = 100;
-  std::array<Clocks, 2> buttonPressedAt_{};
-  std::array<Clocks, 256> keyPressedAt_{};
   std::array<bool, 256> keyHeld_{};
-  std::deque<Input> pending_;
+  // As delivered to the virtual PC.
+  int deliveredButtons_ = 0;
+  std::array<Clocks, 2> buttonDeliveredAt_{};
+  std::array<Clocks, 256> keyDeliveredAt_{};
+  Line mouseLine_, keyLine_;
   Clocks arrival_ = 0;
   Clocks closeAt_ = NEVER;
   bool arrived_ = false;

@@ -92,8 +92,10 @@ bool VideoOut::open() {
     // rather than through an OpenGL context (which, drawn by the CPU, costs ten times as much).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
+  if (lost_) return false;
   int failed;
   {
+    guard_x11_errors();
     QuietStderr quiet;
     failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
@@ -109,7 +111,10 @@ bool VideoOut::open() {
   }
   window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
                              SDL_WINDOW_RESIZABLE);
-  if (window_) renderer_ = make_renderer(window_, cpuScale_);
+  if (window_) {
+    guard_x11_display(window_);
+    renderer_ = make_renderer(window_, cpuScale_);
+  }
   if (renderer_) {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   }
@@ -137,6 +142,8 @@ bool VideoOut::open() {
 }
 
 void VideoOut::close() {
+  if (lost()) return;
+  if (window_) unguard_x11_display();
   if (final_) SDL_DestroyTexture(final_);
   if (crisp_) SDL_DestroyTexture(crisp_);
   if (source_) SDL_DestroyTexture(source_);
@@ -151,6 +158,24 @@ void VideoOut::close() {
   }
 }
 
+bool VideoOut::lost() {
+  if (!lost_ && started_ && x11_display_lost()) {
+    lost_ = true;
+    abandon();
+  }
+  return lost_;
+}
+
+bool VideoOut::destroys_window(const SDL_SysWMmsg* msg) {
+  return window_ && x11_destroys_window(msg, window_) && lost();
+}
+
+void VideoOut::abandon() {
+  final_ = crisp_ = source_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
 ScreenRect VideoOut::picture_area() const {
   int w = 0, h = 0;
   if (window_) SDL_GetWindowSize(window_, &w, &h);
@@ -158,7 +183,7 @@ ScreenRect VideoOut::picture_area() const {
 }
 
 void VideoOut::show_host_pointer(bool shown) {
-  if (shown == hostPointerShown_) return;
+  if (!window_ || shown == hostPointerShown_) return;
   hostPointerShown_ = shown;
   SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -188,7 +213,7 @@ Clocks VideoOut::frame_wait(const Vga& vga) {
 }
 
 void VideoOut::present_if_due(const Vga& vga) {
-  if (!renderer_) return;
+  if (lost() || !renderer_) return;
   const auto t = HostClock::now();
   if (t - lastPresent_ < FRAME_TIME) return;
   if (!changed(vga)) return;

@@ -19,6 +19,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_SysWMmsg;
 
 namespace pc {
 
@@ -37,6 +38,11 @@ class VideoOut {
   // Closes the window and SDL's video.
   void close();
   bool is_open() const { return window_ != nullptr; }
+  // The display was lost (its connection, or the window destroyed from outside): the window is
+  // given up without a word to the display, and not opened again.
+  bool lost();
+  // The window-manager event says that the window was destroyed.
+  bool destroys_window(const SDL_SysWMmsg* msg);
   // SDL's video was started at least once (SDL_Quit is then due at the end).
   bool started() const { return started_; }
   SDL_Window* window() const { return window_; }
@@ -69,7 +75,11 @@ class VideoOut {
   // The frame enlarged on the card: whole pixels first, then smoothly to the final size.
   SDL_Texture* scaled_on_card(IntegerScale whole);
 
+  // Forgets the window and everything drawn into it, without calling SDL.
+  void abandon();
+
   bool started_ = false;
+  bool lost_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;  // 320 x 200

@@ -19,14 +19,13 @@ int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0
 }  // namespace
 
 void WindowEvents::pump() {
-  if (!video_.is_open()) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) handle(e);
 }
 
 bool WindowEvents::wait(uint64_t ns) {
   if (ns == 0) return false;
-  if (video_.is_open() && ns >= 1000000) {
+  if (!video_.lost() && video_.is_open() && ns >= 1000000) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(ns / 1000000))) {
       handle(e);
@@ -42,6 +41,10 @@ void WindowEvents::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       onClose_();
+      break;
+    case SDL_SYSWMEVENT:
+      // Destroyed from outside (a window manager, xkill): as if the player had closed it.
+      if (video_.destroys_window(e.syswm.msg)) onClose_();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

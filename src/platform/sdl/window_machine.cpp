@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/realtime/cp437.h"
+#include "platform/sdl/x11_display.h"
 
 namespace pc {
 
@@ -30,6 +31,8 @@ constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(1);
 // A program that runs ahead of real time by more than this between its waits (its service calls
 // cost more virtual time than they take) is held back.
 constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
+// After a second request to close, a file being written may still be finished this long.
+constexpr int64_t FORCED_CLOSE_GRACE_MS = 1000;
 
 // Marks the machine as inside one of its hooks for as long as it lives.
 class InHook {
@@ -50,7 +53,16 @@ WindowMachine::WindowMachine() = default;
 WindowMachine::~WindowMachine() {
   video_.close();
   audio_.close();
-  if (video_.started() || audio_.tried()) SDL_Quit();
+  // After the display was lost SDL's video is left as it is: quitting it would talk to the display.
+  if (!video_.lost() && (video_.started() || audio_.tried())) SDL_Quit();
+}
+
+int WindowMachine::run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
+  const int status = pc_.run_program(entry, args);
+  if (displayLost_) {
+    std::fprintf(stderr, "karmu: the display was lost (%s); the game ended as if closed\n", x11_loss_reason().c_str());
+  }
+  return status;
 }
 
 // ---- time ---------------------------------------------------------------------------------------
@@ -65,6 +77,7 @@ void WindowMachine::begin_hook() {
     audio_.restart(pc_.now());
     input_.clear();
     closeDelivered_ = false;
+    writingWhenForced_ = false;
     CloseSignals::reset();
   }
   lastNow_ = pc_.now();
@@ -111,9 +124,23 @@ void WindowMachine::check_signals() {
 }
 
 void WindowMachine::player_close() {
-  CloseSignals::count_request();
+  if (!CloseSignals::count_request()) return;  // a second request: end_if_forced sees to it
   stamp_input();
   input_.close();
+}
+
+void WindowMachine::end_if_forced() {
+  if (!CloseSignals::forced()) return;
+  // A file being written (the statistics at the end) is finished first: the program then runs on
+  // to its end, for a moment at most.
+  if (pc_.files().writing()) writingWhenForced_ = true;
+  if (!writingWhenForced_ || CloseSignals::forced_ms_ago() > FORCED_CLOSE_GRACE_MS) std::_Exit(STATUS_FORCED_CLOSE);
+}
+
+void WindowMachine::check_display() {
+  if (displayLost_ || !video_.lost()) return;
+  displayLost_ = true;
+  player_close();
 }
 
 // Everything the host side looks after: requests to close, the player's input, sound, picture.
@@ -129,6 +156,8 @@ void WindowMachine::service_io() {
   }
   audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now());
   video_.present_if_due(pc_.vga());
+  check_display();
+  end_if_forced();
 }
 
 Clocks WindowMachine::sleep_limit(Clocks wait) {
@@ -156,6 +185,7 @@ void WindowMachine::service_call(VirtualPc&) {
     if (ahead > LONGEST_RUN_AHEAD && !close_pending()) sleep_for_input(sleep_limit(ahead));
   }
   check_signals();
+  end_if_forced();
   // The machine ends the program's service call with the close request now (or did before).
   if (pc_.close_requested()) closeDelivered_ = true;
 }
@@ -187,6 +217,7 @@ void WindowMachine::wait_until(VirtualPc&, Clocks t) {
 void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
   begin_hook();
   if (mode == MODE_13H) {
+    if (displayLost_) return;  // the program goes on without a window, to its end
     const auto asked = HostClock::now();
     if (!video_.is_open() && !video_.open()) pc::exit(STATUS_NO_DISPLAY);
     if (!audio_.tried()) audio_.open(pc_.now());

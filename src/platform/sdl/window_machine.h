@@ -1,5 +1,6 @@
 // The virtual PC for players: a window, the speaker on the sound card, mouse and keyboard, in real
-// time.
+// time. A lost display (its connection, the window destroyed from outside) is taken as the
+// player's request to close: the program ends the way its quit does.
 //
 // The virtual PC runs exactly as on the headless machine (service calls cost their clocks, a wait
 // ends at its end, an idle poll moves on to the next event), paced to real time: before time moves
@@ -44,12 +45,11 @@ class WindowMachine : public Host {
   WindowMachine& operator=(const WindowMachine&) = delete;
 
   VirtualPc& pc() { return pc_; }
-  int run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
-    return pc_.run_program(entry, args);
-  }
+  // Runs the program; a run whose display was lost ends with a line on standard error saying so.
+  int run_program(int (*entry)(int, char**), const std::vector<std::string>& args);
 
-  // Ctrl+C and SIGTERM ask the running program to close, as the window's close button does; a
-  // second request ends the process at once.
+  // Ctrl+C, SIGTERM and SIGHUP ask the running program to close, as the window's close button
+  // does; a second request ends the process (once a file being written is finished).
   static void install_signal_handlers() { CloseSignals::install(); }
 
   // How the player asked for the window and the sound (the port's options). Set before the run.
@@ -95,7 +95,12 @@ class WindowMachine : public Host {
   void stamp_input();
   void service_io();
   void check_signals();
+  // The player asked to close (the window's button, the display lost).
   void player_close();
+  // After a second request to close: the end of the process, unless a file is being written.
+  void end_if_forced();
+  // The display was lost: the player's close request, once.
+  void check_display();
   // A close request the program has not yet been told of.
   bool close_pending() const;
   // Host clocks to sleep at most before looking after the sound and the picture.
@@ -109,6 +114,8 @@ class WindowMachine : public Host {
   Clocks latest_ = 0;  // the moment being waited for, the latest at which input is placed
   bool inHook_ = false;
   bool closeDelivered_ = false;
+  bool displayLost_ = false;
+  bool writingWhenForced_ = false;
   Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
   HostClock::time_point lastPump_{};
   double windowUpMs_ = -1;
