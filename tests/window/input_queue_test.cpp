@@ -1,4 +1,4 @@
-// The input queue in virtual time: short presses held only until the program polls, bounded
+// The input queue in virtual time: quick presses held until the program polls, bounded
 // lines, keys and close requests never behind clicks, input placed where the host says.
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ double ms(Clocks c) { return pc::ms_from_clocks(c); }
 
 constexpr uint16_t ESC_KEY = 0x01;  // its scan code
 // Longest wait of an input: behind the backlog, and then held as a press.
-constexpr Clocks BOUND = pc::InputQueue::LONGEST_BACKLOG + pc::InputQueue::SHORTEST_PRESS;
+constexpr Clocks BOUND = pc::InputQueue::LONGEST_BACKLOG + pc::InputQueue::LONGEST_HOLD;
 
 TEST(InputQueue, InputArrivesAtTheMomentTheHostPlacesIt) {
   Rig r;
@@ -77,7 +77,8 @@ TEST(InputQueue, AQuickReleaseWaitsOnlyUntilTheProgramHasPolled) {
     double releasedAfterMs;  // from the press's delivery
   };
   // Reading the keyboard is no look at the mouse.
-  const Case cases[] = {{NONE, 30.0}, {MOUSE, 0.01}, {KEYBOARD, 30.0}};
+  const double longest = ms(pc::InputQueue::LONGEST_HOLD);
+  const Case cases[] = {{NONE, longest}, {MOUSE, 0.01}, {KEYBOARD, longest}};
   for (const Case& c : cases) {
     Rig r;
     r.to(5);
@@ -94,7 +95,7 @@ TEST(InputQueue, AQuickReleaseWaitsOnlyUntilTheProgramHasPolled) {
       pc::kbhit();
       pc::kbhit();
     }
-    r.to(60);
+    r.to(5 + longest + 50);
     ASSERT_EQ(r.log.size(), 2u) << c.polls;
     EXPECT_EQ(r.log[1].buttons, 0);
     EXPECT_NEAR(ms(r.log[1].at - r.log[0].at), c.releasedAfterMs, 0.02) << c.polls;
@@ -120,7 +121,13 @@ TEST(InputQueue, ABurstOfClicksNeverWaitsLongerThanTheBacklogAndEndsInTheLatestS
   EXPECT_EQ(last.buttons, 0);
   EXPECT_EQ(last.x, 2 * (359 % 300));
   EXPECT_LE(ms(last.at - burstEnd), ms(BOUND));
-  EXPECT_LT(r.log.size(), 720u / 4);  // most clicks dropped, not replayed for seconds
+  // Most clicks dropped, not replayed for seconds: few presses reach the program.
+  int presses = 0, buttons = 0;
+  for (const Delivery& d : r.log) {
+    presses += (d.buttons & ~buttons) != 0;
+    buttons = d.buttons;
+  }
+  EXPECT_LT(presses, 360 / 4);
   EXPECT_EQ(r.queue.mouse_waiting(), 0u);
 }
 

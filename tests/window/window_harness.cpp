@@ -63,7 +63,47 @@ Image read_ppm(const std::string& bytes) {
   return img;
 }
 
+OwnXvfb::OwnXvfb() {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // The server writes its display number once it is ready.
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+OwnXvfb::~OwnXvfb() { kill(); }
+
+void OwnXvfb::kill() {
+  if (pid_ <= 0) return;
+  // Ended as a server dies with its session; it then leaves no sockets or locks behind for the
+  // next test's server to trip over.
+  ::kill(pid_, SIGTERM);
+  if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(3))) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
 Demo::Demo(const Launch& launch) {
+  for (const auto& [name, value] : launch.environment) {
+    if (name == "DISPLAY") display_ = value;
+  }
   for (const std::string& file : launch.filesFrom) {
     std::filesystem::copy_file(file, folder_ / std::filesystem::path(file).filename());
   }
@@ -108,13 +148,23 @@ bool Demo::wait_for(const std::string& text, std::chrono::milliseconds limit) {
 
 bool Demo::find_window() {
   return eventually([&] {
-    std::istringstream ids(sh("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'"));
+    std::istringstream ids(sh(on_display("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'")));
     std::string id, more;
     ids >> id >> more;
     if (id.empty() || !more.empty()) return false;
     window_ = id;
     return true;
   });
+}
+
+std::string Demo::on_display(const std::string& command) const {
+  return display_.empty() ? command : "env DISPLAY=" + display_ + " " + command;
+}
+
+void Demo::click_screen(int x, int y) {
+  const int wx = static_cast<int>((x + 0.5) * 3), wy = static_cast<int>((y + 0.5) * 3.6);
+  xdo("mousemove --window " + window_ + " " + std::to_string(wx) + " " + std::to_string(wy));
+  xdo("click 1");
 }
 
 void Demo::key(const std::string& keys) {
@@ -124,7 +174,7 @@ void Demo::key(const std::string& keys) {
 
 Image Demo::screenshot() {
   const std::string file = (folder_ / "shot.ppm").string();
-  sh("import -window " + window_ + " -depth 8 ppm:" + file);
+  sh(on_display("import -window " + window_ + " -depth 8 ppm:" + file));
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return read_ppm(bytes);
@@ -150,7 +200,7 @@ int Demo::wait_exit(std::chrono::milliseconds limit) {
 
 void Demo::close_window() {
   XSetErrorHandler(ignore_x_error);
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = XOpenDisplay(display_.empty() ? nullptr : display_.c_str());
   ASSERT_NE(d, nullptr);
   const Window w = static_cast<Window>(std::stoul(window_));
   XEvent e{};

@@ -55,8 +55,24 @@ struct Launch {
   std::vector<std::string> filesFrom;  // paths copied into the program's folder first
 };
 
+// An X server of the test's own (Xvfb), for the tests that kill it; killed at the end.
+class OwnXvfb {
+ public:
+  OwnXvfb();
+  ~OwnXvfb();
+  OwnXvfb(const OwnXvfb&) = delete;
+  OwnXvfb& operator=(const OwnXvfb&) = delete;
+  // Its display (":N"); empty when it could not be started.
+  const std::string& display() const { return display_; }
+  void kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 // A program on the window machine, in its own process and folder; killed if still running at
-// the end.
+// the end. A DISPLAY in the launch's environment is the one its window is looked for on.
 class Demo {
  public:
   explicit Demo(const char* audioDriver = "disk") : Demo(Launch{WINDOW_DEMO, {}, audioDriver, {}, {}}) {}
@@ -76,7 +92,9 @@ class Demo {
   bool find_window();
   const std::string& window() const { return window_; }
 
-  void xdo(const std::string& args) { sh("xdotool " + args); }
+  void xdo(const std::string& args) { sh(on_display("xdotool " + args)); }
+  // Moves the pointer to screen pixel (x, y) of a 960 x 720 window and clicks it.
+  void click_screen(int x, int y);
   void key(const std::string& keys);
   Image screenshot();
   // The screen as the program saw it at its last 's' key.
@@ -89,7 +107,11 @@ class Demo {
   void close_window();
 
  private:
+  // A shell command run on the program's display.
+  std::string on_display(const std::string& command) const;
+
   TestFolder folder_;
+  std::string display_;  // empty: the test's own
   pid_t pid_ = -1;
   bool exited_ = false;
   std::string window_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "platform/pc.h"
 #include "platform/sdl/window_machine.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -144,6 +148,58 @@ TEST_F(NoDisplay, AFastTimerHandlerRunsAtItsRateWithExactTimeStamps) {
   size_t off = 0;
   for (size_t i = 2; i < writes.size(); ++i) off += writes[i] - writes[i - 1] != 66;
   EXPECT_EQ(off, 0u) << "of " << writes.size() << " writes";
+}
+
+// ---- a second close request ------------------------------------------------------------------------
+
+// Two requests to close by signal, with a file open for writing or not, then the file written to
+// its end and put in place.
+bool signalsWhileWriting = false;
+int close_twice_then_save(int, char**) {
+  pc::File* f = nullptr;
+  try {
+    if (signalsWhileWriting) f = pc::fopen("karmu.tmp", "wt");
+    ::raise(SIGTERM);
+    ::raise(SIGTERM);
+    pc::delay(10);
+    pc::kbhit();  // the first request reaches the program by here, as it reaches the game
+  } catch (const pc::CloseRequest&) {
+  }
+  if (!f) f = pc::fopen("karmu.tmp", "wt");
+  for (int line = 0; line < 4; ++line) pc::fprintf(f, "line %d\n", line);
+  pc::fclose(f);
+  pc::rename("karmu.tmp", "karmu.til");
+  return 0;
+}
+
+// Runs it in a child process (the forced end is the end of a process); returns its exit status.
+int run_close_twice(bool whileWriting, const TestFolder& folder) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    signalsWhileWriting = whileWriting;
+    pc::WindowMachine::install_signal_handlers();
+    pc::WindowMachine m;
+    m.pc().files().set_working_folder(folder.path());
+    ::_exit(m.run_program(close_twice_then_save, {}));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(NoDisplay, ASecondCloseWaitsForTheFileBeingWrittenThenEnds) {
+  {
+    TestFolder folder;
+    EXPECT_EQ(run_close_twice(true, folder), 0);
+    EXPECT_EQ(folder.read("karmu.til"), "line 0\r\nline 1\r\nline 2\r\nline 3\r\n");
+  }
+  {
+    // Nothing being written: the process ends at once, and nothing is written afterwards.
+    TestFolder folder;
+    EXPECT_EQ(run_close_twice(false, folder), pc::WindowMachine::STATUS_FORCED_CLOSE);
+    EXPECT_FALSE(std::filesystem::exists(folder / "karmu.til"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
+  }
 }
 
 }  // namespace

@@ -47,15 +47,18 @@ void InputQueue::close() {
 void InputQueue::queue(Line& line, const Delivery& in, bool release) {
   arrived_ = true;
   const Clocks at = arrival();
-  const Clocks hold = release ? SHORTEST_PRESS : 0;
+  const Clocks hold = release ? LONGEST_HOLD : 0;
   Clocks latest = std::max(at, line.empty() ? 0 : line.back().latest) + hold;
   if (latest > at + hold + LONGEST_BACKLOG) {
     if (&line == &mouseLine_) {
-      // The program fell far behind the mouse: what waits gives way to the latest state, held
-      // only if it releases a button the program saw pressed.
+      // The program fell far behind the mouse: what waits gives way to the latest click (the
+      // press that this input releases) and the latest state.
+      const bool pressWaits = release && (line.back().input.buttons & ~in.buttons) != 0;
+      const Waiting press = line.back();
       line.clear();
-      release = (deliveredButtons_ & ~in.buttons) != 0;
-      latest = at + (release ? SHORTEST_PRESS : 0);
+      if (pressWaits) line.push_back(Waiting{press.input, press.arrival, at, false});
+      release = pressWaits || (deliveredButtons_ & ~in.buttons) != 0;
+      latest = at + (release ? LONGEST_HOLD : 0);
     } else {
       for (Waiting& w : line) {
         w.release = false;
@@ -96,7 +99,7 @@ Clocks InputQueue::due(const Line& line) const {
                               ? s.last_poll(POLL_MOUSE)
                               : std::max(s.last_poll(POLL_KEYBOARD), s.last_poll(POLL_PORT60));
   const Clocks seen = lastPoll > pressed ? lastPoll : NEVER;
-  return std::max(w.arrival, std::min(pressed + SHORTEST_PRESS, seen));
+  return std::max(w.arrival, std::min(pressed + LONGEST_HOLD, seen));
 }
 
 Clocks InputQueue::next_due() const { return std::min({closeAt_, due(mouseLine_), due(keyLine_)}); }

@@ -3,13 +3,14 @@
 // The host reports the mouse in driver coordinates and keys as scan codes the moment they happen.
 // A program polls the state of the mouse and the keyboard, so a press released again before the
 // program looked would be missed: a release is held back until the program has polled the device
-// since its press reached it, or at most until the press has been down for SHORTEST_PRESS. The mouse and
-// the keys each wait in their own line, in order; a request to close waits behind nothing.
+// since its press reached it (however quick the click, and however busy the program was), for
+// LONGEST_HOLD at most. The mouse and the keys each wait in their own line, in order; a request
+// to close waits behind nothing.
 //
 // The lines are bounded: no input is due later than LONGEST_BACKLOG after it arrived (and its own
-// hold). Past that, the mouse's waiting input is dropped for its latest state (a burst of clicks
-// while the program was busy), and waiting keys lose their holds (their characters still reach
-// the keyboard, in order).
+// hold). Past that, the mouse's waiting input is dropped for its latest click and state (a burst
+// of clicks while the program was busy), and waiting keys lose their holds (their characters
+// still reach the keyboard, in order).
 //
 // A host that paces virtual time places arriving input at a moment of its choosing (set_arrival,
 // after the present); the scheduler then delivers it when time reaches that moment, exactly as
@@ -31,10 +32,10 @@ class VirtualPc;
 
 class InputQueue {
  public:
-  // A key or button is seen down at least this long, unless the program polled meanwhile.
-  static constexpr Clocks SHORTEST_PRESS = clocks_from_ms(30);
   // Longest wait of input behind earlier input in its line.
   static constexpr Clocks LONGEST_BACKLOG = clocks_from_ms(250);
+  // A release waits this long at most for the program to look at its press.
+  static constexpr Clocks LONGEST_HOLD = clocks_from_ms(500);
 
   // What reached the virtual PC, and when.
   struct Delivery {
