@@ -1,5 +1,6 @@
 // A small program for the window machine's tests: it draws a known picture, sets colours, beeps
-// at 1000 Hz and then reports on standard output every input it sees, until Esc.
+// at 1000 Hz and then reports on standard output every input it sees, until Esc. Its command line
+// gives the window's settings (--scale=N, --fullscreen, --mute, --shots=FOLDER).
 //
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
@@ -9,6 +10,8 @@
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <fstream>
 
@@ -90,6 +93,7 @@ int demo_main(int, char**) {
     pc::delay(400);
     pc::nosound();
     pc::printf("beeped\n");
+    pc::printf("full screen %d\n", theWindow->window_fullscreen() ? 1 : 0);
     int lastX = -1, lastY = -1, lastButtons = -1;
     for (;;) {
       if (pc::kbhit()) {
@@ -165,12 +169,26 @@ int demo_main(int, char**) {
 
 }  // namespace
 
+// The window's settings from the command line: --scale=N, --fullscreen, --mute, --shots=FOLDER.
+pc::WindowMachine::Settings settings_from(int argc, char** argv) {
+  pc::WindowMachine::Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--scale=", 0) == 0) settings.scale = std::atoi(arg.c_str() + 8);
+    if (arg == "--fullscreen") settings.fullscreen = true;
+    if (arg == "--mute") settings.mute = true;
+    if (arg.rfind("--shots=", 0) == 0) settings.screenshotFolder = arg.substr(8);
+  }
+  return settings;
+}
+
 int main(int argc, char** argv) {
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
   theWindow = &machine;
+  machine.set_settings(settings_from(argc, argv));
   machine.pc().files().set_working_folder(std::filesystem::current_path());
-  const int status = machine.run_program(demo_main, std::vector<std::string>(argv + 1, argv + argc));
+  const int status = machine.run_program(demo_main, {});
   std::printf("audio-rate %d\n", machine.audio_rate());
   std::printf("frames %llu\n", static_cast<unsigned long long>(machine.frames_presented()));
   std::printf("worst sound latency %.1f ms\n", machine.worst_sound_latency_ms());

@@ -82,7 +82,7 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
 
 }  // namespace
 
-bool VideoOut::open() {
+bool VideoOut::open(const Shape& shape) {
   if (!started_) {
     // The program's own handlers answer Ctrl+C and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -109,8 +109,9 @@ bool VideoOut::open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
-                             SDL_WINDOW_RESIZABLE);
+  const int w = shape.width > 0 ? shape.width : WINDOW_W, h = shape.height > 0 ? shape.height : WINDOW_H;
+  window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_) {
     guard_x11_display(window_);
     renderer_ = make_renderer(window_, cpuScale_);
@@ -194,6 +195,8 @@ void VideoOut::toggle_fullscreen() {
   SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
 }
+
+bool VideoOut::fullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 bool VideoOut::changed(const Vga& vga) {
   if (redraw_ || memoryChanged_ || vga.generation() != shownGeneration_) return true;

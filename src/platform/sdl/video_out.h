@@ -32,9 +32,15 @@ class VideoOut {
   VideoOut(const VideoOut&) = delete;
   VideoOut& operator=(const VideoOut&) = delete;
 
+  // How the window opens: its size (0: 960 x 720, the picture 3 times enlarged at 4:3), or the
+  // whole screen.
+  struct Shape {
+    int width = 0, height = 0;
+    bool fullscreen = false;
+  };
   // Starts SDL's video and opens the window. False (with one line on standard error) when there
   // is no display or no window could be made.
-  bool open();
+  bool open(const Shape& shape);
   // Closes the window and SDL's video.
   void close();
   bool is_open() const { return window_ != nullptr; }
@@ -52,6 +58,7 @@ class VideoOut {
   // The host's pointer shows only over the bars, the driver's own on the picture.
   void show_host_pointer(bool shown);
   void toggle_fullscreen();
+  bool fullscreen() const;
   // The window needs drawing again (exposed, resized, restored).
   void redraw() { redraw_ = true; }
 

@@ -40,11 +40,11 @@ bool WindowEvents::wait(uint64_t ns) {
 void WindowEvents::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      onClose_();
+      on_.close();
       break;
     case SDL_SYSWMEVENT:
       // Destroyed from outside (a window manager, xkill): as if the player had closed it.
-      if (video_.destroys_window(e.syswm.msg)) onClose_();
+      if (video_.destroys_window(e.syswm.msg)) on_.close();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -55,7 +55,7 @@ void WindowEvents::handle(const SDL_Event& e) {
           video_.redraw();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          beforeInput_();
+          on_.beforeInput();
           release_everything();
           break;
         default:
@@ -92,12 +92,17 @@ void WindowEvents::key(const SDL_Event& e) {
     keySwallowed_[key_index(code)] = true;
     return;
   }
+  if (sc == SDL_SCANCODE_F12) {
+    // The screenshot key is the window's: neither its press nor its release reaches the program.
+    if (down && !e.key.repeat) on_.screenshot();
+    return;
+  }
   if (!code) return;
   if (!down && keySwallowed_[key_index(code)]) {
     keySwallowed_[key_index(code)] = false;
     return;
   }
-  beforeInput_();
+  on_.beforeInput();
   input_.key(code, down);
 }
 
@@ -106,7 +111,7 @@ void WindowEvents::mouse(int wx, int wy, int buttons) {
   const bool onPicture = area_to_driver(video_.picture_area(), wx, wy, dx, dy);
   // The driver draws its own pointer on the picture; the host's shows only on the bars.
   video_.show_host_pointer(!onPicture);
-  beforeInput_();
+  on_.beforeInput();
   input_.mouse(dx, dy, buttons);
 }
 

@@ -1,6 +1,6 @@
 // The window's events: the player's mouse and keys on their way to the input queue, in driver
-// coordinates and scan codes; the window's own keys (Alt+Enter); the close button; the window
-// asking to be drawn again.
+// coordinates and scan codes; the window's own keys (Alt+Enter for the full screen, F12 for a
+// screenshot); the close button; the window asking to be drawn again.
 //
 // Events are read only while the window is open.
 #pragma once
@@ -19,11 +19,14 @@ class InputQueue;
 
 class WindowEvents {
  public:
-  // `before_input`: called before each piece of input goes to the queue (the host sets the
-  // moment it arrives at). `on_close`: the player asked to close the window.
-  WindowEvents(VideoOut& video, InputQueue& input, std::function<void()> beforeInput,
-               std::function<void()> onClose)
-      : video_(video), input_(input), beforeInput_(std::move(beforeInput)), onClose_(std::move(onClose)) {}
+  // What the events ask of the host: `beforeInput` before each piece of input goes to the queue
+  // (the host sets the moment it arrives at); `close` when the player asks to close the window;
+  // `screenshot` for F12, the window's own key (the program never sees it).
+  struct Listeners {
+    std::function<void()> beforeInput, close, screenshot;
+  };
+  WindowEvents(VideoOut& video, InputQueue& input, Listeners listeners)
+      : video_(video), input_(input), on_(std::move(listeners)) {}
 
   // Handles every event waiting.
   void pump();
@@ -40,8 +43,7 @@ class WindowEvents {
 
   VideoOut& video_;
   InputQueue& input_;
-  std::function<void()> beforeInput_;
-  std::function<void()> onClose_;
+  Listeners on_;
   std::array<bool, 256> keySwallowed_{};  // keys whose release belongs to the window (Alt+Enter)
 };
 

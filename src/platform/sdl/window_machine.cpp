@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
+#include "platform/export/export.h"
 #include "platform/realtime/cp437.h"
 #include "platform/sdl/x11_display.h"
 
@@ -137,6 +139,25 @@ void WindowMachine::end_if_forced() {
   if (!writingWhenForced_ || CloseSignals::forced_ms_ago() > FORCED_CLOSE_GRACE_MS) std::_Exit(STATUS_FORCED_CLOSE);
 }
 
+void WindowMachine::screenshot() {
+  const std::filesystem::path folder =
+      settings_.screenshotFolder.empty() ? pc_.files().working_folder() : settings_.screenshotFolder;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "karmu-%Y%m%d-%H%M%S", &local);
+  // Two in the same second: the second one gets a number rather than replacing the first.
+  std::filesystem::path file = folder / (std::string(stamp) + ".png");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder / (std::string(stamp) + "-" + std::to_string(n) + ".png");
+  if (save_screen_png(pc_.vga(), file)) {
+    std::fprintf(stderr, "karmu: screenshot saved as %s\n", file.string().c_str());
+  } else {
+    std::fprintf(stderr, "karmu: cannot save the screenshot as %s\n", file.string().c_str());
+  }
+}
+
 void WindowMachine::check_display() {
   if (displayLost_ || !video_.lost()) return;
   displayLost_ = true;
@@ -219,8 +240,10 @@ void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
   if (mode == MODE_13H) {
     if (displayLost_) return;  // the program goes on without a window, to its end
     const auto asked = HostClock::now();
-    if (!video_.is_open() && !video_.open()) pc::exit(STATUS_NO_DISPLAY);
-    if (!audio_.tried()) audio_.open(pc_.now());
+    const int scale = std::max(settings_.scale, 0);
+    const VideoOut::Shape shape{scale * SCREEN_W, scale * SCREEN_W * 3 / 4, settings_.fullscreen};
+    if (!video_.is_open() && !video_.open(shape)) pc::exit(STATUS_NO_DISPLAY);
+    if (!audio_.tried() && !settings_.mute) audio_.open(pc_.now());
     video_.redraw();
     video_.present_if_due(pc_.vga());
     if (windowUpMs_ < 0 && video_.frames_presented() > 0) {

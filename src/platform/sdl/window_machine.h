@@ -57,12 +57,13 @@ class WindowMachine : public Host {
     bool fullscreen = false;
     int scale = 0;   // window of scale x (320 x 240); 0: the default size (960 x 720)
     bool mute = false;
-    std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: nowhere
+    std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: the working folder
   };
   void set_settings(const Settings& settings) { settings_ = settings; }
   const Settings& settings() const { return settings_; }
 
   bool window_open() const { return video_.is_open(); }
+  bool window_fullscreen() const { return video_.fullscreen(); }
   bool audio_open() const { return audio_.is_open(); }
   int audio_rate() const { return audio_.rate(); }
   // The sound device is paused for a silence.
@@ -101,6 +102,8 @@ class WindowMachine : public Host {
   void end_if_forced();
   // The display was lost: the player's close request, once.
   void check_display();
+  // F12: the screen as a PNG picture in the screenshot folder, named by the time of day.
+  void screenshot();
   // A close request the program has not yet been told of.
   bool close_pending() const;
   // Host clocks to sleep at most before looking after the sound and the picture.
@@ -125,7 +128,7 @@ class WindowMachine : public Host {
   InputQueue input_{pc_};
   VideoOut video_;
   AudioOut audio_;
-  WindowEvents events_{video_, input_, [this] { stamp_input(); }, [this] { player_close(); }};
+  WindowEvents events_{video_, input_, {[this] { stamp_input(); }, [this] { player_close(); }, [this] { screenshot(); }}};
 };
 
 }  // namespace pc
