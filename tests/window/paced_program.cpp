@@ -10,19 +10,22 @@ namespace {
 
 unsigned long long now() { return static_cast<unsigned long long>(pc::VirtualPc::current().now()); }
 
+constexpr uint8_t ESC_MAKE = 0x01;  // Esc's scan code
+constexpr uint16_t FAST_DIVISOR = 66;  // 18078 interrupts a second, as the intro music
+
 volatile int interrupts = 0;
 volatile bool escSeen = false;
 
 void fast_handler() {
   interrupts = interrupts + 1;
-  if (pc::inportb(0x60) == 1) escSeen = true;
-  pc::outportb(0x20, 0x20);
+  if (pc::inportb(pc::PORT_KEYBOARD_DATA) == ESC_MAKE) escSeen = true;
+  pc::outportb(pc::PORT_PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 void program_channel0(uint16_t divisor) {
-  pc::outportb(0x43, 0x36);
-  pc::outportb(0x40, static_cast<uint8_t>(divisor & 0xFF));
-  pc::outportb(0x40, static_cast<uint8_t>(divisor >> 8));
+  pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));
+  pc::outportb(pc::PORT_PIT_CHANNEL0, static_cast<uint8_t>(divisor & 0xFF));
+  pc::outportb(pc::PORT_PIT_CHANNEL0, static_cast<uint8_t>(divisor >> 8));
 }
 
 void fast_timer() {
@@ -30,9 +33,9 @@ void fast_timer() {
   interrupts = 0;
   escSeen = false;
   pc::disable();
-  const pc::FarVector saved = pc::getvect(8);
-  pc::setvect(8, pc::FarVector{fast_handler, nullptr});
-  program_channel0(66);
+  const pc::FarVector saved = pc::getvect(pc::VECTOR_TIMER);
+  pc::setvect(pc::VECTOR_TIMER, pc::FarVector{fast_handler, nullptr});
+  program_channel0(FAST_DIVISOR);
   pc::enable();
   long polls = 0;
   while (interrupts < 18078 && !escSeen) {
@@ -40,7 +43,7 @@ void fast_timer() {
     ++polls;
   }
   pc::disable();
-  pc::setvect(8, saved);
+  pc::setvect(pc::VECTOR_TIMER, saved);
   program_channel0(0);
   pc::enable();
   pc::printf("fast end: %d interrupts, %ld polls, esc %d at %llu\n", interrupts, polls, escSeen ? 1 : 0, now());
@@ -49,12 +52,12 @@ void fast_timer() {
 }  // namespace
 
 int paced_program_main(int, char**) {
-  pc::regsIn.ax = 0x13;
-  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
-  pc::regsIn.ax = 0;
-  pc::int86(0x33, &pc::regsIn, &pc::regsOut);
-  pc::regsIn.ax = 1;
-  pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+  pc::regsIn.ax = pc::MODE_13H;
+  pc::int86(pc::INT_VIDEO, &pc::regsIn, &pc::regsOut);
+  pc::regsIn.ax = pc::MOUSE_RESET;
+  pc::int86(pc::INT_MOUSE, &pc::regsIn, &pc::regsOut);
+  pc::regsIn.ax = pc::MOUSE_SHOW;
+  pc::int86(pc::INT_MOUSE, &pc::regsIn, &pc::regsOut);
   pc::printf("ready at %llu\n", now());
   int lastX = -1, lastY = -1, lastButtons = -1, lastPort = -1;
   int32_t lastTick = pc::clock();
@@ -67,11 +70,11 @@ int paced_program_main(int, char**) {
       lastTick = tick;
       polls = 0;
     }
-    const int port = pc::inportb(0x60);
+    const int port = pc::inportb(pc::PORT_KEYBOARD_DATA);
     if (port != lastPort) pc::printf("port60 %d at %llu\n", port, now());
     lastPort = port;
-    pc::regsIn.ax = 3;
-    pc::int86(0x33, &pc::regsIn, &pc::regsOut);
+    pc::regsIn.ax = pc::MOUSE_STATUS;
+    pc::int86(pc::INT_MOUSE, &pc::regsIn, &pc::regsOut);
     const int x = pc::regsOut.cx, y = pc::regsOut.dx, b = pc::regsOut.bx;
     if (x != lastX || y != lastY || b != lastButtons) pc::printf("mouse %d %d %d at %llu\n", x, y, b, now());
     lastX = x, lastY = y, lastButtons = b;
@@ -85,8 +88,8 @@ int paced_program_main(int, char**) {
     }
     if (c == 'm') fast_timer();
   }
-  pc::regsIn.ax = 0x03;
-  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
+  pc::regsIn.ax = pc::MODE_TEXT;
+  pc::int86(pc::INT_VIDEO, &pc::regsIn, &pc::regsOut);
   pc::printf("bye at %llu\n", now());
   return 0;
 }

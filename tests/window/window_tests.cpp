@@ -229,6 +229,20 @@ TEST(WindowMachine, SignalsCloseAndASecondOneEndsAtOnce) {
   }
 }
 
+// The sample rate the program reports at its end (0 when it does not).
+int audio_rate(const std::string& out) {
+  const size_t at = out.find("audio-rate ");
+  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 11);
+}
+
+// What SDL's disk driver played, as float samples.
+std::vector<float> recorded_sound(const Demo& demo) {
+  const std::string raw = demo.folder().read("audio.raw");
+  std::vector<float> s(raw.size() / sizeof(float));
+  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  return s;
+}
+
 // Power of a frequency in a block of samples (Hann window), by Goertzel's recurrence.
 double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate) {
   static std::vector<double> hann;
@@ -252,16 +266,9 @@ TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
   ASSERT_TRUE(demo.find_window());
   demo.key("Escape");
   ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
-  int rate = 0;
-  const std::string out = demo.output();
-  const size_t at = out.find("audio-rate ");
-  ASSERT_NE(at, std::string::npos) << out;
-  rate = std::atoi(out.c_str() + at + 11);
-  ASSERT_GE(rate, 8000);
-
-  const std::string raw = demo.folder().read("audio.raw");
-  std::vector<float> s(raw.size() / sizeof(float));
-  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  const int rate = audio_rate(demo.output());
+  ASSERT_GE(rate, 8000) << demo.output();
+  const std::vector<float> s = recorded_sound(demo);
   // The tone: where the sound is loud.
   size_t first = s.size(), last = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -324,15 +331,10 @@ TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
   ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
   const std::string out = demo.output();
   EXPECT_NE(out.find("paused 1\n"), std::string::npos) << out;
-  const size_t at = out.find("audio-rate ");
-  ASSERT_NE(at, std::string::npos) << out;
-  const int rate = std::atoi(out.c_str() + at + 11);
-  ASSERT_GE(rate, 8000);
+  const int rate = audio_rate(out);
+  ASSERT_GE(rate, 8000) << out;
   std::printf("%s", out.substr(out.find("worst sound latency")).c_str());
-
-  const std::string raw = demo.folder().read("audio.raw");
-  std::vector<float> s(raw.size() / sizeof(float));
-  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  const std::vector<float> s = recorded_sound(demo);
   const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20);
   ASSERT_EQ(tones.size(), 2u) << s.size() << " samples";
   const auto [first, last] = tones[1];

@@ -84,8 +84,29 @@ void AudioOut::resume() {
   paused_ = false;
 }
 
+void AudioOut::catch_up(AudioPlan& plan, size_t queued, bool audible) {
+  const size_t piece = samples_.size();
+  if (!audible) {
+    catchUp_ = 0;  // silence is shortened by the plan itself
+    return;
+  }
+  if (queued > 0 && plan.skip > 0) {
+    // The card plays slower than the host's clock: the plan drops what it can of this piece; the
+    // rest of the way down to the lead goes from the pieces that follow, so that the sound jumps
+    // once, rather than in a little jump every few milliseconds.
+    const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate_ / 1000.0);
+    const size_t over = queued + piece > lead ? queued + piece - lead : 0;
+    catchUp_ = over > plan.skip ? over - plan.skip : 0;
+    return;
+  }
+  const size_t more = std::min(catchUp_, piece - std::min(plan.skip, piece));
+  plan.skip += more;
+  catchUp_ -= more;
+}
+
 void AudioOut::restart(Clocks now) {
   fedTo_ = now;
+  catchUp_ = 0;
   onset_ = NEVER;
   lastLevel_ = 0;
   streamStale_ = true;
@@ -151,8 +172,9 @@ void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
     s *= SPEAKER_GAIN;
     if (s > 1e-4f || s < -1e-4f) audible = true;
   }
-  const AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_,
-                                    static_cast<size_t>(cardBuffer_));
+  AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_,
+                              static_cast<size_t>(cardBuffer_));
+  catch_up(plan, queuedBytes / sizeof(float), audible);
   if (plan.skip >= samples_.size() && plan.leadSilence == 0) return;  // nothing to queue: stay paused
   resume();
   if (plan.leadSilence) {

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/pc/clocks.h"
+#include "platform/realtime/audio_plan.h"
 
 namespace pc {
 
@@ -55,6 +57,8 @@ class AudioOut {
 
   void pause();
   void resume();
+  // Spreads a drop that brings the queue back to the lead over the pieces that follow.
+  void catch_up(AudioPlan& plan, size_t queued, bool audible);
 
   bool tried_ = false;
   uint32_t device_ = 0;
@@ -62,6 +66,7 @@ class AudioOut {
   int rate_ = 0;
   int cardBuffer_ = 0;  // samples in the card's own buffer
   int8_t lastLevel_ = 0;
+  size_t catchUp_ = 0;  // samples still to drop from the coming pieces
   Clocks onset_ = NEVER;  // the speaker began to sound here; not yet queued
   double worstLatencyMs_ = 0;
   std::unique_ptr<SpeakerStream> stream_;
