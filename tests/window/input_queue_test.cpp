@@ -114,13 +114,16 @@ TEST(InputQueue, ABurstOfClicksNeverWaitsLongerThanTheBacklogAndEndsInTheLatestS
     ASSERT_FALSE(r.log.empty());
     EXPECT_LE(ms(r.pc.now() - r.log.back().at), ms(BOUND) + 6) << i;
   }
+  // The latest click is kept: the release of what the program saw, its press and its release,
+  // each held at most LONGEST_HOLD since this program never looks.
   const Clocks burstEnd = r.pc.now();
-  r.to(3000);
+  const Clocks lastBound = pc::InputQueue::LONGEST_BACKLOG + 3 * pc::InputQueue::LONGEST_HOLD;
+  r.to(ms(burstEnd + lastBound) + 100);
   ASSERT_FALSE(r.log.empty());
   const Delivery& last = r.log.back();
   EXPECT_EQ(last.buttons, 0);
   EXPECT_EQ(last.x, 2 * (359 % 300));
-  EXPECT_LE(ms(last.at - burstEnd), ms(BOUND));
+  EXPECT_LE(ms(last.at - burstEnd), ms(lastBound));
   // Most clicks dropped, not replayed for seconds: few presses reach the program.
   int presses = 0, buttons = 0;
   for (const Delivery& d : r.log) {

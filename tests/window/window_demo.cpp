@@ -4,11 +4,13 @@
 //
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
-// on every pass for a second and prints the frames shown meanwhile; 'w' starts a ten second delay;
+// on every pass for a second and prints the frames shown meanwhile and the real time taken; 'w'
+// starts a ten second delay;
 // 'b' stays silent for 600 ms, prints whether the sound device is paused, and beeps again for
 // 200 ms at 1000 Hz.
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -119,6 +121,7 @@ int demo_main(int, char**) {
           // A second of colour changes on every pass: shown at most at the VGA's 70 frames a second.
           pc::WindowMachine& machine = *theWindow;
           const uint64_t frames = machine.frames_presented();
+          const auto began = std::chrono::steady_clock::now();
           const int32_t start = pc::clock();
           uint8_t v = 0;
           while (pc::clock() - start < 18) {
@@ -128,7 +131,10 @@ int demo_main(int, char**) {
             pc::outportb(0x3C9, static_cast<uint8_t>(63 - v));
             v = static_cast<uint8_t>((v + 1) & 63);
           }
-          pc::printf("flashed %llu\n", static_cast<unsigned long long>(machine.frames_presented() - frames));
+          // The frames are counted in real time: on a slow host the program's second takes longer.
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+          pc::printf("flashed %llu in %lld ms\n", static_cast<unsigned long long>(machine.frames_presented() - frames),
+                     static_cast<long long>(ms.count()));
         }
         if (c == 'b') {
           pc::delay(600);

@@ -359,9 +359,11 @@ TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
   const std::string out = demo.output();
   const size_t at = out.find("flashed ");
   ASSERT_NE(at, std::string::npos) << out;
-  // 18 ticks: 0.99 s of colour changes on every pass.
-  const int frames = std::atoi(out.c_str() + at + 8);
-  EXPECT_LE(frames, 70);
+  // 18 ticks: 0.99 s of colour changes on every pass (longer in real time on a slow host).
+  int frames = 0, ms = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "flashed %d in %d ms", &frames, &ms), 2) << out;
+  EXPECT_GE(ms, 900);
+  EXPECT_LE(frames, 70 * std::max(ms, 1000) / 1000 + 1) << ms << " ms";
   EXPECT_GE(frames, 10);
   demo.key("Escape");
   EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();

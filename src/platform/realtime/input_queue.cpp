@@ -12,16 +12,17 @@ void InputQueue::clear() {
   closeAt_ = NEVER;
   arrival_ = 0;
   deliveredButtons_ = buttons_;
+  mouseChangedAt_ = NEVER;
 }
 
 Clocks InputQueue::arrival() const { return std::max(arrival_, pc_.now()); }
 
 void InputQueue::mouse(int dx, int dy, int buttons) {
-  const int released = buttons_ & ~buttons;
   if (dx == driverX_ && dy == driverY_ && buttons == buttons_) return;
+  const bool change = buttons != buttons_;
   driverX_ = dx, driverY_ = dy;
   buttons_ = buttons;
-  queue(mouseLine_, Delivery{0, Delivery::MOUSE, dx, dy, buttons, 0}, released != 0);
+  queue(mouseLine_, Delivery{0, Delivery::MOUSE, dx, dy, buttons, 0}, change);
 }
 
 void InputQueue::key(uint16_t key, bool down) {
@@ -44,62 +45,64 @@ void InputQueue::close() {
   if (closeAt_ <= pc_.now()) deliver_due();
 }
 
-void InputQueue::queue(Line& line, const Delivery& in, bool release) {
+void InputQueue::queue(Line& line, const Delivery& in, bool held) {
   arrived_ = true;
   const Clocks at = arrival();
-  const Clocks hold = release ? LONGEST_HOLD : 0;
+  const Clocks hold = held ? LONGEST_HOLD : 0;
   Clocks latest = std::max(at, line.empty() ? 0 : line.back().latest) + hold;
   if (latest > at + hold + LONGEST_BACKLOG) {
     if (&line == &mouseLine_) {
-      // The program fell far behind the mouse: what waits gives way to the latest click (the
-      // press that this input releases) and the latest state.
-      const bool pressWaits = release && (line.back().input.buttons & ~in.buttons) != 0;
-      const Waiting press = line.back();
-      line.clear();
-      if (pressWaits) line.push_back(Waiting{press.input, press.arrival, at, false});
-      release = pressWaits || (deliveredButtons_ & ~in.buttons) != 0;
-      latest = at + (release ? LONGEST_HOLD : 0);
+      collapse_mouse(in, at, held);
+      latest = std::max(at, line.empty() ? 0 : line.back().latest) + (held ? LONGEST_HOLD : 0);
     } else {
       for (Waiting& w : line) {
-        w.release = false;
+        w.held = false;
         w.latest = w.arrival;
       }
       latest = at;
-      release = false;
+      held = false;
     }
   }
-  line.push_back(Waiting{in, at, latest, release});
+  line.push_back(Waiting{in, at, latest, held});
   if (line.size() == 1 && due(line) <= pc_.now()) {
     deliver_due();
     pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
   }
 }
 
-Clocks InputQueue::press_moment(const Waiting& w) const {
-  if (w.input.kind == Delivery::MOUSE) {
-    Clocks at = 0;
-    const int released = deliveredButtons_ & ~w.input.buttons;
-    for (int b = 0; b < 2; ++b) {
-      if (released & (1 << b)) at = std::max(at, buttonDeliveredAt_[b]);
-    }
-    return at;
+void InputQueue::collapse_mouse(const Delivery& in, Clocks at, bool& held) {
+  // The program fell far behind the mouse: what waits gives way to the latest click (the press
+  // that `in` releases, if it waits) and the latest state.
+  const Waiting last = mouseLine_.back();
+  const bool pressWaits = (last.input.buttons & ~in.buttons) != 0;
+  mouseLine_.clear();
+  int buttons = deliveredButtons_;
+  // A button the program saw down comes up before the click kept presses it again.
+  if (buttons != 0 && (pressWaits || in.buttons != 0)) {
+    mouseLine_.push_back(Waiting{Delivery{0, Delivery::MOUSE, in.x, in.y, 0, 0}, at, at + LONGEST_HOLD, true});
+    buttons = 0;
   }
-  return keyDeliveredAt_[key_index(w.input.key)];
+  if (pressWaits) {
+    mouseLine_.push_back(Waiting{last.input, at, at + 2 * LONGEST_HOLD, true});
+    buttons = last.input.buttons;
+  }
+  held = in.buttons != buttons;
 }
 
 Clocks InputQueue::due(const Line& line) const {
   if (line.empty()) return NEVER;
   const Waiting& w = line.front();
-  if (!w.release) return w.arrival;
-  const Clocks pressed = press_moment(w);
-  // The program looked since the press reached it: the mouse through its driver, keys through
-  // the BIOS or port 60h.
+  if (!w.held) return w.arrival;
+  // It waits until the program has looked since the last change reached it: the mouse through its
+  // driver, keys through the BIOS or port 60h.
   const Scheduler& s = pc_.scheduler();
-  const Clocks lastPoll = w.input.kind == Delivery::MOUSE
-                              ? s.last_poll(POLL_MOUSE)
-                              : std::max(s.last_poll(POLL_KEYBOARD), s.last_poll(POLL_PORT60));
-  const Clocks seen = lastPoll > pressed ? lastPoll : NEVER;
-  return std::max(w.arrival, std::min(pressed + LONGEST_HOLD, seen));
+  const bool mouse = w.input.kind == Delivery::MOUSE;
+  const Clocks changed = mouse ? mouseChangedAt_ : keyDeliveredAt_[key_index(w.input.key)];
+  if (changed == NEVER) return w.arrival;  // nothing before it to be seen
+  const Clocks lastPoll =
+      mouse ? s.last_poll(POLL_MOUSE) : std::max(s.last_poll(POLL_KEYBOARD), s.last_poll(POLL_PORT60));
+  const Clocks seen = lastPoll > changed ? lastPoll : NEVER;
+  return std::max(w.arrival, std::min(changed + LONGEST_HOLD, seen));
 }
 
 Clocks InputQueue::next_due() const { return std::min({closeAt_, due(mouseLine_), due(keyLine_)}); }
@@ -127,9 +130,7 @@ void InputQueue::deliver(const Delivery& in) {
   }
   switch (in.kind) {
     case Delivery::MOUSE:
-      for (int b = 0; b < 2; ++b) {
-        if (in.buttons & ~deliveredButtons_ & (1 << b)) buttonDeliveredAt_[b] = pc_.now();
-      }
+      if (in.buttons != deliveredButtons_) mouseChangedAt_ = pc_.now();
       deliveredButtons_ = in.buttons;
       pc_.input_mouse(in.x, in.y, in.buttons);
       break;

@@ -1,11 +1,11 @@
 // The player's input on its way from a real-time host (a window, a page) to the virtual PC.
 //
 // The host reports the mouse in driver coordinates and keys as scan codes the moment they happen.
-// A program polls the state of the mouse and the keyboard, so a press released again before the
-// program looked would be missed: a release is held back until the program has polled the device
-// since its press reached it (however quick the click, and however busy the program was), for
-// LONGEST_HOLD at most. The mouse and the keys each wait in their own line, in order; a request
-// to close waits behind nothing.
+// A program polls the state of the mouse and the keyboard, so a click quicker than the program's
+// look would be missed: each change of the buttons (a press, a release) is held back until the
+// program has read the mouse since the change before it reached it, and a key's release until it
+// has read the keyboard since the key's press; LONGEST_HOLD at most. The mouse and the keys each
+// wait in their own line, in order; a request to close waits behind nothing.
 //
 // The lines are bounded: no input is due later than LONGEST_BACKLOG after it arrived (and its own
 // hold). Past that, the mouse's waiting input is dropped for its latest click and state (a burst
@@ -34,8 +34,9 @@ class InputQueue {
  public:
   // Longest wait of input behind earlier input in its line.
   static constexpr Clocks LONGEST_BACKLOG = clocks_from_ms(250);
-  // A release waits this long at most for the program to look at its press.
-  static constexpr Clocks LONGEST_HOLD = clocks_from_ms(500);
+  // A change waits this long at most for the program to look at the one before it (longer than
+  // the game's busiest stretch without a look at the mouse: a coin's animation and its sounds).
+  static constexpr Clocks LONGEST_HOLD = clocks_from_ms(1000);
 
   // What reached the virtual PC, and when.
   struct Delivery {
@@ -88,16 +89,16 @@ class InputQueue {
     Delivery input;
     Clocks arrival;
     Clocks latest;  // when it is due at the latest (if the program does not poll meanwhile)
-    bool release;   // held until its press has been seen
+    bool held;      // waits until the program has seen the change before it
   };
   using Line = std::deque<Waiting>;
   static int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
   Clocks arrival() const;
   // When the line's first input is due.
   Clocks due(const Line& line) const;
-  // When the press that `w` releases reached the virtual PC.
-  Clocks press_moment(const Waiting& w) const;
-  void queue(Line& line, const Delivery& in, bool release);
+  void queue(Line& line, const Delivery& in, bool held);
+  // The mouse's line cut down to the latest click and state, before `in` joins it (held or not).
+  void collapse_mouse(const Delivery& in, Clocks at, bool& held);
   void deliver(const Delivery& in);
 
   VirtualPc& pc_;
@@ -107,7 +108,7 @@ class InputQueue {
   std::array<bool, 256> keyHeld_{};
   // As delivered to the virtual PC.
   int deliveredButtons_ = 0;
-  std::array<Clocks, 2> buttonDeliveredAt_{};
+  Clocks mouseChangedAt_ = NEVER;  // the buttons last changed (NEVER: not in this run)
   std::array<Clocks, 256> keyDeliveredAt_{};
   Line mouseLine_, keyLine_;
   Clocks arrival_ = 0;
