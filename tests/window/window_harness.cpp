@@ -83,7 +83,16 @@ OwnXvfb::OwnXvfb() {
   char c;
   while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   ::close(fds[0]);
-  if (!number.empty()) display_ = ":" + number;
+  if (number.empty()) return;
+  // Ready once a client gets through.
+  const std::string display = ":" + number;
+  if (eventually([&] {
+        Display* d = XOpenDisplay(display.c_str());
+        if (d) XCloseDisplay(d);
+        return d != nullptr;
+      })) {
+    display_ = display;
+  }
 }
 
 OwnXvfb::~OwnXvfb() { kill(); }
