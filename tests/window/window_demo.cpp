@@ -1,12 +1,19 @@
 // A small program for the window machine's tests: it draws a known picture, sets colours, beeps
-// at 1000 Hz and then reports on standard output every input it sees, until Esc.
+// at 1000 Hz and then reports on standard output every input it sees, until Esc. Its command line
+// gives the window's settings (--scale=N, --fullscreen, --mute, --shots=FOLDER).
 //
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
-// on every pass for a second and prints the frames shown meanwhile; 'w' starts a ten second delay.
+// on every pass for a second and prints the frames shown meanwhile and the real time taken; 'w'
+// starts a ten second delay;
+// 'b' stays silent for 600 ms, prints whether the sound device is paused, and beeps again for
+// 200 ms at 1000 Hz.
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +95,7 @@ int demo_main(int, char**) {
     pc::delay(400);
     pc::nosound();
     pc::printf("beeped\n");
+    pc::printf("full screen %d\n", theWindow->window_fullscreen() ? 1 : 0);
     int lastX = -1, lastY = -1, lastButtons = -1;
     for (;;) {
       if (pc::kbhit()) {
@@ -113,6 +121,7 @@ int demo_main(int, char**) {
           // A second of colour changes on every pass: shown at most at the VGA's 70 frames a second.
           pc::WindowMachine& machine = *theWindow;
           const uint64_t frames = machine.frames_presented();
+          const auto began = std::chrono::steady_clock::now();
           const int32_t start = pc::clock();
           uint8_t v = 0;
           while (pc::clock() - start < 18) {
@@ -122,7 +131,18 @@ int demo_main(int, char**) {
             pc::outportb(0x3C9, static_cast<uint8_t>(63 - v));
             v = static_cast<uint8_t>((v + 1) & 63);
           }
-          pc::printf("flashed %llu\n", static_cast<unsigned long long>(machine.frames_presented() - frames));
+          // The frames are counted in real time: on a slow host the program's second takes longer.
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+          pc::printf("flashed %llu in %lld ms\n", static_cast<unsigned long long>(machine.frames_presented() - frames),
+                     static_cast<long long>(ms.count()));
+        }
+        if (c == 'b') {
+          pc::delay(600);
+          pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
+          pc::sound(1000);
+          pc::delay(200);
+          pc::nosound();
+          pc::printf("beeped again\n");
         }
         if (c == 'w') {
           pc::printf("waiting\n");
@@ -155,13 +175,28 @@ int demo_main(int, char**) {
 
 }  // namespace
 
+// The window's settings from the command line: --scale=N, --fullscreen, --mute, --shots=FOLDER.
+pc::WindowMachine::Settings settings_from(int argc, char** argv) {
+  pc::WindowMachine::Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--scale=", 0) == 0) settings.scale = std::atoi(arg.c_str() + 8);
+    if (arg == "--fullscreen") settings.fullscreen = true;
+    if (arg == "--mute") settings.mute = true;
+    if (arg.rfind("--shots=", 0) == 0) settings.screenshotFolder = arg.substr(8);
+  }
+  return settings;
+}
+
 int main(int argc, char** argv) {
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
   theWindow = &machine;
+  machine.set_settings(settings_from(argc, argv));
   machine.pc().files().set_working_folder(std::filesystem::current_path());
-  const int status = machine.run_program(demo_main, std::vector<std::string>(argv + 1, argv + argc));
+  const int status = machine.run_program(demo_main, {});
   std::printf("audio-rate %d\n", machine.audio_rate());
   std::printf("frames %llu\n", static_cast<unsigned long long>(machine.frames_presented()));
+  std::printf("worst sound latency %.1f ms\n", machine.worst_sound_latency_ms());
   return status;
 }

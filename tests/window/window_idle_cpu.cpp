@@ -1,6 +1,7 @@
 // Measures the window machine while a program idles in a polling loop as the game's main loop does
 // (keyboard, mouse status, clock): the CPU it takes over a stretch of real time, with and without
-// a lamp blinking through the DAC; how soon a click is seen; and how soon a beep is heard.
+// a lamp blinking through the DAC; how soon a click is seen; how soon a beep is heard; how soon
+// the window was up after the mode set; the memory and the threads of the process.
 //
 // Usage: window_idle_cpu [seconds per measurement, default 10]. Prints the figures; asserts none.
 #include <SDL.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/pc.h"
@@ -43,6 +46,19 @@ int mouse_buttons() {
   pc::regsIn.ax = 3;
   pc::int86(0x33, &pc::regsIn, &pc::regsOut);
   return pc::regsOut.bx;
+}
+
+// A line of /proc/self/status ("VmRSS", "Threads"...), without its name.
+std::string process_status(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ":", 0) == 0) {
+      const size_t from = line.find_first_not_of(" \t", name.size() + 1);
+      return from == std::string::npos ? "" : line.substr(from);
+    }
+  }
+  return "?";
 }
 
 struct Figures {
@@ -106,6 +122,7 @@ int measure(int, char**) {
   pc::int86(0x33, &pc::regsIn, &pc::regsOut);
   pc::delay(300);
   windowReady = true;
+  std::printf("window up %.1f ms after the mode set\n", theWindow->window_up_ms());
 
   const Figures plain = idle_loop(false, false);
   std::printf("idle polling loop:        %5.2f %% of one core over %.1f s, %llu frames\n", plain.cpuPercent,
@@ -133,6 +150,8 @@ int measure(int, char**) {
   } else {
     std::printf("sound: no device\n");
   }
+  std::printf("process: %s resident (%s at most), %s threads\n", process_status("VmRSS").c_str(),
+              process_status("VmHWM").c_str(), process_status("Threads").c_str());
   std::fflush(stdout);
   pc::regsIn.ax = 0x03;
   pc::int86(0x10, &pc::regsIn, &pc::regsOut);

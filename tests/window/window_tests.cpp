@@ -1,17 +1,9 @@
 // The window machine on a real X display (run under Xvfb): a small program is started on it, gets
 // input sent to its window, and its window is photographed and its sound read back from SDL's disk
 // audio driver.
-//
-// These tests drive a separate process in real time, so they wait (with a time limit) for the
-// program to answer, unlike the virtual-time tests of the other folders.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,73 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "support/test_folder.h"
+#include "window_harness.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto PATIENCE = std::chrono::seconds(10);
-
-// Output of a shell command (run with a time limit, so that a stuck tool cannot hang the test).
-std::string sh(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-// Runs `check` until it holds or the time is up.
-bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = PATIENCE) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    if (check()) return true;
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-struct Rgb {
-  int r, g, b;
-};
-
-struct Image {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  Rgb at(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * w + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-bool near(Rgb a, Rgb b, int tolerance = 6) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-// Binary PPM (P6, maxval 255).
-Image read_ppm(const std::string& bytes) {
-  Image img;
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> img.w >> img.h >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || img.w <= 0 || img.h <= 0) return Image{};
-  img.rgb.resize(static_cast<size_t>(img.w) * img.h * 3);
-  in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
-  if (in.gcount() != static_cast<std::streamsize>(img.rgb.size())) return Image{};
-  return img;
-}
 
 // The largest 4:3 rectangle centred in a window.
 struct Rect {
@@ -101,128 +33,6 @@ void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy) {
   wx = pic.x + static_cast<int>((sx + 0.5) * pic.w / 320.0);
   wy = pic.y + static_cast<int>((sy + 0.5) * pic.h / 200.0);
 }
-
-// Adds sanitizer options to those already in the environment.
-void add_option(const char* variable, const std::string& options) {
-  const char* old = std::getenv(variable);
-  const std::string value = old && *old ? std::string(old) + ":" + options : options;
-  ::setenv(variable, value.c_str(), 1);
-}
-
-// The program on the window machine, in its own process and folder.
-class Demo {
- public:
-  // `audioDriver`: SDL's sound driver for the program (the disk driver writes what it plays to a file).
-  explicit Demo(const char* audioDriver = "disk") {
-    const std::string out = (folder_ / "out.txt").string();
-    const std::string err = (folder_ / "err.txt").string();
-    const std::string audio = (folder_ / "audio.raw").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(folder_.path().c_str()) != 0) ::_exit(120);
-      ::setenv("SDL_AUDIODRIVER", audioDriver, 1);
-      // Under the sanitizers: leave out what the system's libraries hold until the end (their
-      // stacks need the slow unwinder to be recognised).
-      add_option("LSAN_OPTIONS", "suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0");
-      add_option("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
-      ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0 || e < 0) ::_exit(121);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      ::execl(WINDOW_DEMO, WINDOW_DEMO, static_cast<char*>(nullptr));
-      ::_exit(122);
-    }
-  }
-  ~Demo() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Demo(const Demo&) = delete;
-  Demo& operator=(const Demo&) = delete;
-
-  std::string output() const { return folder_.read("out.txt"); }
-  std::string errors() const { return folder_.read("err.txt"); }
-  const TestFolder& folder() const { return folder_; }
-  pid_t pid() const { return pid_; }
-
-  bool wait_for(const std::string& text) {
-    return eventually([&] { return output().find(text) != std::string::npos; });
-  }
-
-  // The program's window, once it is there.
-  bool find_window() {
-    return eventually([&] {
-      std::istringstream ids(sh("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'"));
-      std::string id, more;
-      ids >> id >> more;
-      if (id.empty() || !more.empty()) return false;
-      window_ = id;
-      return true;
-    });
-  }
-  const std::string& window() const { return window_; }
-
-  void xdo(const std::string& args) { sh("xdotool " + args); }
-  void key(const std::string& keys) {
-    xdo("windowfocus " + window_);
-    xdo("key " + keys);
-  }
-
-  Image screenshot() {
-    const std::string file = (folder_ / "shot.ppm").string();
-    sh("import -window " + window_ + " -depth 8 ppm:" + file);
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return read_ppm(bytes);
-  }
-
-  // The screen as the program saw it at its last 's' key.
-  std::vector<uint8_t> program_screen() const {
-    const std::string s = folder_.read("screen.rgb");
-    return std::vector<uint8_t>(s.begin(), s.end());
-  }
-
-  // Exit status, or -1 when the program has not ended in time (a signal shows as 128 + it).
-  int wait_exit(std::chrono::milliseconds limit = PATIENCE) {
-    int status = 0;
-    const bool done = eventually(
-        [&] {
-          const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-          return r == pid_;
-        },
-        limit);
-    if (!done) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  // What a window manager sends when the player clicks the window's close button.
-  void close_window() {
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    const Window w = static_cast<Window>(std::stoul(window_));
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-    XCloseDisplay(d);
-  }
-
- private:
-  TestFolder folder_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::string window_;
-};
 
 // Share of the program's screen pixels that the window shows in their colour (sampled at the
 // centre of each pixel's place in the picture rectangle).
@@ -419,6 +229,20 @@ TEST(WindowMachine, SignalsCloseAndASecondOneEndsAtOnce) {
   }
 }
 
+// The sample rate the program reports at its end (0 when it does not).
+int audio_rate(const std::string& out) {
+  const size_t at = out.find("audio-rate ");
+  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 11);
+}
+
+// What SDL's disk driver played, as float samples.
+std::vector<float> recorded_sound(const Demo& demo) {
+  const std::string raw = demo.folder().read("audio.raw");
+  std::vector<float> s(raw.size() / sizeof(float));
+  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  return s;
+}
+
 // Power of a frequency in a block of samples (Hann window), by Goertzel's recurrence.
 double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate) {
   static std::vector<double> hann;
@@ -442,16 +266,9 @@ TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
   ASSERT_TRUE(demo.find_window());
   demo.key("Escape");
   ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
-  int rate = 0;
-  const std::string out = demo.output();
-  const size_t at = out.find("audio-rate ");
-  ASSERT_NE(at, std::string::npos) << out;
-  rate = std::atoi(out.c_str() + at + 11);
-  ASSERT_GE(rate, 8000);
-
-  const std::string raw = demo.folder().read("audio.raw");
-  std::vector<float> s(raw.size() / sizeof(float));
-  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  const int rate = audio_rate(demo.output());
+  ASSERT_GE(rate, 8000) << demo.output();
+  const std::vector<float> s = recorded_sound(demo);
   // The tone: where the sound is loud.
   size_t first = s.size(), last = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -492,6 +309,47 @@ TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
   EXPECT_LT(-10 * std::log10(bestPurity), -50.0) << "strongest other frequency " << spurHz << " Hz";
 }
 
+// The loud stretches of a recording, as [first, last] sample pairs: loud samples closer together
+// than `gap` belong to one stretch.
+std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& s, size_t gap) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (std::fabs(s[i]) <= 0.1f) continue;
+    if (out.empty() || i - out.back().second > gap) out.push_back({i, i});
+    out.back().second = i;
+  }
+  return out;
+}
+
+TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
+  Demo demo;
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("b");
+  ASSERT_TRUE(demo.wait_for("beeped again")) << demo.output();
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+  const std::string out = demo.output();
+  EXPECT_NE(out.find("paused 1\n"), std::string::npos) << out;
+  const int rate = audio_rate(out);
+  ASSERT_GE(rate, 8000) << out;
+  std::printf("%s", out.substr(out.find("worst sound latency")).c_str());
+  const std::vector<float> s = recorded_sound(demo);
+  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20);
+  ASSERT_EQ(tones.size(), 2u) << s.size() << " samples";
+  const auto [first, last] = tones[1];
+  EXPECT_NEAR(static_cast<double>(last - first) / rate, 0.2, 0.05);
+  // Before the tone only the quiet lead-in, no step from the paused device.
+  const size_t lead = static_cast<size_t>(rate) / 100;
+  ASSERT_GT(first, lead);
+  float before = 0;
+  for (size_t i = first - lead; i + 20 < first; ++i) before = std::max(before, std::fabs(s[i]));
+  EXPECT_LT(before, 0.02f);
+  const size_t n = static_cast<size_t>(rate) / 10;
+  const double tone = power_at(s, first + n / 4, n / 2, 1000, rate);
+  EXPECT_GT(tone, 100 * power_at(s, first + n / 4, n / 2, 700, rate));
+}
+
 TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
@@ -501,9 +359,11 @@ TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
   const std::string out = demo.output();
   const size_t at = out.find("flashed ");
   ASSERT_NE(at, std::string::npos) << out;
-  // 18 ticks: 0.99 s of colour changes on every pass.
-  const int frames = std::atoi(out.c_str() + at + 8);
-  EXPECT_LE(frames, 70);
+  // 18 ticks: 0.99 s of colour changes on every pass (longer in real time on a slow host).
+  int frames = 0, ms = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "flashed %d in %d ms", &frames, &ms), 2) << out;
+  EXPECT_GE(ms, 900);
+  EXPECT_LE(frames, 70 * std::max(ms, 1000) / 1000 + 1) << ms << " ms";
   EXPECT_GE(frames, 10);
   demo.key("Escape");
   EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();

@@ -12,6 +12,7 @@ void Scheduler::reset() {
   pollStreak_ = 0;
   lastInputEvent_ = 0;
   lastInputPoll_ = 0;
+  lastPolls_ = {};
 }
 
 void Scheduler::advance_through_events(Clocks t) {

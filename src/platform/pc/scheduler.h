@@ -11,6 +11,8 @@
 // and the host may let time skip to the next event.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "platform/host.h"
@@ -64,6 +66,7 @@ class Scheduler {
   // A poll of the program's; true when it makes the program idle (the count starts again).
   bool count_poll(PollKind kind) {
     if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = now_;
+    lastPolls_[std::countr_zero(static_cast<unsigned>(kind))] = now_;
     if (++pollStreak_ < IDLE_POLL_STREAK) return false;
     pollStreak_ = 0;
     return true;
@@ -74,6 +77,8 @@ class Scheduler {
   Clocks last_input_poll() const { return lastInputPoll_; }
   Clocks last_input_event() const { return lastInputEvent_; }
   void note_input_event() { lastInputEvent_ = now_; }
+  // When the program last polled in this way (0: not yet).
+  Clocks last_poll(PollKind kind) const { return lastPolls_[std::countr_zero(static_cast<unsigned>(kind))]; }
 
  private:
   // Consecutive polls after which a busy wait is taken as idle and time skips to the next event.
@@ -98,6 +103,7 @@ class Scheduler {
   int pollStreak_ = 0;
   Clocks lastInputEvent_ = 0;
   Clocks lastInputPoll_ = 0;
+  std::array<Clocks, 5> lastPolls_{};  // by the bit of each PollKind
 };
 
 }  // namespace pc

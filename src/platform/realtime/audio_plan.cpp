@@ -4,7 +4,7 @@
 
 namespace pc {
 
-AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate) {
+AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate, size_t cardChunk) {
   AudioPlan plan;
   const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate / 1000.0);
   const auto most = static_cast<size_t>(AUDIO_MAX_MS * rate / 1000.0);
@@ -22,7 +22,7 @@ AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate) {
     }
   } else if (queued == 0) {
     plan.leadSilence = lead;  // a sound after the card ran dry: a new lead
-  } else if (queued + piece > most) {
+  } else if (queued + piece > most + cardChunk) {
     // The card falls behind the host's clock: drop the oldest part of the piece so that what is
     // heard catches up with the program again.
     down_to_lead();

@@ -19,7 +19,9 @@ struct AudioPlan {
 };
 constexpr double AUDIO_LEAD_MS = 12.0;
 constexpr double AUDIO_MAX_MS = 20.0;
-// `audible`: the piece is not all silence.
-AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate);
+// `audible`: the piece is not all silence. `cardChunk`: samples the card takes from the queue at a
+// time (0: unknown); just before each take the queue is that much longer, which is no sign of the
+// card falling behind.
+AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate, size_t cardChunk = 0);
 
 }  // namespace pc

@@ -6,75 +6,153 @@
 
 namespace pc {
 
-void InputQueue::clear() { pending_.clear(); }
+void InputQueue::clear() {
+  mouseLine_.clear();
+  keyLine_.clear();
+  closeAt_ = NEVER;
+  arrival_ = 0;
+  deliveredButtons_ = buttons_;
+  mouseChangedAt_ = NEVER;
+  changed();
+}
+
+Clocks InputQueue::arrival() const { return std::max(arrival_, pc_.now()); }
 
 void InputQueue::mouse(int dx, int dy, int buttons) {
-  const int pressed = buttons & ~buttons_;
-  const int released = buttons_ & ~buttons;
-  if (dx == driverX_ && dy == driverY_ && !pressed && !released) return;
+  if (dx == driverX_ && dy == driverY_ && buttons == buttons_) return;
+  const bool change = buttons != buttons_;
   driverX_ = dx, driverY_ = dy;
   buttons_ = buttons;
-  Clocks pressedAt = 0;
-  for (int b = 0; b < 2; ++b) {
-    if (released & (1 << b)) pressedAt = std::max(pressedAt, buttonPressedAt_[b]);
-  }
-  queue(Input{0, Input::MOUSE, dx, dy, buttons, 0}, released != 0, pressedAt);
-  for (int b = 0; b < 2; ++b) {
-    if (pressed & (1 << b)) buttonPressedAt_[b] = pending_.empty() ? pc_.now() : pending_.back().at;
-  }
+  queue(mouseLine_, Delivery{0, Delivery::MOUSE, dx, dy, buttons, 0}, change);
 }
 
 void InputQueue::key(uint16_t key, bool down) {
   const int i = key_index(key);
   if (!down && !keyHeld_[i]) return;
-  queue(Input{0, down ? Input::KEY_DOWN : Input::KEY_UP, 0, 0, 0, key}, !down, keyPressedAt_[i]);
-  if (down && !keyHeld_[i]) keyPressedAt_[i] = pending_.empty() ? pc_.now() : pending_.back().at;
   keyHeld_[i] = down;
+  queue(keyLine_, Delivery{0, down ? Delivery::KEY_DOWN : Delivery::KEY_UP, 0, 0, 0, key}, !down);
 }
 
 void InputQueue::release_everything() {
   for (int i = 0; i < 256; ++i) {
     if (keyHeld_[i]) key(static_cast<uint16_t>(i & 0x80 ? (SCAN_EXTENDED << 8) | (i & 0x7F) : i), false);
   }
-  if (buttons_) {
-    buttons_ = 0;
-    queue(Input{0, Input::MOUSE, driverX_, driverY_, 0, 0}, true,
-          std::max(buttonPressedAt_[0], buttonPressedAt_[1]));
+  if (buttons_) mouse(driverX_, driverY_, 0);
+}
+
+void InputQueue::close() {
+  arrived_ = true;
+  closeAt_ = std::min(closeAt_, arrival());
+  if (closeAt_ <= pc_.now()) deliver_due();
+  changed();
+}
+
+void InputQueue::queue(Line& line, const Delivery& in, bool held) {
+  arrived_ = true;
+  const Clocks at = arrival();
+  const Clocks hold = held ? LONGEST_HOLD : 0;
+  Clocks latest = std::max(at, line.empty() ? 0 : line.back().latest) + hold;
+  if (latest > at + hold + LONGEST_BACKLOG) {
+    if (&line == &mouseLine_) {
+      collapse_mouse(in, at, held);
+      latest = std::max(at, line.empty() ? 0 : line.back().latest) + (held ? LONGEST_HOLD : 0);
+    } else {
+      for (Waiting& w : line) {
+        w.held = false;
+        w.latest = w.arrival;
+      }
+      latest = at;
+      held = false;
+    }
+  }
+  line.push_back(Waiting{in, at, latest, held});
+  changed();
+  if (line.size() == 1 && due(line) <= pc_.now()) {
+    deliver_due();
+    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
   }
 }
 
-void InputQueue::queue(Input in, bool release, Clocks pressedAt) {
-  Clocks at = pc_.now();
-  if (!pending_.empty()) at = std::max(at, pending_.back().at);
-  if (release) at = std::max(at, pressedAt + SHORTEST_PRESS);
-  in.at = at;
-  arrived_ = true;
-  if (at <= pc_.now() && pending_.empty()) {
-    deliver(in);
-    pc_.advance_to(pc_.now());  // the driver's and the keyboard's interrupts run now
-  } else {
-    pending_.push_back(in);
+void InputQueue::collapse_mouse(const Delivery& in, Clocks at, bool& held) {
+  // The program fell far behind the mouse: what waits gives way to the latest click (the press
+  // that `in` releases, if it waits) and the latest state.
+  const Waiting last = mouseLine_.back();
+  const bool pressWaits = (last.input.buttons & ~in.buttons) != 0;
+  mouseLine_.clear();
+  int buttons = deliveredButtons_;
+  // A button the program saw down comes up before the click kept presses it again.
+  if (buttons != 0 && (pressWaits || in.buttons != 0)) {
+    mouseLine_.push_back(Waiting{Delivery{0, Delivery::MOUSE, in.x, in.y, 0, 0}, at, at + LONGEST_HOLD, true});
+    buttons = 0;
   }
+  if (pressWaits) {
+    mouseLine_.push_back(Waiting{last.input, at, at + 2 * LONGEST_HOLD, true});
+    buttons = last.input.buttons;
+  }
+  held = in.buttons != buttons;
+}
+
+Clocks InputQueue::due(const Line& line) const {
+  if (line.empty()) return NEVER;
+  const Waiting& w = line.front();
+  if (!w.held) return w.arrival;
+  // It waits until the program has looked since the last change reached it: the mouse through its
+  // driver, keys through the BIOS or port 60h.
+  const Scheduler& s = pc_.scheduler();
+  const bool mouse = w.input.kind == Delivery::MOUSE;
+  const Clocks changed = mouse ? mouseChangedAt_ : keyDeliveredAt_[key_index(w.input.key)];
+  if (changed == NEVER) return w.arrival;  // nothing before it to be seen
+  const Clocks lastPoll =
+      mouse ? s.last_poll(POLL_MOUSE) : std::max(s.last_poll(POLL_KEYBOARD), s.last_poll(POLL_PORT60));
+  const Clocks seen = lastPoll > changed ? lastPoll : NEVER;
+  return std::max(w.arrival, std::min(changed + LONGEST_HOLD, seen));
+}
+
+Clocks InputQueue::next_due() const { return std::min({closeAt_, due(mouseLine_), due(keyLine_)}); }
+
+Clocks InputQueue::earliest_due() const {
+  const Clocks mouse = mouseLine_.empty() ? NEVER : mouseLine_.front().arrival;
+  const Clocks keys = keyLine_.empty() ? NEVER : keyLine_.front().arrival;
+  return std::min({closeAt_, mouse, keys});
 }
 
 void InputQueue::deliver_due() {
-  while (!pending_.empty() && pending_.front().at <= pc_.now()) {
-    const Input in = pending_.front();
-    pending_.pop_front();
+  if (closeAt_ <= pc_.now()) {
+    closeAt_ = NEVER;
+    deliver(Delivery{pc_.now(), Delivery::CLOSE, 0, 0, 0, 0});
+  }
+  for (;;) {
+    const Clocks mouseDue = due(mouseLine_), keyDue = due(keyLine_);
+    if (std::min(mouseDue, keyDue) > pc_.now()) break;
+    Line& line = mouseDue <= keyDue ? mouseLine_ : keyLine_;
+    const Delivery in = line.front().input;
+    line.pop_front();
     deliver(in);
   }
+  changed();
 }
 
-void InputQueue::deliver(const Input& in) {
+void InputQueue::deliver(const Delivery& in) {
+  if (log_) {
+    Delivery d = in;
+    d.at = pc_.now();
+    log_->push_back(d);
+  }
   switch (in.kind) {
-    case Input::MOUSE:
+    case Delivery::MOUSE:
+      if (in.buttons != deliveredButtons_) mouseChangedAt_ = pc_.now();
+      deliveredButtons_ = in.buttons;
       pc_.input_mouse(in.x, in.y, in.buttons);
       break;
-    case Input::KEY_DOWN:
+    case Delivery::KEY_DOWN:
+      keyDeliveredAt_[key_index(in.key)] = pc_.now();
       pc_.input_key_press(in.key);
       break;
-    case Input::KEY_UP:
+    case Delivery::KEY_UP:
       pc_.input_key_release(in.key);
+      break;
+    case Delivery::CLOSE:
+      pc_.request_close();
       break;
   }
 }

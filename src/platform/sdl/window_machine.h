@@ -1,43 +1,43 @@
 // The virtual PC for players: a window, the speaker on the sound card, mouse and keyboard, in real
-// time.
+// time. A lost display (its connection, the window destroyed from outside) is taken as the
+// player's request to close: the program ends the way its quit does.
 //
-// Real time drives the clock: host time (a steady clock) maps one to one onto timer clocks, and
-// every service call catches the machine up to it, so that interrupts run with their exact virtual
-// time stamps however late the host gets to them. When the program busy-polls or waits, the
-// thread sleeps until the next event or until the player does something.
+// The virtual PC runs exactly as on the headless machine (service calls cost their clocks, a wait
+// ends at its end, an idle poll moves on to the next event), paced to real time: before time moves
+// on to a moment, the thread sleeps until the host's clock has reached it, or until the player
+// does something; where the program lags behind (a slow stretch, a fast timer handler), time moves
+// on at once until it has caught up. Input is placed at the virtual moment that answers to the
+// host's present (no earlier than just after the present virtual moment, no later than the moment
+// waited for) and delivered by the scheduler, as the headless machine delivers its timeline: the
+// same input at the same virtual moments gives the same run on both machines.
 //
 // Nothing of the window or the sound card is touched before the program's first mode set 13h;
-// returning to text mode closes the window.
+// returning to text mode closes the window. The parts: the picture (VideoOut), the sound
+// (AudioOut), the window's events (WindowEvents), requests to close from outside (CloseSignals).
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/virtual_pc.h"
 #include "platform/realtime/input_queue.h"
-#include "platform/sdl/crisp_scaler.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-union SDL_Event;
+#include "platform/realtime/pacer.h"
+#include "platform/sdl/audio_out.h"
+#include "platform/sdl/close_signals.h"
+#include "platform/sdl/video_out.h"
+#include "platform/sdl/window_events.h"
+#include "platform/virtual_pc.h"
 
 namespace pc {
-
-class SpeakerStream;
 
 class WindowMachine : public Host {
  public:
   // Status of a run that could not open its window.
   static constexpr int STATUS_NO_DISPLAY = 3;
   // Status of the process when the player asks a second time to close.
-  static constexpr int STATUS_FORCED_CLOSE = 130;
+  static constexpr int STATUS_FORCED_CLOSE = CloseSignals::STATUS_FORCED_CLOSE;
 
   WindowMachine();
   ~WindowMachine() override;
@@ -45,32 +45,36 @@ class WindowMachine : public Host {
   WindowMachine& operator=(const WindowMachine&) = delete;
 
   VirtualPc& pc() { return pc_; }
-  int run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
-    return pc_.run_program(entry, args);
-  }
+  // Runs the program; a run whose display was lost ends with a line on standard error saying so.
+  int run_program(int (*entry)(int, char**), const std::vector<std::string>& args);
 
-  // Ctrl+C and SIGTERM ask the running program to close, as the window's close button does; a
-  // second request ends the process at once.
-  static void install_signal_handlers();
+  // Ctrl+C, SIGTERM and SIGHUP ask the running program to close, as the window's close button
+  // does; a second request ends the process (once a file being written is finished).
+  static void install_signal_handlers() { CloseSignals::install(); }
 
   // How the player asked for the window and the sound (the port's options). Set before the run.
   struct Settings {
     bool fullscreen = false;
     int scale = 0;   // window of scale x (320 x 240); 0: the default size (960 x 720)
     bool mute = false;
-    std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: nowhere
+    std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: the working folder
   };
   void set_settings(const Settings& settings) { settings_ = settings; }
   const Settings& settings() const { return settings_; }
 
-  bool window_open() const { return window_ != nullptr; }
-  bool audio_open() const { return audioDevice_ != 0; }
-  int audio_rate() const { return audioRate_; }
+  bool window_open() const { return video_.is_open(); }
+  bool window_fullscreen() const { return video_.fullscreen(); }
+  bool audio_open() const { return audio_.is_open(); }
+  int audio_rate() const { return audio_.rate(); }
+  // The sound device is paused for a silence.
+  bool audio_paused() const { return audio_.paused(); }
   // Figures for tests and measurements.
-  uint64_t frames_presented() const { return framesPresented_; }
-  // Longest time, over the run, from the speaker starting to sound to that sound leaving for the
-  // card's own buffer, plus that buffer (an estimate of what the player hears), in milliseconds.
-  double worst_sound_latency_ms() const { return worstSoundLatencyMs_; }
+  uint64_t frames_presented() const { return video_.frames_presented(); }
+  double worst_sound_latency_ms() const { return audio_.worst_latency_ms(); }
+  // Host time from the first mode set 13h to the window showing its first picture (-1: not yet).
+  double window_up_ms() const { return windowUpMs_; }
+  // Every input delivered to the virtual PC is also added to `log` (null: none).
+  void log_input(std::vector<InputQueue::Delivery>* log) { input_.log_deliveries(log); }
 
   // ---- the host's side ----
   void service_call(VirtualPc& pc) override;
@@ -78,88 +82,53 @@ class WindowMachine : public Host {
   void wait_until(VirtualPc& pc, Clocks t) override;
   void video_mode(VirtualPc& pc, uint8_t mode) override;
   void console(const char* text, size_t n, bool error) override;
+  Clocks next_event() const override;
   void run_events(VirtualPc& pc) override;
 
  private:
   using HostClock = std::chrono::steady_clock;
 
   void begin_hook();
-  Clocks host_now() const;
-  void catch_up();
+  // Moves virtual time on to `target` as real time reaches it. An idle poll (`untilInput`) ends
+  // early at input that arrives meanwhile, for the program to see; a wait goes on through it.
+  void pace_to(Clocks target, bool untilInput);
+  // Input that arrives now is placed at the host's present, within (now, latest].
+  void stamp_input();
   void service_io();
   void check_signals();
+  // The player asked to close (the window's button, the display lost).
   void player_close();
+  // After a second request to close: the end of the process, unless a file is being written.
+  void end_if_forced();
+  // The display was lost: the player's close request, once.
+  void check_display();
+  // F12: the screen as a PNG picture in the screenshot folder, named by the time of day.
+  void screenshot();
   // A close request the program has not yet been told of.
   bool close_pending() const;
+  // Host clocks to sleep at most before looking after the sound and the picture.
+  Clocks sleep_limit(Clocks wait);
+  // Sleeps up to `wait` clocks of host time, waking at once on input.
+  void sleep_for_input(Clocks wait);
 
-  bool open_window();
-  void close_window();
-  void open_audio();
-  void close_audio();
-
-  void pump_events();
-  void handle_event(const SDL_Event& e);
-  void mouse_event(int wx, int wy, int buttons);
-  void release_everything();
-  // Sleeps up to `wait` clocks of host time, waking at once on input. True when input arrived.
-  bool wait_for_input(Clocks wait);
-
-  bool sounding() const;
-  void feed_audio();
-  bool display_changed() const;
-  // Clocks until a changed picture may be shown (0: now), or UINT64_MAX when nothing changed.
-  Clocks frame_wait() const;
-  void present_if_due();
-  void draw_frame();
-
-  // Host time.
   bool running_ = false;
-  HostClock::time_point epoch_{};
-  Clocks base_ = 0;
+  Pacer pacer_;
   Clocks lastNow_ = 0;
+  Clocks latest_ = 0;  // the moment being waited for, the latest at which input is placed
   bool inHook_ = false;
   bool closeDelivered_ = false;
-  HostClock::time_point lastIo_{};
-
-  // Window.
-  bool videoStarted_ = false;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;   // 320 x 200
-  SDL_Texture* crisp_ = nullptr;    // whole-pixel enlargement (on the card)
-  int crispW_ = 0, crispH_ = 0;
-  // Without a graphics card the enlargement is done here, into a texture of the final size.
-  bool cpuScale_ = false;
-  CrispScaler scaler_;
-  SDL_Texture* final_ = nullptr;
-  std::vector<uint32_t> frame_;     // the picture through the DAC, 320 x 200
-  int maxTextureW_ = 0, maxTextureH_ = 0;
-  bool redraw_ = true;
-  bool cursorShown_ = true;
-  std::vector<uint8_t> shown_;      // the frame buffer as last shown
-  uint64_t shownGeneration_ = 0;
-  HostClock::time_point lastPresent_{};
-  uint64_t framesPresented_ = 0;
-
-  // Input.
-  std::array<bool, 256> keySwallowed_{};  // keys whose release belongs to the window (Alt+Enter)
-
-  // Sound.
-  bool audioTried_ = false;
-  uint32_t audioDevice_ = 0;
-  int audioRate_ = 0;
-  int audioBuffer_ = 0;  // samples in the card's buffer
-  int8_t lastLevel_ = 0;
-  double worstSoundLatencyMs_ = 0;
-  std::unique_ptr<SpeakerStream> stream_;
-  bool streamStale_ = true;
-  Clocks fedTo_ = 0;
-  HostClock::time_point lastFeed_{};
-  std::vector<float> samples_;
+  bool displayLost_ = false;
+  bool writingWhenForced_ = false;
+  Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
+  HostClock::time_point lastPump_{};
+  double windowUpMs_ = -1;
 
   Settings settings_;
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
+  VideoOut video_;
+  AudioOut audio_;
+  WindowEvents events_{video_, input_, {[this] { stamp_input(); }, [this] { player_close(); }, [this] { screenshot(); }}};
 };
 
 }  // namespace pc

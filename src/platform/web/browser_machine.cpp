@@ -42,6 +42,7 @@ double ms_of(double frames, int rate) { return rate > 0 ? frames * 1000.0 / rate
 }  // namespace
 
 BrowserMachine::BrowserMachine() {
+  input_.on_change([this] { set_next_event(input_.earliest_due()); });
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
@@ -69,7 +70,6 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
   inbox_.clear();
   input_.release_everything();
   input_.clear();
-  set_next_event(input_.next_due());
   buttons_ = 0;
   filesWritten_ = false;
   picturesShown_ = sleeps_ = samplesPlayed_ = audibleSamples_ = soundDropped_ = 0;
@@ -173,7 +173,6 @@ bool BrowserMachine::take_input() {
         break;
     }
   }
-  set_next_event(input_.next_due());
   return input;
 }
 
@@ -249,8 +248,7 @@ void BrowserMachine::video_mode(VirtualPc&, uint8_t mode) {
   } else {
     buttons_ = 0;
     input_.release_everything();
-    set_next_event(input_.next_due());
-  }
+    }
 }
 
 Clocks BrowserMachine::present_if_due() {

@@ -59,10 +59,8 @@ class BrowserMachine : public Host {
   void wait_until(VirtualPc& pc, Clocks t) override;
   void video_mode(VirtualPc& pc, uint8_t mode) override;
   void console(const char* text, size_t n, bool error) override;
-  void run_events(VirtualPc&) override {
-    input_.deliver_due();
-    set_next_event(input_.next_due());
-  }
+  Clocks next_event() const override { return input_.next_due(); }
+  void run_events(VirtualPc&) override { input_.deliver_due(); }
 
  private:
   // What the page's event handlers note for the machine.

@@ -61,11 +61,11 @@ Picture read_png(const std::string& file) {
   return pic;
 }
 
-// karmu in the real window, started in its own folder.
+// karmu in the real window, started in its own folder, which is its player's folder too.
 class WindowGame {
  public:
   WindowGame(const fs::path& folder, std::vector<std::string> args) : folder_(folder) {
-    args.insert(args.begin(), KARMU_PROGRAM);
+    args.insert(args.begin(), {KARMU_PROGRAM, "--dir", "."});
     pid_ = start_program(folder, args,
                          {"SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
                           "ASAN_OPTIONS=fast_unwind_on_malloc=0"},

@@ -1,0 +1,79 @@
+// The speaker on the sound card: the speaker's timeline rendered band-limited and queued for the
+// card, kept short (AudioPlan) so that a tone is heard soon after the program starts it.
+//
+// Sound is rendered up to the virtual PC's present moment, and what has been rendered is
+// forgotten by the speaker. After a long silence the stream is left and begins afresh with the
+// next sound, and the device is paused meanwhile: its thread is held (it would otherwise wake
+// every few milliseconds to play silence) and let go the moment sound is queued again, which
+// then starts with a lead of silence, so without a click. Without a device the program plays
+// silent.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/pc/clocks.h"
+#include "platform/realtime/audio_plan.h"
+
+namespace pc {
+
+class Speaker;
+class SpeakerStream;
+
+class AudioOut {
+ public:
+  AudioOut();
+  ~AudioOut();
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
+
+  // Opens the sound card, its sound starting at virtual moment `now`. Without one, one line on
+  // standard error says that the program plays silent.
+  void open(Clocks now);
+  void close();
+  // open() was called (SDL's audio may need SDL_Quit at the end).
+  bool tried() const { return tried_; }
+  bool is_open() const { return device_ != 0; }
+  // The device is paused for a silence.
+  bool paused() const { return paused_; }
+  int rate() const { return rate_; }
+
+  // A new run: the sound begins afresh at `now`.
+  void restart(Clocks now);
+  // The speaker sounds, or fell silent only a moment ago: sound must be fed regularly.
+  bool sounding(const Speaker& speaker, Clocks now) const;
+  // Renders the speaker up to `now` and queues it for the card (at most every few milliseconds).
+  // `hostNow`: the host's present moment in virtual time, for the latency figure.
+  void feed(Speaker& speaker, Clocks now, Clocks hostNow);
+  // Longest time, over the run, from the speaker starting to sound to that sound leaving for the
+  // card's own buffer, plus that buffer (an estimate of what the player hears), in milliseconds.
+  double worst_latency_ms() const { return worstLatencyMs_; }
+
+ private:
+  using HostClock = std::chrono::steady_clock;
+
+  void pause();
+  void resume();
+  // Spreads a drop that brings the queue back to the lead over the pieces that follow.
+  void catch_up(AudioPlan& plan, size_t queued, bool audible);
+
+  bool tried_ = false;
+  uint32_t device_ = 0;
+  bool paused_ = false;
+  int rate_ = 0;
+  int cardBuffer_ = 0;  // samples in the card's own buffer
+  int8_t lastLevel_ = 0;
+  size_t catchUp_ = 0;  // samples still to drop from the coming pieces
+  Clocks onset_ = NEVER;  // the speaker began to sound here; not yet queued
+  double worstLatencyMs_ = 0;
+  std::unique_ptr<SpeakerStream> stream_;
+  bool streamStale_ = true;
+  Clocks fedTo_ = 0;
+  HostClock::time_point lastFeed_{};
+  std::vector<float> samples_;
+};
+
+}  // namespace pc

@@ -1,0 +1,297 @@
+#include "platform/sdl/video_out.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/pc/vga.h"
+#include "platform/realtime/pacer.h"
+#include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/x11_display.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int WINDOW_W = 960;
+constexpr int WINDOW_H = 720;
+// The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
+constexpr auto FRAME_TIME = std::chrono::nanoseconds(1000000000 / 70);
+
+// Host clocks from now until `since` + FRAME_TIME (0 when that has passed).
+Clocks frame_left(std::chrono::steady_clock::time_point since) {
+  const auto elapsed = std::chrono::steady_clock::now() - since;
+  if (elapsed >= FRAME_TIME) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_TIME - elapsed).count();
+  return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy); those count as a display only
+// when asked for by name.
+bool shows_nothing(const char* driver) {
+  if (!driver) return true;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  return !wanted || SDL_strcasecmp(wanted, driver) != 0;
+}
+
+// A renderer that draws with the CPU, or through an OpenGL that does (llvmpipe and the like):
+// then the picture is enlarged here and shown through SDL's plain software renderer, which costs
+// a fraction of what drawing it through a software OpenGL does.
+bool draws_on_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  const std::string name = info.name ? info.name : "";
+  if (name != "opengl" && name != "opengles2") return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* glRenderer = getString(0x1F01);  // GL_RENDERER
+  if (!glRenderer) return false;
+  std::string text = reinterpret_cast<const char*>(glRenderer);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+         text.find("software") != std::string::npos || text.find("swrast") != std::string::npos;
+}
+
+// The renderer for the window, and whether the CPU draws through it (`onCpu`).
+SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
+  onCpu = true;
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphics_card_available(window)) {
+    // Only the CPU can draw here: SDL's plain software renderer from the start, rather than an
+    // OpenGL that the CPU would draw (and whose libraries would stay loaded).
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return r;
+  }
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (!r) r = SDL_CreateRenderer(window, -1, 0);
+  onCpu = r && draws_on_cpu(r);
+  SDL_RendererInfo info{};
+  if (onCpu && SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+    SDL_DestroyRenderer(r);
+    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool VideoOut::open(const Shape& shape) {
+  if (!started_) {
+    // The program's own handlers answer Ctrl+C and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL's software renderer then shows its pictures through the display's own shared memory
+    // rather than through an OpenGL context (which, drawn by the CPU, costs ten times as much).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  if (lost_) return false;
+  int failed;
+  {
+    guard_x11_errors();
+    QuietStderr quiet;
+    failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    std::fprintf(stderr, "karmu: no display to open the window on (%s)\n", SDL_GetError());
+    return false;
+  }
+  started_ = true;
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
+    std::fprintf(stderr, "karmu: no display to open the window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  const int w = shape.width > 0 ? shape.width : WINDOW_W, h = shape.height > 0 ? shape.height : WINDOW_H;
+  window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  if (window_) {
+    guard_x11_display(window_);
+    renderer_ = make_renderer(window_, cpuScale_);
+  }
+  if (renderer_) {
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  }
+  if (!source_) {
+    std::fprintf(stderr, "karmu: cannot open the window (%s)\n", SDL_GetError());
+    close();
+    return false;
+  }
+  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  // The picture is opaque: copied, never blended.
+  SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    maxTextureW_ = info.max_texture_width;
+    maxTextureH_ = info.max_texture_height;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  hostPointerShown_ = true;
+  redraw_ = true;
+  unlooked_ = true;
+  memoryChanged_ = false;
+  shown_.assign(SCREEN_BYTES, 0);
+  lastPresent_ = HostClock::now() - FRAME_TIME;
+  return true;
+}
+
+void VideoOut::close() {
+  if (lost()) return;
+  if (window_) unguard_x11_display();
+  if (final_) SDL_DestroyTexture(final_);
+  if (crisp_) SDL_DestroyTexture(crisp_);
+  if (source_) SDL_DestroyTexture(source_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  final_ = crisp_ = source_ = nullptr;
+  crispW_ = crispH_ = 0;
+  renderer_ = nullptr;
+  if (window_) {
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+bool VideoOut::lost() {
+  if (!lost_ && started_ && x11_display_lost()) {
+    lost_ = true;
+    abandon();
+  }
+  return lost_;
+}
+
+bool VideoOut::destroys_window(const SDL_SysWMmsg* msg) {
+  return window_ && x11_destroys_window(msg, window_) && lost();
+}
+
+void VideoOut::abandon() {
+  final_ = crisp_ = source_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+ScreenRect VideoOut::picture_area() const {
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+  return letterbox(w, h);
+}
+
+void VideoOut::show_host_pointer(bool shown) {
+  if (!window_ || shown == hostPointerShown_) return;
+  hostPointerShown_ = shown;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void VideoOut::toggle_fullscreen() {
+  if (!window_) return;
+  const uint32_t flags = SDL_GetWindowFlags(window_);
+  SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_ = true;
+}
+
+bool VideoOut::fullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+bool VideoOut::changed(const Vga& vga) {
+  if (redraw_ || memoryChanged_ || vga.generation() != shownGeneration_) return true;
+  if (!unlooked_) return false;
+  const auto t = HostClock::now();
+  if (t - lastLook_ < FRAME_TIME) return false;
+  lastLook_ = t;
+  unlooked_ = false;
+  memoryChanged_ = std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+  return memoryChanged_;
+}
+
+Clocks VideoOut::frame_wait(const Vga& vga) {
+  if (!renderer_) return NEVER;
+  if (changed(vga)) return frame_left(lastPresent_);
+  return unlooked_ ? frame_left(lastLook_) : NEVER;
+}
+
+void VideoOut::present_if_due(const Vga& vga) {
+  if (lost() || !renderer_) return;
+  const auto t = HostClock::now();
+  if (t - lastPresent_ < FRAME_TIME) return;
+  if (!changed(vga)) return;
+  lastPresent_ = t;
+  draw_frame(vga);
+}
+
+void VideoOut::draw_frame(const Vga& vga) {
+  // The frame buffer through the DAC.
+  uint32_t palette[256];
+  const auto& dac = vga.dac();
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = 0xFF000000u | static_cast<uint32_t>(dac_to_8bit(dac[i * 3])) << 16 |
+                 static_cast<uint32_t>(dac_to_8bit(dac[i * 3 + 1])) << 8 | dac_to_8bit(dac[i * 3 + 2]);
+  }
+  frame_.resize(SCREEN_BYTES);
+  const uint8_t* src = vga.memory();
+  for (size_t i = 0; i < SCREEN_BYTES; ++i) frame_[i] = palette[src[i]];
+  std::memcpy(shown_.data(), vga.memory(), SCREEN_BYTES);
+  shownGeneration_ = vga.generation();
+  redraw_ = false;
+  memoryChanged_ = false;
+  unlooked_ = false;
+  lastLook_ = lastPresent_;
+
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const ScreenRect pic = letterbox(outW, outH);
+  if (pic.w <= 0 || pic.h <= 0) return;
+  const SDL_Rect dest{pic.x, pic.y, pic.w, pic.h};
+  const IntegerScale whole = crisp_scale(pic, maxTextureW_, maxTextureH_);
+  SDL_Texture* shown = cpuScale_ ? scaled_on_cpu(pic, whole) : nullptr;
+  if (!shown) shown = scaled_on_card(whole);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, shown, nullptr, &dest);
+  SDL_RenderPresent(renderer_);
+  ++framesPresented_;
+}
+
+SDL_Texture* VideoOut::scaled_on_cpu(const ScreenRect& pic, IntegerScale whole) {
+  if (!final_ || scaler_.width() != pic.w || scaler_.height() != pic.h) {
+    if (final_) SDL_DestroyTexture(final_);
+    // In the window's own format where that is the same 32-bit layout (XRGB): the renderer then
+    // copies the picture without converting it.
+    const bool xrgb = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888;
+    final_ = SDL_CreateTexture(renderer_, xrgb ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STREAMING, pic.w, pic.h);
+    if (final_) SDL_SetTextureBlendMode(final_, SDL_BLENDMODE_NONE);
+    scaler_.set_size(pic.w, pic.h, whole);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!final_ || SDL_LockTexture(final_, nullptr, &pixels, &pitch) != 0) return nullptr;
+  scaler_.scale(frame_.data(), static_cast<uint32_t*>(pixels), pitch);
+  SDL_UnlockTexture(final_);
+  return final_;
+}
+
+SDL_Texture* VideoOut::scaled_on_card(IntegerScale whole) {
+  SDL_UpdateTexture(source_, nullptr, frame_.data(), 320 * 4);
+  if (!SDL_RenderTargetSupported(renderer_)) return source_;
+  const int w = 320 * whole.x, h = 200 * whole.y;
+  if (w != crispW_ || h != crispH_) {
+    if (crisp_) SDL_DestroyTexture(crisp_);
+    crisp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    crispW_ = crisp_ ? w : 0;
+    crispH_ = crisp_ ? h : 0;
+    if (crisp_) SDL_SetTextureScaleMode(crisp_, SDL_ScaleModeLinear);
+    if (crisp_) SDL_SetTextureBlendMode(crisp_, SDL_BLENDMODE_NONE);
+  }
+  if (!crisp_ || SDL_SetRenderTarget(renderer_, crisp_) != 0) return source_;
+  SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  return crisp_;
+}
+
+}  // namespace pc

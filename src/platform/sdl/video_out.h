@@ -1,0 +1,112 @@
+// The picture in the window: opening the window with the renderer that suits the host, and
+// showing the frame buffer through the DAC at 4:3, crisp, at most as often as the VGA refreshed.
+//
+// A changed picture (frame buffer, DAC, a redraw the window asked for) is shown at most 70 times
+// a second. The DAC counts its changes; the frame buffer, which the program writes straight into,
+// is compared with what was shown only after the program has run (may_have_changed) and at most
+// once a frame, never while the program sits in a wait or an idle poll. Where the renderer draws with the CPU, the enlargement is done here (CrispScaler) and
+// shown through SDL's plain software renderer; on a graphics card it is two steps on the card.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/clocks.h"
+#include "platform/realtime/layout.h"
+#include "platform/sdl/crisp_scaler.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_SysWMmsg;
+
+namespace pc {
+
+class Vga;
+
+class VideoOut {
+ public:
+  VideoOut() = default;
+  ~VideoOut() { close(); }
+  VideoOut(const VideoOut&) = delete;
+  VideoOut& operator=(const VideoOut&) = delete;
+
+  // How the window opens: its size (0: 960 x 720, the picture 3 times enlarged at 4:3), or the
+  // whole screen.
+  struct Shape {
+    int width = 0, height = 0;
+    bool fullscreen = false;
+  };
+  // Starts SDL's video and opens the window. False (with one line on standard error) when there
+  // is no display or no window could be made.
+  bool open(const Shape& shape);
+  // Closes the window and SDL's video.
+  void close();
+  bool is_open() const { return window_ != nullptr; }
+  // The display was lost (its connection, or the window destroyed from outside): the window is
+  // given up without a word to the display, and not opened again.
+  bool lost();
+  // The window-manager event says that the window was destroyed.
+  bool destroys_window(const SDL_SysWMmsg* msg);
+  // SDL's video was started at least once (SDL_Quit is then due at the end).
+  bool started() const { return started_; }
+  SDL_Window* window() const { return window_; }
+
+  // The picture's place in the window, in window coordinates (for the mouse).
+  ScreenRect picture_area() const;
+  // The host's pointer shows only over the bars, the driver's own on the picture.
+  void show_host_pointer(bool shown);
+  void toggle_fullscreen();
+  bool fullscreen() const;
+  // The window needs drawing again (exposed, resized, restored).
+  void redraw() { redraw_ = true; }
+
+  // The program ran, or input reached the mouse driver: the frame buffer may have changed.
+  void may_have_changed() { unlooked_ = true; }
+  // Host time, in timer clocks, until a changed picture may be shown or the frame buffer is to be
+  // looked at (0: now); NEVER when nothing changed.
+  Clocks frame_wait(const Vga& vga);
+  // Shows the picture when it changed and a frame is due.
+  void present_if_due(const Vga& vga);
+  uint64_t frames_presented() const { return framesPresented_; }
+
+ private:
+  using HostClock = std::chrono::steady_clock;
+
+  // The picture differs from the one shown (looking at the frame buffer when that is due).
+  bool changed(const Vga& vga);
+  void draw_frame(const Vga& vga);
+  // The frame as a texture of the final size, enlarged here; null when that fails.
+  SDL_Texture* scaled_on_cpu(const ScreenRect& pic, IntegerScale whole);
+  // The frame enlarged on the card: whole pixels first, then smoothly to the final size.
+  SDL_Texture* scaled_on_card(IntegerScale whole);
+
+  // Forgets the window and everything drawn into it, without calling SDL.
+  void abandon();
+
+  bool started_ = false;
+  bool lost_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* source_ = nullptr;  // 320 x 200
+  SDL_Texture* crisp_ = nullptr;   // whole-pixel enlargement (on the card)
+  int crispW_ = 0, crispH_ = 0;
+  // Without a graphics card the enlargement is done here, into a texture of the final size.
+  bool cpuScale_ = false;
+  CrispScaler scaler_;
+  SDL_Texture* final_ = nullptr;
+  std::vector<uint32_t> frame_;  // the picture through the DAC, 320 x 200
+  int maxTextureW_ = 0, maxTextureH_ = 0;
+  bool redraw_ = true;
+  bool hostPointerShown_ = true;
+  std::vector<uint8_t> shown_;  // the frame buffer as last shown
+  uint64_t shownGeneration_ = 0;
+  bool unlooked_ = true;         // the program ran since the frame buffer was last looked at
+  bool memoryChanged_ = false;  // the last look found it changed
+  HostClock::time_point lastLook_{};
+  HostClock::time_point lastPresent_{};
+  uint64_t framesPresented_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,123 @@
+#include "platform/sdl/window_events.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/pc.h"
+#include "platform/realtime/input_queue.h"
+#include "platform/realtime/layout.h"
+#include "platform/sdl/keymap.h"
+
+namespace pc {
+
+namespace {
+
+int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
+
+}  // namespace
+
+void WindowEvents::pump() {
+  SDL_Event e;
+  while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) handle(e);
+}
+
+bool WindowEvents::wait(uint64_t ns) {
+  if (ns == 0) return false;
+  if (!video_.lost() && video_.is_open() && ns >= 1000000) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(ns / 1000000))) {
+      handle(e);
+      return true;
+    }
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  return false;
+}
+
+void WindowEvents::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      on_.close();
+      break;
+    case SDL_SYSWMEVENT:
+      // Destroyed from outside (a window manager, xkill): as if the player had closed it.
+      if (video_.destroys_window(e.syswm.msg)) on_.close();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          video_.redraw();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          on_.beforeInput();
+          release_everything();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      mouse(e.motion.x, e.motion.y, input_.buttons());
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+      if (!bit) break;
+      const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (input_.buttons() | bit) : (input_.buttons() & ~bit);
+      mouse(e.button.x, e.button.y, buttons);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key(e);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowEvents::key(const SDL_Event& e) {
+  const SDL_Scancode sc = e.key.keysym.scancode;
+  const bool down = e.type == SDL_KEYDOWN;
+  const uint16_t code = pc_scan_code(sc);
+  if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+    // Alt+Enter: full screen and back; the Enter is the window's, not the program's.
+    if (!e.key.repeat) video_.toggle_fullscreen();
+    keySwallowed_[key_index(code)] = true;
+    return;
+  }
+  if (sc == SDL_SCANCODE_F12) {
+    // The screenshot key is the window's: neither its press nor its release reaches the program.
+    if (down && !e.key.repeat) on_.screenshot();
+    return;
+  }
+  if (!code) return;
+  if (!down && keySwallowed_[key_index(code)]) {
+    keySwallowed_[key_index(code)] = false;
+    return;
+  }
+  on_.beforeInput();
+  input_.key(code, down);
+}
+
+void WindowEvents::mouse(int wx, int wy, int buttons) {
+  int dx = 0, dy = 0;
+  const bool onPicture = area_to_driver(video_.picture_area(), wx, wy, dx, dy);
+  // The driver draws its own pointer on the picture; the host's shows only on the bars.
+  video_.show_host_pointer(!onPicture);
+  on_.beforeInput();
+  input_.mouse(dx, dy, buttons);
+}
+
+void WindowEvents::release_everything() {
+  keySwallowed_ = {};
+  input_.release_everything();
+}
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+// The window's events: the player's mouse and keys on their way to the input queue, in driver
+// coordinates and scan codes; the window's own keys (Alt+Enter for the full screen, F12 for a
+// screenshot); the close button; the window asking to be drawn again.
+//
+// Events are read only while the window is open.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/sdl/video_out.h"
+
+union SDL_Event;
+
+namespace pc {
+
+class InputQueue;
+
+class WindowEvents {
+ public:
+  // What the events ask of the host: `beforeInput` before each piece of input goes to the queue
+  // (the host sets the moment it arrives at); `close` when the player asks to close the window;
+  // `screenshot` for F12, the window's own key (the program never sees it).
+  struct Listeners {
+    std::function<void()> beforeInput, close, screenshot;
+  };
+  WindowEvents(VideoOut& video, InputQueue& input, Listeners listeners)
+      : video_(video), input_(input), on_(std::move(listeners)) {}
+
+  // Handles every event waiting.
+  void pump();
+  // Sleeps up to `ns` of host time, waking at once for an event (which is handled). True when one
+  // came.
+  bool wait(uint64_t ns);
+  // Every key and button up (the window lost the focus, or it closes).
+  void release_everything();
+
+ private:
+  void handle(const SDL_Event& e);
+  void key(const SDL_Event& e);
+  void mouse(int wx, int wy, int buttons);
+
+  VideoOut& video_;
+  InputQueue& input_;
+  Listeners on_;
+  std::array<bool, 256> keySwallowed_{};  // keys whose release belongs to the window (Alt+Enter)
+};
+
+}  // namespace pc

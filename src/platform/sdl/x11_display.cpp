@@ -1,0 +1,126 @@
+#include "platform/sdl/x11_display.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace pc {
+
+namespace {
+
+std::atomic<bool> displayLost{false};
+std::atomic<const char*> lossReason{""};
+// The window guarded, for the errors that report it gone.
+std::atomic<unsigned long> guardedWindow{0};
+
+void lose(const char* reason) {
+  if (!displayLost.exchange(true)) lossReason.store(reason);
+}
+
+// A device node through which a graphics card renders (DRM, or NVIDIA's own driver).
+bool graphics_device_present() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+int on_x_error(Display*, XErrorEvent* e) {
+  // A request on the window after it was destroyed from outside; any other report is left alone
+  // (a window going away, a property gone): none of them is worth ending the run for.
+  if ((e->error_code == BadWindow || e->error_code == BadDrawable) && e->resourceid == guardedWindow.load() &&
+      guardedWindow.load() != 0) {
+    lose("the window was destroyed");
+  }
+  return 0;
+}
+
+int on_x_io_error(Display*) {
+  lose("the connection to the X display was lost");
+  return 0;
+}
+
+void on_x_io_exit(Display*, void*) { lose("the connection to the X display was lost"); }
+
+// An X server renders on a card for its clients through DRI2, DRI3 or NVIDIA's GLX.
+bool x11_direct_rendering(Display* display) {
+  int opcode = 0, event = 0, error = 0;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    if (XQueryExtension(display, extension, &opcode, &event, &error)) return true;
+  }
+  return false;
+}
+#endif
+
+}  // namespace
+
+void guard_x11_errors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_x_io_error);
+#endif
+}
+
+void guard_x11_display(SDL_Window* window) {
+  displayLost.store(false);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  guardedWindow.store(info.info.x11.window);
+  XSetIOErrorExitHandler(info.info.x11.display, on_x_io_exit, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+  (void)window;
+#endif
+}
+
+void unguard_x11_display() { guardedWindow.store(0); }
+
+bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const unsigned long id = msg->msg.x11.event.xdestroywindow.window;
+  if (id != info.info.x11.window || id != guardedWindow.load()) return false;
+  lose("the window was destroyed");
+  return true;
+#else
+  (void)msg;
+  (void)window;
+  return false;
+#endif
+}
+
+bool x11_display_lost() { return displayLost.load(std::memory_order_relaxed); }
+
+std::string x11_loss_reason() { return lossReason.load(); }
+
+bool graphics_card_available(SDL_Window* window) {
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  if (!graphics_device_present()) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    return x11_direct_rendering(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,37 @@
+// What the window machine asks of the X display itself, past SDL: whether the display can draw
+// on a graphics card at all, and what becomes of its errors.
+//
+// Xlib ends the process on any error report and on a lost connection, which would lose the run.
+// Instead, error reports are ignored (requests on a window that is going away), and a lost
+// connection, or the window destroyed from outside, marks the display as lost: the window machine
+// then takes that as the player's close request and never touches the display again. Without an
+// X display (Wayland, other drivers) these are no-ops and the answers come from the host alone.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace pc {
+
+// False when only software rendering can run for this window: no graphics device on the host, a
+// display server without direct rendering (Xvfb, most VNC servers), or software OpenGL asked for
+// (LIBGL_ALWAYS_SOFTWARE). Then no OpenGL renderer is worth creating.
+bool graphics_card_available(SDL_Window* window);
+
+// Xlib's error handlers for the whole process; before SDL opens its display, so that SDL keeps
+// them as the handlers to go back to.
+void guard_x11_errors();
+// The window's connection: losing it marks the display lost instead of ending the process; the
+// window's destruction from outside is reported as an event (x11_destroys_window).
+void guard_x11_display(SDL_Window* window);
+// The window is about to be closed by the machine itself: its destruction is no loss.
+void unguard_x11_display();
+// The window-manager event says that `window` was destroyed.
+bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window);
+// The connection was lost, or the window destroyed (and why, for the player).
+bool x11_display_lost();
+std::string x11_loss_reason();
+
+}  // namespace pc

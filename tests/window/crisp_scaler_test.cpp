@@ -1,0 +1,123 @@
+// The crisp enlargement on the CPU against the two steps a graphics card takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/realtime/layout.h"
+#include "platform/sdl/crisp_scaler.h"
+
+namespace {
+
+// The two steps as a graphics card does them: each pixel repeated sx by sy times, then a linear
+// filter sampling that at the centre of each final pixel.
+uint32_t reference_pixel(const std::vector<uint32_t>& src, pc::IntegerScale k, int w, int h, int x, int y) {
+  const int bigW = 320 * k.x, bigH = 200 * k.y;
+  const double u = std::clamp((x + 0.5) * bigW / w - 0.5, 0.0, bigW - 1.0);
+  const double v = std::clamp((y + 0.5) * bigH / h - 0.5, 0.0, bigH - 1.0);
+  const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
+  const int u1 = std::min(u0 + 1, bigW - 1), v1 = std::min(v0 + 1, bigH - 1);
+  const double fu = u - u0, fv = v - v0;
+  auto big = [&](int bx, int by) { return src[static_cast<size_t>(by / k.y) * 320 + bx / k.x]; };
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    auto c = [&](uint32_t p) { return static_cast<double>((p >> shift) & 0xFF); };
+    const double top = c(big(u0, v0)) * (1 - fu) + c(big(u1, v0)) * fu;
+    const double bottom = c(big(u0, v1)) * (1 - fu) + c(big(u1, v1)) * fu;
+    out |= static_cast<uint32_t>(std::lround(top * (1 - fv) + bottom * fv)) << shift;
+  }
+  return out;
+}
+
+std::vector<uint32_t> test_picture() {
+  std::vector<uint32_t> src(64000);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      // Stripes, checks and a smooth ramp: every kind of edge.
+      const uint32_t r = (x & 1) ? 255 : 0, g = ((x / 3 + y / 2) & 1) ? 200 : 30, b = static_cast<uint32_t>(y);
+      src[static_cast<size_t>(y) * 320 + x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+  return src;
+}
+
+TEST(CrispScaler, MatchesWholePixelsThenALinearFilter) {
+  const std::vector<uint32_t> src = test_picture();
+  for (const auto& [w, h] : {std::pair{960, 720}, std::pair{800, 600}, std::pair{1440, 1080}, std::pair{320, 240},
+                             std::pair{1023, 767}}) {
+    const pc::IntegerScale k = pc::crisp_scale({0, 0, w, h}, 16384, 16384);
+    pc::CrispScaler scaler;
+    scaler.set_size(w, h, k);
+    const int pitch = (w + 3) * 4;  // rows wider than the picture: the pitch is honoured
+    std::vector<uint32_t> out(static_cast<size_t>(w + 3) * h, 0x12345678u);
+    scaler.scale(src.data(), out.data(), pitch);
+    int worst = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t got = out[static_cast<size_t>(y) * (w + 3) + x];
+        const uint32_t want = reference_pixel(src, k, w, h, x, y);
+        for (int shift = 0; shift < 24; shift += 8) {
+          worst = std::max(worst, std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)));
+        }
+      }
+      for (int x = w; x < w + 3; ++x) ASSERT_EQ(out[static_cast<size_t>(y) * (w + 3) + x], 0x12345678u);
+    }
+    EXPECT_LE(worst, 2) << w << "x" << h;
+  }
+}
+
+TEST(CrispScaler, ExactMultiplesAreNearestNeighbour) {
+  const std::vector<uint32_t> src = test_picture();
+  pc::CrispScaler scaler;
+  scaler.set_size(640, 400, {2, 2});
+  std::vector<uint32_t> out(640 * 400);
+  scaler.scale(src.data(), out.data(), 640 * 4);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(out[static_cast<size_t>(y) * 640 + x], src[static_cast<size_t>(y / 2) * 320 + x / 2]) << x << "," << y;
+    }
+  }
+}
+
+TEST(CrispScaler, OnePixelLinesStaySharp) {
+  // 200 rows onto 720: every picture row keeps at least two rows of its own colour, with at most
+  // one mixed row between neighbours.
+  std::vector<uint32_t> src(64000);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) src[static_cast<size_t>(y) * 320 + x] = (y & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+  }
+  pc::CrispScaler scaler;
+  scaler.set_size(960, 720, pc::crisp_scale({0, 0, 960, 720}, 0, 0));
+  std::vector<uint32_t> out(960 * 720);
+  scaler.scale(src.data(), out.data(), 960 * 4);
+  int run = 0, mixedRun = 0;
+  uint32_t last = 0;
+  for (int y = 0; y < 720; ++y) {
+    const uint32_t c = out[static_cast<size_t>(y) * 960 + 5];
+    const bool pure = c == 0xFFFFFFFFu || c == 0xFF000000u;
+    if (pure) {
+      if (c != last && y > 0 && last != 0) {
+        EXPECT_GE(run, 2) << y;
+        run = 0;
+      }
+      ++run;
+      last = c;
+      mixedRun = 0;
+    } else {
+      EXPECT_EQ(++mixedRun, 1) << y;
+    }
+  }
+}
+
+TEST(CrispScaler, MixesColours) {
+  EXPECT_EQ(pc::mix(0xFF102030u, 0xFF908070u, 0), 0xFF102030u);
+  EXPECT_EQ(pc::mix(0xFF102030u, 0xFF102030u, 77), 0xFF102030u);
+  EXPECT_EQ(pc::mix(0xFF000000u, 0xFFFFFFFFu, 128), 0xFF7F7F7Fu);
+  EXPECT_EQ(pc::mix(0xFF0000FFu, 0xFFFF0000u, 64), 0xFF3F00BFu);
+  EXPECT_EQ(pc::mix(0xFF000000u, 0xFFFFFFFFu, 255), 0xFFFEFEFEu);
+}
+
+}  // namespace

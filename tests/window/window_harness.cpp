@@ -1,0 +1,225 @@
+#include "window_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Adds sanitizer options to those already in the environment.
+void add_option(const char* variable, const std::string& options) {
+  const char* old = std::getenv(variable);
+  const std::string value = old && *old ? std::string(old) + ":" + options : options;
+  ::setenv(variable, value.c_str(), 1);
+}
+
+// An X error of the test's own requests (a window that went away meanwhile) is no failure of
+// the program under test: it is ignored rather than ending the test process.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::string sh(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (check()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+Image read_ppm(const std::string& bytes) {
+  Image img;
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> img.w >> img.h >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || img.w <= 0 || img.h <= 0) return Image{};
+  img.rgb.resize(static_cast<size_t>(img.w) * img.h * 3);
+  in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+  if (in.gcount() != static_cast<std::streamsize>(img.rgb.size())) return Image{};
+  return img;
+}
+
+OwnXvfb::OwnXvfb() {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // The server writes its display number once it is ready.
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (number.empty()) return;
+  // Ready once a client gets through.
+  const std::string display = ":" + number;
+  if (eventually([&] {
+        Display* d = XOpenDisplay(display.c_str());
+        if (d) XCloseDisplay(d);
+        return d != nullptr;
+      })) {
+    display_ = display;
+  }
+}
+
+OwnXvfb::~OwnXvfb() { kill(); }
+
+void OwnXvfb::kill() {
+  if (pid_ <= 0) return;
+  // Ended as a server dies with its session; it then leaves no sockets or locks behind for the
+  // next test's server to trip over.
+  ::kill(pid_, SIGTERM);
+  if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(3))) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
+Demo::Demo(const Launch& launch) {
+  for (const auto& [name, value] : launch.environment) {
+    if (name == "DISPLAY") display_ = value;
+  }
+  for (const std::string& file : launch.filesFrom) {
+    std::filesystem::copy_file(file, folder_ / std::filesystem::path(file).filename());
+  }
+  const std::string out = (folder_ / "out.txt").string();
+  const std::string err = (folder_ / "err.txt").string();
+  const std::string audio = (folder_ / "audio.raw").string();
+  std::vector<std::string> words{launch.program};
+  words.insert(words.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (::chdir(folder_.path().c_str()) != 0) ::_exit(120);
+    ::setenv("SDL_AUDIODRIVER", launch.audioDriver.c_str(), 1);
+    // Under the sanitizers: leave out what the system's libraries hold until the end (their
+    // stacks need the slow unwinder to be recognised).
+    add_option("LSAN_OPTIONS", "suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0");
+    add_option("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
+    ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0) ::_exit(121);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(122);
+  }
+}
+
+Demo::~Demo() {
+  if (pid_ > 0 && !exited_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Demo::wait_for(const std::string& text, std::chrono::milliseconds limit) {
+  return eventually([&] { return output().find(text) != std::string::npos; }, limit);
+}
+
+bool Demo::find_window() {
+  return eventually([&] {
+    std::istringstream ids(sh(on_display("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'")));
+    std::string id, more;
+    ids >> id >> more;
+    if (id.empty() || !more.empty()) return false;
+    window_ = id;
+    return true;
+  });
+}
+
+std::string Demo::on_display(const std::string& command) const {
+  return display_.empty() ? command : "env DISPLAY=" + display_ + " " + command;
+}
+
+void Demo::click_screen(int x, int y) {
+  const int wx = static_cast<int>((x + 0.5) * 3), wy = static_cast<int>((y + 0.5) * 3.6);
+  xdo("mousemove --window " + window_ + " " + std::to_string(wx) + " " + std::to_string(wy));
+  xdo("click 1");
+}
+
+void Demo::key(const std::string& keys) {
+  xdo("windowfocus " + window_);
+  xdo("key " + keys);
+}
+
+Image Demo::screenshot() {
+  const std::string file = (folder_ / "shot.ppm").string();
+  sh(on_display("import -window " + window_ + " -depth 8 ppm:" + file));
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return read_ppm(bytes);
+}
+
+std::vector<uint8_t> Demo::program_screen() const {
+  const std::string s = folder_.read("screen.rgb");
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+int Demo::wait_exit(std::chrono::milliseconds limit) {
+  int status = 0;
+  const bool done = eventually(
+      [&] {
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        return r == pid_;
+      },
+      limit);
+  if (!done) return -1;
+  exited_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void Demo::close_window() {
+  XSetErrorHandler(ignore_x_error);
+  Display* d = XOpenDisplay(display_.empty() ? nullptr : display_.c_str());
+  ASSERT_NE(d, nullptr);
+  const Window w = static_cast<Window>(std::stoul(window_));
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+  XCloseDisplay(d);
+}

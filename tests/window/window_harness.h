@@ -1,0 +1,118 @@
+// What the window tests share: a program started on the window machine in its own process and
+// folder, input sent to its window, screenshots of it, and bounded waits for its answers.
+//
+// These tests drive a separate process in real time, so they wait (with a time limit) for the
+// program to answer, unlike the virtual-time tests of the other folders.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_folder.h"
+
+using Clock = std::chrono::steady_clock;
+constexpr auto PATIENCE = std::chrono::seconds(10);
+
+// Output of a shell command (run with a time limit, so that a stuck tool cannot hang the test).
+std::string sh(const std::string& command);
+// Runs `check` until it holds or the time is up.
+bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = PATIENCE);
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  Rgb at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+inline bool near(Rgb a, Rgb b, int tolerance = 6) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Binary PPM (P6, maxval 255).
+Image read_ppm(const std::string& bytes);
+
+// How a program is started: which, with what arguments, SDL's sound driver (the disk driver
+// writes what it plays to "audio.raw"), further environment, files to copy into its folder.
+struct Launch {
+  std::string program = WINDOW_DEMO;
+  std::vector<std::string> args;
+  std::string audioDriver = "disk";
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::string> filesFrom;  // paths copied into the program's folder first
+};
+
+// An X server of the test's own (Xvfb), for the tests that kill it; killed at the end.
+class OwnXvfb {
+ public:
+  OwnXvfb();
+  ~OwnXvfb();
+  OwnXvfb(const OwnXvfb&) = delete;
+  OwnXvfb& operator=(const OwnXvfb&) = delete;
+  // Its display (":N"); empty when it could not be started.
+  const std::string& display() const { return display_; }
+  void kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A program on the window machine, in its own process and folder; killed if still running at
+// the end. A DISPLAY in the launch's environment is the one its window is looked for on.
+class Demo {
+ public:
+  explicit Demo(const char* audioDriver = "disk") : Demo(Launch{WINDOW_DEMO, {}, audioDriver, {}, {}}) {}
+  explicit Demo(const Launch& launch);
+  ~Demo();
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  std::string output() const { return folder_.read("out.txt"); }
+  std::string errors() const { return folder_.read("err.txt"); }
+  const TestFolder& folder() const { return folder_; }
+  pid_t pid() const { return pid_; }
+
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = PATIENCE);
+
+  // The program's window, once it is there.
+  bool find_window();
+  const std::string& window() const { return window_; }
+
+  void xdo(const std::string& args) { sh(on_display("xdotool " + args)); }
+  // Moves the pointer to screen pixel (x, y) of a 960 x 720 window and clicks it.
+  void click_screen(int x, int y);
+  void key(const std::string& keys);
+  Image screenshot();
+  // The screen as the program saw it at its last 's' key.
+  std::vector<uint8_t> program_screen() const;
+
+  // Exit status, or -1 when the program has not ended in time (a signal shows as 128 + it).
+  int wait_exit(std::chrono::milliseconds limit = PATIENCE);
+
+  // What a window manager sends when the player clicks the window's close button.
+  void close_window();
+
+ private:
+  // A shell command run on the program's display.
+  std::string on_display(const std::string& command) const;
+
+  TestFolder folder_;
+  std::string display_;  // empty: the test's own
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string window_;
+};

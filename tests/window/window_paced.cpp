@@ -1,0 +1,18 @@
+// The paced program on the window machine. Its text goes to standard output; the input the
+// virtual PC received, with its moments, to "input.log" in the working folder at the end.
+#include <filesystem>
+#include <fstream>
+
+#include "paced_program.h"
+#include "platform/sdl/window_machine.h"
+
+int main(int argc, char** argv) {
+  pc::WindowMachine::install_signal_handlers();
+  pc::WindowMachine machine;
+  machine.pc().files().set_working_folder(std::filesystem::current_path());
+  std::vector<pc::InputQueue::Delivery> log;
+  machine.log_input(&log);
+  const int status = machine.run_program(paced_program_main, std::vector<std::string>(argv + 1, argv + argc));
+  std::ofstream("input.log") << input_log_text(log);
+  return status;
+}

@@ -1,0 +1,100 @@
+// The player's settings of the window: F12 screenshots, the window's size, the full screen and no
+// sound at all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "window_harness.h"
+
+namespace {
+
+// The PNG files in a folder.
+std::vector<std::filesystem::path> pictures_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".png") files.push_back(entry.path());
+  }
+  return files;
+}
+
+TEST(Screenshot, F12SavesTheScreenInTheFolderAndNeverReachesTheProgram) {
+  TestFolder shots;
+  Demo demo(Launch{WINDOW_DEMO, {"--shots=" + shots.path().string()}, "dummy", {}, {}});
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  // Twice within a second: two pictures, neither replaced. Then 's': the program's own copy of
+  // its screen, to compare them with.
+  demo.key("F12 F12 s");
+  ASSERT_TRUE(demo.wait_for("saved")) << demo.output();
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+
+  const std::string out = demo.output();
+  EXPECT_EQ(out.find("key 0 134"), std::string::npos) << out;  // F12's code
+  EXPECT_NE(out.find("key 115\n"), std::string::npos) << out;
+  const auto files = pictures_in(shots.path());
+  ASSERT_EQ(files.size(), 2u) << demo.errors();
+  const std::string err = demo.errors();
+  for (const auto& file : files) {
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(karmu-\d{8}-\d{6}(-2)?\.png)")))
+        << file;
+    EXPECT_NE(err.find("saved as " + file.string() + "\n"), std::string::npos) << err;
+    // The picture is the screen as the program saw it.
+    const std::string rgb = sh("convert " + file.string() + " -depth 8 rgb:-");
+    const std::vector<uint8_t> screen = demo.program_screen();
+    ASSERT_EQ(rgb.size(), 320u * 200 * 3) << file;
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < screen.size(); ++i) {
+      if (screen[i] != static_cast<uint8_t>(rgb[i]) && differ++ == 0) first = i;
+    }
+    EXPECT_EQ(differ, 0u) << file << ": first at pixel " << first / 3 % 320 << "," << first / 3 / 320;
+  }
+}
+
+TEST(Screenshot, WithoutAFolderItGoesToTheWorkingFolder) {
+  Demo demo(Launch{WINDOW_DEMO, {}, "dummy", {}, {}});
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("F12");
+  ASSERT_TRUE(eventually([&] { return pictures_in(demo.folder().path()).size() == 1; })) << demo.errors();
+  demo.key("Escape");
+  EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
+}
+
+TEST(WindowSettings, ScaleFullScreenAndMute) {
+  struct Case {
+    std::vector<std::string> args;
+    int w, h;
+    bool sound;
+  };
+  const Case cases[] = {
+      {{"--scale=2"}, 640, 480, true},
+      {{"--scale=1", "--mute"}, 320, 240, false},
+      {{"--fullscreen"}, 0, 0, true},  // (without a window manager, Xvfb leaves its size alone)
+  };
+  for (const Case& c : cases) {
+    Demo demo(Launch{WINDOW_DEMO, c.args, "disk", {}, {}});
+    ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+    ASSERT_TRUE(demo.find_window());
+    const bool fullscreen = c.w == 0;
+    EXPECT_NE(demo.output().find(fullscreen ? "full screen 1\n" : "full screen 0\n"), std::string::npos) << c.args[0];
+    Image shot;
+    EXPECT_TRUE(fullscreen || eventually([&] {
+      shot = demo.screenshot();
+      return shot.w == c.w && shot.h == c.h;
+    })) << c.args[0] << ": " << shot.w << "x" << shot.h;
+    demo.key("Escape");
+    ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+    // Muted, no sound device is opened at all: nothing played, no warning either.
+    EXPECT_EQ(std::filesystem::exists(demo.folder() / "audio.raw"), c.sound) << c.args[0];
+    EXPECT_EQ(demo.output().find("audio-rate 0\n") == std::string::npos, c.sound) << c.args[0];
+    EXPECT_EQ(demo.errors(), "") << c.args[0];
+  }
+}
+
+}  // namespace
