@@ -114,25 +114,6 @@ bool read_file(const fs::path& file, std::string& text) {
   return static_cast<bool>(in) || in.eof();
 }
 
-// A folder of its own for the run, removed with it.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "karmu_replay_XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 int refuse(const Request& r, const std::string& why) {
   std::fprintf(stderr, "karmu_replay: %s: %s\n", r.demo.string().c_str(), why.c_str());
   return STATUS_REFUSED;
@@ -155,12 +136,12 @@ int main(int argc, char** argv) {
   if (r.data.empty()) r.data = default_data();
   const std::string data = pc::check_data_files(demo, r.data);
   if (!data.empty()) return refuse(r, data);
-  Scratch scratch;
+  pc::ReplayFolder scratch;
   if (scratch.path().empty()) return refuse(r, "no folder for the replay in " + fs::temp_directory_path().string());
   const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
   if (!prepared.empty()) return refuse(r, prepared);
 
-  pc::ReplayMachine m(demo);
+  pc::ReplayMachine m(demo, r.wav.empty() ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
   std::vector<fs::path> written;
   std::vector<bool> taken(r.shots.size(), false);
   bool writeFailed = false;

@@ -11,6 +11,7 @@
 #include "game/main.h"
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
+#include "platform/demo/replay.h"
 #include "platform/game_folders.h"
 #include "platform/sdl/options.h"
 #include "platform/sdl/window_machine.h"
@@ -78,26 +79,37 @@ int record(pc::WindowMachine& machine, const pc::Options& options, const pc::Gam
   return status;
 }
 
-// A demo for the window: checked as karmu_replay checks it. The window cannot yet take its input
-// from a demo instead of the player, so a good demo is sent to karmu_replay.
-int replay(const pc::Options& options) {
+// A demo played in the window: checked as karmu_replay checks it, played in a folder of its own
+// (the player's own statistics are not touched), and its end checked against the recording.
+int replay(pc::WindowMachine& machine, const pc::Options& options, const pc::GameFolders& folders) {
   const std::string name = options.replay.string();
+  auto refuse = [&name](const std::string& why) {
+    std::fprintf(stderr, "karmu: %s: %s\n", name.c_str(), why.c_str());
+    return pc::STATUS_BAD_OPTIONS;
+  };
   std::ifstream in(options.replay, std::ios::binary);
   std::error_code ec;
-  if (!in || !fs::is_regular_file(options.replay, ec)) {
-    std::fprintf(stderr, "karmu: %s: cannot be read\n", name.c_str());
-    return pc::STATUS_BAD_OPTIONS;
-  }
+  if (!in || !fs::is_regular_file(options.replay, ec)) return refuse("cannot be read");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   pc::Demo demo;
-  const std::string reason = pc::parse_demo(text, pc::program_version(), demo);
-  if (!reason.empty()) {
-    std::fprintf(stderr, "karmu: %s: %s\n", name.c_str(), reason.c_str());
-    return pc::STATUS_BAD_OPTIONS;
-  }
-  std::fprintf(stderr, "karmu: %s: the window does not play demos yet; karmu_replay %s plays it\n", name.c_str(),
-               name.c_str());
-  return pc::STATUS_BAD_OPTIONS;
+  std::string why = pc::parse_demo(text, pc::program_version(), demo);
+  if (why.empty()) why = pc::check_data_files(demo, folders.data);
+  if (!why.empty()) return refuse(why);
+  pc::ReplayFolder scratch;
+  if (scratch.path().empty()) return refuse("no folder for the replay");
+  why = pc::prepare_replay_folder(demo, folders.data, scratch.path());
+  if (!why.empty()) return refuse(why);
+
+  machine.pc().files().set_working_folder(scratch.path());
+  machine.pc().runtime().set_start_time(demo.startTime);
+  machine.pc().scheduler().set_call_cost(demo.callCost);
+  pc::DemoPlayer player(machine.pc(), demo);
+  machine.play_back(&player);
+  const int status = machine.run_program(karmu_main, demo.args);
+  machine.play_back(nullptr);
+  if (machine.closed_by_player()) return 0;  // the player stopped the replay
+  why = player.check_end(status, game_outcome(), pc::player_files(scratch.path(), game_player_files()));
+  return why.empty() ? status : refuse(why);
 }
 
 // The folder the program's binary is in (the build's game folder, or the installation's bin/).
@@ -155,12 +167,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return machine.run_program(karmu_main, {"/?"});
   }
-  if (!options.replay.empty()) return replay(options);
   pc::GameFolders folders;
   if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
   // Reads look in the player's folder, then in the data folder; every write goes to the player's.
   machine.pc().files().set_folders(folders.player, folders.data);
   machine.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
+  if (!options.replay.empty()) return replay(machine, options, folders);
   if (!options.record.empty()) return record(machine, options, folders);
   return machine.run_program(karmu_main, options.programArgs);
 }

@@ -6,6 +6,8 @@
 // The window runs in real time in a process of its own, so the test waits for it, with limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -207,6 +209,32 @@ TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
   // The line buttons' lamps (rows 160 on) blink with the clock: the two moments may see them in
   // other phases. Everything above is the same.
   EXPECT_GT(agreement(before, replayed, 160), 0.999);
+
+  // The demo played back in the window: the same game to its end, the player's statistics as they
+  // were (the replay plays in a folder of its own).
+  const std::string statistics = folder.read("karmu.til");
+  {
+    WindowGame game(folder.path(), {"--mute", "--replay", "game.demo"});
+    ASSERT_TRUE(game.find_window()) << folder.read("err.txt");
+    EXPECT_EQ(game.wait_exit(90s), 0) << folder.read("err.txt");
+  }
+  EXPECT_NE(folder.read("out.txt").find(report), std::string::npos) << "the window's replay printed the same report";
+  EXPECT_EQ(folder.read("karmu.til"), statistics);
+}
+
+TEST(WindowRecording, ADemoOfAnotherGameIsRefusedInTheWindow) {
+  TestFolder folder;
+  pc::Demo demo;
+  demo.startTime = 852076801;
+  demo.callCost = 2;
+  demo.args = {"/G"};
+  demo.end.time = pc::PIT_HZ;
+  folder.write("other.demo", pc::format_demo(demo));
+  WindowGame game(folder.path(), {"--mute", "--replay", "other.demo"});
+  EXPECT_EQ(game.wait_exit(60s), 2);
+  const std::string errors = folder.read("err.txt");
+  EXPECT_EQ(errors.rfind("karmu: other.demo: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/demo/replay.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace pc {
@@ -48,7 +49,18 @@ std::string prepare_replay_folder(const Demo& demo, const std::filesystem::path&
   return "";
 }
 
-ReplayMachine::ReplayMachine(const Demo& demo) : demo_(demo), player_(pc(), demo) {
+ReplayFolder::ReplayFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "karmu_replay_XXXXXX").string();
+  if (::mkdtemp(pattern.data())) path_ = pattern;
+}
+
+ReplayFolder::~ReplayFolder() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+ReplayMachine::ReplayMachine(const Demo& demo, SpeakerHistory history)
+    : HeadlessMachine(history), demo_(demo), player_(pc(), demo) {
   pc().runtime().set_start_time(demo.startTime);
   pc().scheduler().set_call_cost(demo.callCost);
   set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);

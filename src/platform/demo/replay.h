@@ -32,10 +32,24 @@ std::string check_data_files(const Demo& demo, const std::filesystem::path& data
 std::string prepare_replay_folder(const Demo& demo, const std::filesystem::path& dataFolder,
                                   const std::filesystem::path& folder);
 
+// A folder of its own for a replay, in the system's folder for temporary files, removed with it.
+class ReplayFolder {
+ public:
+  ReplayFolder();
+  ~ReplayFolder();
+  ReplayFolder(const ReplayFolder&) = delete;
+  ReplayFolder& operator=(const ReplayFolder&) = delete;
+  // Empty when it could not be made.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class ReplayMachine : public HeadlessMachine {
  public:
-  // The demo must outlive the machine.
-  explicit ReplayMachine(const Demo& demo);
+  // The demo must outlive the machine. A WAV of the whole replay needs the speaker's whole history.
+  explicit ReplayMachine(const Demo& demo, SpeakerHistory history = SpeakerHistory::RECENT);
 
   // Runs `action` at the program's first service call at or after `t`. Unlike a timeline event it
   // does not make an idle poll stop at t, so it leaves the run as it is.

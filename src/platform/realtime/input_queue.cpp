@@ -19,6 +19,7 @@ void InputQueue::clear() {
 Clocks InputQueue::arrival() const { return std::max(arrival_, pc_.now()); }
 
 void InputQueue::mouse(int dx, int dy, int buttons) {
+  if (!takePlayerInput_) return;
   if (dx == driverX_ && dy == driverY_ && buttons == buttons_) return;
   const bool change = buttons != buttons_;
   driverX_ = dx, driverY_ = dy;
@@ -27,6 +28,7 @@ void InputQueue::mouse(int dx, int dy, int buttons) {
 }
 
 void InputQueue::key(uint16_t key, bool down) {
+  if (!takePlayerInput_) return;
   const int i = key_index(key);
   if (!down && !keyHeld_[i]) return;
   keyHeld_[i] = down;

@@ -59,6 +59,10 @@ class InputQueue {
   // Input that arrives from now on is placed at virtual moment `t` (or the present, if later).
   void set_arrival(Clocks t) { arrival_ = t; }
 
+  // Whether the player's mouse and keys are taken (not while a demo plays); a request to close is
+  // always taken.
+  void take_player_input(bool take) { takePlayerInput_ = take; }
+
   // The mouse at a driver position (x 0..639, y 0..199) with its buttons (bit 0 left, 1 right).
   void mouse(int driverX, int driverY, int buttons);
   // A key down or up, as a scan code (extended keys as 0xE0nn). An up without a down is dropped.
@@ -125,6 +129,7 @@ class InputQueue {
   Clocks arrival_ = 0;
   Clocks closeAt_ = NEVER;
   bool arrived_ = false;
+  bool takePlayerInput_ = true;
   std::vector<Delivery>* log_ = nullptr;
 };
 

@@ -51,7 +51,17 @@ class InHook {
 }  // namespace
 
 WindowMachine::WindowMachine() {
-  input_.on_change([this] { set_next_event(input_.earliest_due()); });
+  input_.on_change([this] { publish_next_event(); });
+}
+
+void WindowMachine::play_back(DemoPlayer* player) {
+  demo_ = player;
+  input_.take_player_input(player == nullptr);
+  publish_next_event();
+}
+
+void WindowMachine::publish_next_event() {
+  set_next_event(std::min(input_.earliest_due(), demo_ ? demo_->next_input_time() : NEVER));
 }
 
 WindowMachine::~WindowMachine() {
@@ -76,8 +86,10 @@ void WindowMachine::begin_hook() {
   if (!running_ || pc_.now() < lastNow_) {
     running_ = true;
     pacer_.start(pc_.now());
-    // The DOS clock shows the host's time of day, so that every game is seeded afresh.
-    pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+    // The DOS clock shows the host's time of day, so that every game is seeded afresh (a demo
+    // keeps the start time it was recorded with).
+    if (!demo_) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+    closedByPlayer_ = false;
     audio_.restart(pc_.now());
     input_.clear();
     closeDelivered_ = false;
@@ -123,12 +135,14 @@ void WindowMachine::pace_to(Clocks target, bool untilInput) {
 
 void WindowMachine::check_signals() {
   if (!CloseSignals::take_signal()) return;
+  closedByPlayer_ = true;
   stamp_input();
   input_.close();
 }
 
 void WindowMachine::player_close() {
   if (!CloseSignals::count_request()) return;  // a second request: end_if_forced sees to it
+  closedByPlayer_ = true;
   stamp_input();
   input_.close();
 }
@@ -218,6 +232,8 @@ bool WindowMachine::close_pending() const {
 }
 
 void WindowMachine::idle(VirtualPc&, Clocks next) {
+  // A demo's input that came in a service call's own step must not be passed by an idle poll.
+  if (demo_) next = std::max(pc_.now(), std::min(next, demo_->idle_limit()));
   if (inHook_) {
     pc_.advance_to(next);
     return;
@@ -267,10 +283,16 @@ void WindowMachine::console(const char* text, size_t n, bool error) {
   std::fflush(out);
 }
 
-Clocks WindowMachine::next_event() const { return input_.next_due(); }
+Clocks WindowMachine::next_event() const {
+  return std::min(input_.next_due(), demo_ ? demo_->next_event() : NEVER);
+}
 
 void WindowMachine::run_events(VirtualPc&) {
   input_.deliver_due();
+  if (demo_) {
+    demo_->run_due_events();
+    publish_next_event();
+  }
   video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/demo/player.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
 #include "platform/sdl/audio_out.h"
@@ -75,6 +76,12 @@ class WindowMachine : public Host {
   double window_up_ms() const { return windowUpMs_; }
   // Every input delivered to the virtual PC is also added to `log` (null: none).
   void log_input(std::vector<InputQueue::Delivery>* log) { input_.log_deliveries(log); }
+  // Plays a demo (null: none) in the run to come: its input instead of the player's mouse and
+  // keys, in the steps it was recorded in; the start time and the call cost are the demo's, set
+  // by the caller. A request to close still ends the run.
+  void play_back(DemoPlayer* player);
+  // The player asked to close (the window, a signal, a lost display) during the last run.
+  bool closed_by_player() const { return closedByPlayer_; }
 
   // ---- the host's side ----
   void service_call(VirtualPc& pc) override;
@@ -89,6 +96,8 @@ class WindowMachine : public Host {
   using HostClock = std::chrono::steady_clock;
 
   void begin_hook();
+  // The earliest moment of the player's input and the demo's, for the virtual PC.
+  void publish_next_event();
   // Moves virtual time on to `target` as real time reaches it. An idle poll (`untilInput`) ends
   // early at input that arrives meanwhile, for the program to see; a wait goes on through it.
   void pace_to(Clocks target, bool untilInput);
@@ -118,6 +127,8 @@ class WindowMachine : public Host {
   bool inHook_ = false;
   bool closeDelivered_ = false;
   bool displayLost_ = false;
+  bool closedByPlayer_ = false;
+  DemoPlayer* demo_ = nullptr;
   bool writingWhenForced_ = false;
   Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
   HostClock::time_point lastPump_{};
