@@ -117,7 +117,11 @@ TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersF
   const ProgramRun run = run_to_end(empty.path(),
                                     {"/usr/bin/env", "xvfb-run", "-a", "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
                                     {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                                     "SDL_AUDIODRIVER=dummy", "KARMU_DATA"});
+                                     "SDL_AUDIODRIVER=dummy", "KARMU_DATA",
+                                     // Under the sanitizers: leave out what the system's libraries
+                                     // hold until the end (found by the slow unwinder).
+                                     "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
+                                     "ASAN_OPTIONS=fast_unwind_on_malloc=0"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Karmu versio 1.0"), std::string::npos) << "the report of a run that found its pictures";
   EXPECT_EQ(read(home / "data/karmu/karmu.til"), "0\r\n0\r\n0\r\n(dpros=8)\r\n");
