@@ -1,13 +1,10 @@
 // The six full-screen pictures: the machine (A), the sprite sheet (B), the pay table (C), the
 // lower cabinet with the coin tray (D), the intro (E) and the how-to-play page (F).
 #include <cmath>
-#include <fstream>
 
 #include "gfx/draw.h"
-#include "gfx/pcx.h"
 #include "make_assets/art.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
 
 namespace art {
 namespace {
@@ -397,24 +394,6 @@ void draw_picture(char letter) {
     default: picture_f(); break;
   }
   set_palette(letter == 'E' ? intro_palette() : machine_palette());
-}
-
-int write_game_assets(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  pc::HeadlessMachine m;
-  m.pc().files().set_working_folder(folder);
-  int failed = 0;
-  for (int i = 0; i < 6; ++i) {
-    draw_picture(static_cast<char>('A' + i));
-    if (save_pcx(PICTURE_FILES[i]) != 0) failed = 1;
-  }
-  std::vector<uint8_t> wav = wav_file(compose_tune());
-  std::ofstream out(folder / TUNE_FILE, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-  out.close();
-  if (!out) failed = 1;
-  return failed;
 }
 
 }  // namespace art

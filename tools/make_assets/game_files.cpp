@@ -1,0 +1,29 @@
+// The seven files the game reads: the six pictures, drawn and saved by the game's own PCX writer
+// on a headless machine, and the intro tune as a WAV file.
+#include <fstream>
+
+#include "gfx/pcx.h"
+#include "make_assets/assets.h"
+#include "platform/headless.h"
+
+namespace art {
+
+int write_game_assets(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  pc::HeadlessMachine m;
+  m.pc().files().set_working_folder(folder);
+  int failed = 0;
+  for (int i = 0; i < 6; ++i) {
+    draw_picture(static_cast<char>('A' + i));
+    if (save_pcx(PICTURE_FILES[i]) != 0) failed = 1;
+  }
+  std::vector<uint8_t> wav = wav_file(compose_tune());
+  std::ofstream out(folder / TUNE_FILE, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  out.close();
+  if (!out) failed = 1;
+  return failed;
+}
+
+}  // namespace art
