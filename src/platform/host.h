@@ -40,19 +40,21 @@ class Host {
   // the host published.
   virtual Clocks next_event() const { return nextEvent_; }
   // A moment no later than any of the host's own events, kept up to date by the host with
-  // set_next_event: the virtual PC reads it at every service call and asks next_event() only once
-  // it has come.
+  // set_next_event: the virtual PC counts with it and asks next_event() only once it has come.
   Clocks next_event_bound() const { return nextEvent_; }
   // Whether service_call is called at every service call.
   bool sees_every_call() const { return seesEveryCall_; }
 
  protected:
-  void set_next_event(Clocks t) { nextEvent_ = t; }
-  void set_sees_every_call(bool sees) { seesEveryCall_ = sees; }
+  // Both tell the virtual PC the host serves, whose next service call looks again.
+  void set_next_event(Clocks t);
+  void set_sees_every_call(bool sees);
 
  private:
+  friend class VirtualPc;
   Clocks nextEvent_ = NEVER;
   bool seesEveryCall_ = true;
+  VirtualPc* served_ = nullptr;  // set while a virtual PC runs on this host
 };
 
 }  // namespace pc

@@ -26,6 +26,16 @@ class ServiceStep {
 void Host::idle(VirtualPc& pc, Clocks next) { pc.advance_to(next); }
 void Host::wait_until(VirtualPc& pc, Clocks t) { pc.advance_to(t); }
 
+void Host::set_next_event(Clocks t) {
+  nextEvent_ = t;
+  if (served_) served_->scheduler().devices_changed();
+}
+
+void Host::set_sees_every_call(bool sees) {
+  seesEveryCall_ = sees;
+  if (served_) served_->host_changed();
+}
+
 VirtualPc::VirtualPc() : VirtualPc(noHost) {}
 
 VirtualPc::VirtualPc(Host& host) : host_(host) {
@@ -36,6 +46,7 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
   });
   pic_.attach(IRQ_CASCADE, [this] { mouse_.hardware_interrupt(); });
   scheduler_.set_host(&host_, this);
+  host_.served_ = this;
   route(PORT_PIC_COMMAND, PORT_PIC_MASK, pic_);
   route(PORT_PIT_CHANNEL0, PORT_PIT_MODE, pit_);
   route(PORT_KEYBOARD_DATA, PORT_KEYBOARD_DATA, keyboard_);
@@ -49,6 +60,7 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
 }
 
 VirtualPc::~VirtualPc() {
+  if (host_.served_ == this) host_.served_ = nullptr;
   files_.close_all();
   heap_.free_all();
   current_ = previous_;
@@ -75,6 +87,7 @@ void VirtualPc::reset() {
   runtime_.reset();
   closeRequested_ = false;
   closeThrown_ = false;
+  update_step_every_call();
   trace_.clear();
   regsIn = Regs{};
   regsOut = Regs{};
@@ -102,17 +115,16 @@ int VirtualPc::run_program(int (*entry)(int, char**), const std::vector<std::str
 
 // ---- the guard ------------------------------------------------------------------------------------
 
-void VirtualPc::own_step(bool due) {
+void VirtualPc::own_step() {
   ServiceStep step(atServiceCall_);
-  if (due) {
-    keyboard_.load_next_if_read();
-    scheduler_.advance_to(scheduler_.now());
-  }
+  keyboard_.load_next_if_read();
+  scheduler_.advance_to(scheduler_.now());
   if (host_.sees_every_call()) host_.service_call(*this);
 }
 
 void VirtualPc::throw_close_request() {
   closeThrown_ = true;
+  update_step_every_call();
   throw CloseRequest{};
 }
 
@@ -176,6 +188,7 @@ bool VirtualPc::request_close() {
   observe({Input::CLOSE, 0, 0, 0, 0});
   const bool second = closeRequested_;
   closeRequested_ = true;
+  update_step_every_call();
   scheduler_.note_input_event();
   return second;
 }

@@ -130,9 +130,14 @@ class VirtualPc {
   // keyboard may change what falls due when.
   void port_out(uint16_t port, uint8_t value) {
     PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
+    // The DAC's ports, the busiest by far, change nothing that falls due: a direct call.
+    if (device == &vga_) {
+      vga_.port_out(port, value);
+      return;
+    }
     if (!device) return;
     device->port_out(port, value);
-    if (device != &vga_) scheduler_.devices_changed();
+    scheduler_.devices_changed();
   }
   uint8_t port_in(uint16_t port) {
     PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
@@ -157,9 +162,9 @@ class VirtualPc {
   // side; a close request is thrown to the program.
   void service_point() {
     scheduler_.charge_call();
-    if (pic_.in_interrupt()) return;
-    const bool due = !scheduler_.nothing_due();
-    if (due || host_.sees_every_call()) own_step(due);
+    // Most calls: nothing is due and nobody needs to hear of the call.
+    if (scheduler_.nothing_due() || pic_.in_interrupt()) return;
+    own_step();
     if (closeRequested_ && !closeThrown_) throw_close_request();
   }
   void poll_point(PollKind kind) {
@@ -167,10 +172,17 @@ class VirtualPc {
     if (pic_.in_interrupt()) return;
     if (scheduler_.count_poll(kind)) host_.idle(*this, scheduler_.next_event_time());
   }
-  // The call's own step when there is anything to do in it: what has fallen due runs, the host
-  // looks after its side (at_service_call() is true meanwhile).
-  void own_step(bool due);
+  // The call's own step when there may be anything to do in it: what has fallen due runs, the
+  // host looks after its side (at_service_call() is true meanwhile).
+  void own_step();
   void throw_close_request();
+  // Every call takes its step while the host sees every call or a close request waits to be
+  // thrown; the host says when its side changes.
+  void update_step_every_call() {
+    scheduler_.step_every_call(host_.sees_every_call() || (closeRequested_ && !closeThrown_));
+  }
+  friend class Host;
+  void host_changed() { update_step_every_call(); }
   [[noreturn]] static void no_virtual_pc();
   void route(uint16_t first, uint16_t last, PortDevice& device);
   void observe(const Input& input) {

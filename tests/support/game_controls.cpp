@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "game/machine.h"
@@ -16,16 +17,34 @@ void press(pc::HeadlessMachine& m, Point p, pc::Clocks hold) {
   m.mouse_screen_at(m.now() + hold, p.x, p.y, 0);
 }
 
-void watch(pc::HeadlessMachine& m, std::function<bool()> ready, std::function<void(pc::HeadlessMachine&)> act,
-           std::function<bool()> giveUp, double stepMs) {
-  m.at(m.now() + pc::clocks_from_ms(stepMs), [=](pc::HeadlessMachine& hm) {
-    if (giveUp()) return;
-    if (ready()) {
-      act(hm);
+namespace {
+
+// A watch's conditions, shared by all its steps: a step on the timeline then carries one pointer
+// instead of copies of three functions (the benchmarks play whole games with watches running).
+struct Watch {
+  std::function<bool()> ready;
+  std::function<void(pc::HeadlessMachine&)> act;
+  std::function<bool()> giveUp;
+  pc::Clocks step;
+};
+
+void watch_step(pc::HeadlessMachine& m, std::shared_ptr<const Watch> w) {
+  m.at(m.now() + w->step, [w](pc::HeadlessMachine& hm) {
+    if (w->giveUp()) return;
+    if (w->ready()) {
+      w->act(hm);
       return;
     }
-    watch(hm, ready, act, giveUp, stepMs);
+    watch_step(hm, w);
   });
+}
+
+}  // namespace
+
+void watch(pc::HeadlessMachine& m, std::function<bool()> ready, std::function<void(pc::HeadlessMachine&)> act,
+           std::function<bool()> giveUp, double stepMs) {
+  watch_step(m, std::make_shared<const Watch>(
+                    Watch{std::move(ready), std::move(act), std::move(giveUp), pc::clocks_from_ms(stepMs)}));
 }
 
 int read_counter(const uint8_t* vram, int y) {

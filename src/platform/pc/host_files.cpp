@@ -153,7 +153,8 @@ int create_unique(const std::filesystem::path& folder, std::string& name, HostFa
     return -1;
   }
   static const char LETTERS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device random;
+  // One source of random names per thread: opening one costs more than a whole save.
+  static thread_local std::random_device random;
   std::uniform_int_distribution<size_t> pick(0, sizeof LETTERS - 2);
   constexpr int ATTEMPTS = 100;
   for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {

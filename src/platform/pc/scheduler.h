@@ -11,6 +11,7 @@
 // and the host may let time skip to the next event.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -54,12 +55,19 @@ class Scheduler {
     keyboard_.pass_on();  // a handler may have read port 60h
     find_quiet_time();
   }
-  // Nothing is due now and nothing waits to be delivered: moving on to now would change nothing.
-  bool nothing_due() const { return now_ < quietUntil_ && now_ < host_->next_event_bound(); }
-  // The timer, the interrupt controller or the keyboard may have changed (a port was written,
-  // input arrived): the next service call looks at them again. Whatever changes them outside the
-  // scheduler's own moving on says so here.
+  // Nothing is due now, nothing waits to be delivered, and no step at every call was asked for:
+  // a service call only passes its time. One comparison, as every call makes it.
+  bool nothing_due() const { return now_ < quietUntil_; }
+  // The timer, the interrupt controller, the keyboard or the host's next event may have changed
+  // (a port was written, input arrived, the host published a new moment): the next service call
+  // looks at them again. Whatever changes them outside the scheduler's own moving on says so here.
   void devices_changed() { quietUntil_ = 0; }
+  // While on, no call counts as quiet: each one takes its step (a host that sees every call, a
+  // close request not yet given to the program).
+  void step_every_call(bool on) {
+    stepEveryCall_ = on;
+    quietUntil_ = 0;
+  }
   // Earliest moment at which something the program can see will change.
   Clocks next_event_time() const;
 
@@ -86,10 +94,11 @@ class Scheduler {
 
   Clocks host_next() const { return host_->next_event(); }
   void advance_through_events(Clocks t);
-  // Until when the devices need nothing done: the timer's next interrupt, or now when a request
-  // or a scan code waits.
+  // Until when calls need nothing done: the timer's next interrupt or the host's next event,
+  // whichever comes first; none when a request or a scan code waits or every call takes its step.
   void find_quiet_time() {
-    quietUntil_ = keyboard_.ready_to_pass_on() || pic_.requested() ? 0 : pit_.next_interrupt();
+    const bool waiting = stepEveryCall_ || keyboard_.ready_to_pass_on() || pic_.requested();
+    quietUntil_ = waiting ? 0 : std::min(pit_.next_interrupt(), host_->next_event_bound());
   }
 
   Pit& pit_;
@@ -99,6 +108,7 @@ class Scheduler {
   VirtualPc* pc_ = nullptr;
   Clocks now_ = 0;
   Clocks quietUntil_ = 0;
+  bool stepEveryCall_ = true;
   Clocks callCost_ = 2;
   int pollStreak_ = 0;
   Clocks lastInputEvent_ = 0;

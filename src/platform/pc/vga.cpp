@@ -84,24 +84,6 @@ uint8_t Vga::dac_read() {
   return v;
 }
 
-void Vga::port_out(uint16_t port, uint8_t value) {
-  switch (port) {
-    case PORT_DAC_READ_INDEX:
-      dacReadIndex_ = value;
-      dacReadPhase_ = 0;
-      break;
-    case PORT_DAC_WRITE_INDEX:
-      dacWriteIndex_ = value;
-      dacWritePhase_ = 0;
-      break;
-    case PORT_DAC_DATA:
-      dac_write(value);
-      break;
-    default:
-      break;
-  }
-}
-
 uint8_t Vga::port_in(uint16_t port) {
   switch (port) {
     case PORT_DAC_READ_INDEX: return dacReadPhase_ == 0 ? 3 : 0;

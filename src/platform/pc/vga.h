@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "platform/pc/bus.h"
+#include "platform/pc_numbers.h"
 
 namespace pc {
 
-class Vga : public PortDevice, public InterruptService {
+class Vga final : public PortDevice, public InterruptService {
  public:
   Vga();
   // Power-on state: text mode, the frame buffer cleared, the power-on palette.
@@ -37,8 +38,19 @@ class Vga : public PortDevice, public InterruptService {
 
   // INT 10h.
   void call(const Regs& in, Regs& out, const void* esdx) override;
-  // Ports 3C7h, 3C8h, 3C9h.
-  void port_out(uint16_t port, uint8_t value) override;
+  // Ports 3C7h, 3C8h, 3C9h. Here in the header: the fades write the DAC a quarter of a million
+  // times a game, and the virtual PC calls this directly.
+  void port_out(uint16_t port, uint8_t value) override {
+    if (port == PORT_DAC_DATA) {
+      dac_write(value);
+    } else if (port == PORT_DAC_WRITE_INDEX) {
+      dacWriteIndex_ = value;
+      dacWritePhase_ = 0;
+    } else if (port == PORT_DAC_READ_INDEX) {
+      dacReadIndex_ = value;
+      dacReadPhase_ = 0;
+    }
+  }
   uint8_t port_in(uint16_t port) override;
 
  private:
