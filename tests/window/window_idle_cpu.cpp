@@ -35,9 +35,10 @@ int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-double cpu_seconds() {
+// CPU seconds of the whole process, or of the calling thread (the program's and the window's).
+double cpu_seconds(int who = RUSAGE_SELF) {
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
+  getrusage(who, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -63,6 +64,7 @@ std::string process_status(const std::string& name) {
 
 struct Figures {
   double cpuPercent = 0;
+  double mainThreadPercent = 0;  // of it, the thread that runs the program and the window
   double wall = 0;
   uint64_t frames = 0;
   int clicks = 0;
@@ -81,6 +83,7 @@ Figures idle_loop(bool lamps, bool clicks) {
   uint8_t phase = 0;
   clicking = clicks;
   const double cpu0 = cpu_seconds();
+  const double main0 = cpu_seconds(RUSAGE_THREAD);
   const auto wall0 = Clock::now();
   const uint64_t frames0 = machine.frames_presented();
   while (pc::clock() - start < ticks) {
@@ -106,6 +109,7 @@ Figures idle_loop(bool lamps, bool clicks) {
   clicking = false;
   f.wall = std::chrono::duration<double>(Clock::now() - wall0).count();
   f.cpuPercent = 100.0 * (cpu_seconds() - cpu0) / f.wall;
+  f.mainThreadPercent = 100.0 * (cpu_seconds(RUSAGE_THREAD) - main0) / f.wall;
   f.frames = machine.frames_presented() - frames0;
   return f;
 }
@@ -125,8 +129,9 @@ int measure(int, char**) {
   std::printf("window up %.1f ms after the mode set\n", theWindow->window_up_ms());
 
   const Figures plain = idle_loop(false, false);
-  std::printf("idle polling loop:        %5.2f %% of one core over %.1f s, %llu frames\n", plain.cpuPercent,
-              plain.wall, static_cast<unsigned long long>(plain.frames));
+  std::printf("idle polling loop:        %5.2f %% of one core over %.1f s, %llu frames (%.2f %% in the program's "
+              "thread, the rest in SDL's sound thread and this tool's clicker)\n",
+              plain.cpuPercent, plain.wall, static_cast<unsigned long long>(plain.frames), plain.mainThreadPercent);
   const Figures lamps = idle_loop(true, false);
   std::printf("idle loop, blinking lamp: %5.2f %% of one core over %.1f s, %llu frames\n", lamps.cpuPercent,
               lamps.wall, static_cast<unsigned long long>(lamps.frames));

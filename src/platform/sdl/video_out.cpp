@@ -203,10 +203,20 @@ bool VideoOut::changed(const Vga& vga) {
   if (!unlooked_) return false;
   const auto t = HostClock::now();
   if (t - lastLook_ < FRAME_TIME) return false;
+  look(vga, t);
+  return memoryChanged_;
+}
+
+void VideoOut::look(const Vga& vga, HostClock::time_point t) {
   lastLook_ = t;
   unlooked_ = false;
   memoryChanged_ = std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
-  return memoryChanged_;
+}
+
+void VideoOut::look_before_idle_sleep(const Vga& vga, Clocks wait) {
+  if (!renderer_ || !unlooked_ || memoryChanged_) return;
+  if (wait < clocks_from_ns(static_cast<uint64_t>(std::chrono::nanoseconds(FRAME_TIME).count()))) return;
+  look(vga, HostClock::now());
 }
 
 Clocks VideoOut::frame_wait(const Vga& vga) {

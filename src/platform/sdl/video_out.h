@@ -67,6 +67,10 @@ class VideoOut {
   // Host time, in timer clocks, until a changed picture may be shown or the frame buffer is to be
   // looked at (0: now); NEVER when nothing changed.
   Clocks frame_wait(const Vga& vga);
+  // The program sits in an idle poll and the host is about to sleep for `wait`: what it drew is
+  // as it will stay, so the frame buffer is looked at now instead of after a wake of its own: once
+  // after each run of the program, and only before a sleep of a frame or more.
+  void look_before_idle_sleep(const Vga& vga, Clocks wait);
   // Shows the picture when it changed and a frame is due.
   void present_if_due(const Vga& vga);
   uint64_t frames_presented() const { return framesPresented_; }
@@ -76,6 +80,8 @@ class VideoOut {
 
   // The picture differs from the one shown (looking at the frame buffer when that is due).
   bool changed(const Vga& vga);
+  // Compares the frame buffer with what was shown.
+  void look(const Vga& vga, HostClock::time_point t);
   void draw_frame(const Vga& vga);
   // The frame as a texture of the final size, enlarged here; null when that fails.
   SDL_Texture* scaled_on_cpu(const ScreenRect& pic, IntegerScale whole);

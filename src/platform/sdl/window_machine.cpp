@@ -24,8 +24,9 @@ constexpr Clocks IO_STRIDE = clocks_from_ms(1);
 constexpr auto PUMP_INTERVAL = std::chrono::microseconds(1000);
 // While the speaker sounds, the thread sleeps at most this long at a time, to feed the sound.
 constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
-// Longest single sleep, so that signals and the sound are looked after.
-constexpr Clocks LONGEST_WAIT = clocks_from_ms(50);
+// Longest single sleep, so that signals are looked after: longer than a tick of the timer (about
+// 55 ms), so that a program idling from tick to tick wakes the host once a tick.
+constexpr Clocks LONGEST_WAIT = clocks_from_ms(100);
 // Moments less than this ahead of the host's clock are moved on to at once: interrupts due sooner
 // (the music's 18 kHz timer) then run together, each at its own virtual time, instead of waking
 // the host for every one.
@@ -127,6 +128,8 @@ void WindowMachine::pace_to(Clocks target, bool untilInput) {
       pc_.advance_to(target);
       break;
     }
+    // An idle program's picture is looked at before the sleep rather than in a wake of its own.
+    if (untilInput) video_.look_before_idle_sleep(pc_.vga(), std::min(target - host, LONGEST_WAIT));
     sleep_for_input(sleep_limit(target - host));
   }
   lastNow_ = pc_.now();
