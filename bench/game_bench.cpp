@@ -1,6 +1,6 @@
 // Whole runs of the program on the headless machine, as virtual time per CPU time: the scripted
-// game of the tests (goal: 10,000 times real time without the intro) and the intro with its music
-// (goal: 500 times real time).
+// game of the tests (goal: 10,000 times real time without the intro), its statistics saved on the
+// disk or in memory, and the intro with its music (goal: 500 times real time).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,14 +22,20 @@ void report_ratio(benchmark::State& state, double virtualSeconds) {
   state.counters["virtual_s_per_run"] = virtualSeconds / static_cast<double>(state.iterations());
 }
 
-// The scripted game; with the intro it is the fingerprinted game exactly (3 s of music, Esc).
+// The scripted game; with the intro it is the fingerprinted game exactly (3 s of music, Esc). The
+// player's folder is on the disk, or in memory (the program's own speed, without the syncs).
 void ScriptedGame(benchmark::State& state) {
   const bool withIntro = state.range(0) != 0;
+  const TestFolder* folder = state.range(1) != 0 ? game_folder_in_memory() : &game_folder();
+  if (!folder) {
+    state.SkipWithError("no folder in memory (/dev/shm) here");
+    return;
+  }
   const std::vector<std::string> args = withIntro ? std::vector<std::string>{} : std::vector<std::string>{"/G"};
   double virtualSeconds = 0;
   for (auto _ : state) {
     pc::HeadlessMachine m;
-    m.pc().files().set_working_folder(game_folder().path());
+    m.pc().files().set_working_folder(folder->path());
     m.pc().runtime().set_start_time(852076801);
     gametest::script_whole_game(m, [](pc::HeadlessMachine&) {}, withIntro);
     if (m.run_program(karmu_main, args) != 0) state.SkipWithError("the game did not end normally");
@@ -37,7 +43,7 @@ void ScriptedGame(benchmark::State& state) {
   }
   report_ratio(state, virtualSeconds);
 }
-BENCHMARK(ScriptedGame)->ArgName("intro")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScriptedGame)->ArgNames({"intro", "in_memory"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The intro with the whole tune, from the start of the program until the sprite sheet is cut
 // (the first step after the intro); then the window is closed.

@@ -6,11 +6,13 @@
 #include <sstream>
 #include <unistd.h>
 
-TestFolder::TestFolder() {
+TestFolder::TestFolder() : TestFolder(std::filesystem::temp_directory_path()) {}
+
+TestFolder::TestFolder(const std::filesystem::path& base) {
   static std::atomic<int> serial{0};
   std::ostringstream name;
   name << "karmu-test-" << ::getpid() << "-" << serial++;
-  path_ = std::filesystem::temp_directory_path() / name.str();
+  path_ = base / name.str();
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }

@@ -6,7 +6,9 @@
 
 class TestFolder {
  public:
+  // In the system's folder for temporary files, or in `base`.
   TestFolder();
+  explicit TestFolder(const std::filesystem::path& base);
   ~TestFolder();
   TestFolder(const TestFolder&) = delete;
   TestFolder& operator=(const TestFolder&) = delete;
