@@ -33,7 +33,7 @@ void Host::set_next_event(Clocks t) {
 
 void Host::set_sees_every_call(bool sees) {
   seesEveryCall_ = sees;
-  if (served_) served_->host_changed();
+  if (served_) served_->update_step_every_call();
 }
 
 VirtualPc::VirtualPc() : VirtualPc(noHost) {}

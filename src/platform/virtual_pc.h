@@ -182,7 +182,6 @@ class VirtualPc {
     scheduler_.step_every_call(host_.sees_every_call() || (closeRequested_ && !closeThrown_));
   }
   friend class Host;
-  void host_changed() { update_step_every_call(); }
   [[noreturn]] static void no_virtual_pc();
   void route(uint16_t first, uint16_t last, PortDevice& device);
   void observe(const Input& input) {

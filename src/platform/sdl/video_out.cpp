@@ -215,7 +215,7 @@ void VideoOut::look(const Vga& vga, HostClock::time_point t) {
 
 void VideoOut::look_before_idle_sleep(const Vga& vga, Clocks wait) {
   if (!renderer_ || !unlooked_ || memoryChanged_) return;
-  if (wait < clocks_from_ns(static_cast<uint64_t>(std::chrono::nanoseconds(FRAME_TIME).count()))) return;
+  if (wait < clocks_from_ns(static_cast<uint64_t>(FRAME_TIME.count()))) return;
   look(vga, HostClock::now());
 }
 
