@@ -1,5 +1,6 @@
 // make_assets FOLDER: writes the game's six pictures and the intro tune into FOLDER.
 // make_assets --icon SIZE FILE: writes the program's icon, SIZE pixels square, as a PNG file.
+// make_assets --english FOLDER: writes the six pictures of the English machine into FOLDER.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,13 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--english") == 0) {
+    if (art::write_pictures(argv[2], art::ENGLISH) == 0) return 0;
+    std::fprintf(stderr, "make_assets: could not write the English pictures into %s\n", argv[2]);
+    return 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_assets FOLDER\n       make_assets --icon SIZE FILE\n");
+    std::fprintf(stderr, "usage: make_assets FOLDER\n       make_assets --icon SIZE FILE\n       make_assets --english FOLDER\n");
     return 2;
   }
   if (art::write_game_assets(argv[1]) != 0) {
