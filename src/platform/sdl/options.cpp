@@ -6,7 +6,7 @@ namespace pc {
 
 namespace {
 
-enum class Takes { NOTHING, NUMBER, FOLDER, FILE };
+enum class Takes { NOTHING, NUMBER, FOLDER, FILE, LANGUAGE };
 
 struct KnownOption {
   const char* name;
@@ -17,6 +17,7 @@ constexpr KnownOption KNOWN_OPTIONS[] = {
     {"--help", Takes::NOTHING},  {"--version", Takes::NOTHING}, {"--fullscreen", Takes::NOTHING},
     {"--scale", Takes::NUMBER},  {"--mute", Takes::NOTHING},    {"--dir", Takes::FOLDER},
     {"--data", Takes::FOLDER},   {"--record", Takes::FILE},     {"--replay", Takes::FILE},
+    {"--lang", Takes::LANGUAGE},
 };
 
 const char* value_name(Takes takes) {
@@ -24,6 +25,7 @@ const char* value_name(Takes takes) {
     case Takes::NUMBER: return "a number";
     case Takes::FOLDER: return "a folder";
     case Takes::FILE: return "a file";
+    case Takes::LANGUAGE: return "fi or en";
     case Takes::NOTHING: break;
   }
   return "nothing";
@@ -38,6 +40,13 @@ bool set_option(const std::string& name, const std::string& value, Options& o, s
   if (name == "--data") o.data = value;
   if (name == "--record") o.record = value;
   if (name == "--replay") o.replay = value;
+  if (name == "--lang") {
+    if (value != "fi" && value != "en") {
+      error = "--lang takes fi or en, not \"" + value + "\"";
+      return false;
+    }
+    o.lang = value;
+  }
   if (name == "--scale") {
     int n = 0;
     const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -99,6 +108,11 @@ bool parse_options(const std::vector<std::string>& words, Options& options, std:
     error = "--record and --replay exclude each other";
     return false;
   }
+  // A demo keeps the prints of the data folder's files and replays with them: the Finnish machine.
+  if (o.lang == "en" && (!o.record.empty() || !o.replay.empty())) {
+    error = "--lang en and --record or --replay exclude each other: demos play on the Finnish machine";
+    return false;
+  }
   options = o;
   return true;
 }
@@ -115,6 +129,8 @@ std::string options_help() {
          "  --mute          no sound\n"
          "  --dir DIR       the player's folder: the statistics file and the screenshots\n"
          "  --data DIR      the folder of the pictures and the tune\n"
+         "  --lang fi|en    the machine in Finnish or in English (default: English\n"
+         "                  when the locale is English, else Finnish)\n"
          "  --record FILE   write a demo of the game into FILE\n"
          "  --replay FILE   play the demo in FILE\n"
          "  --              every word after it goes to the game\n"
