@@ -1,6 +1,5 @@
-// The English machine's layer of the data folder: when it is chosen (--lang, else the locale),
-// where it is found, and the order in which the DOS files read the player's folder, the layer and
-// the data folder.
+// The English machine's layer of the data folder: when it is chosen (--lang, else the locale) and
+// where it is found (the DOS files' reading order with it is tested with the DOS files).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "platform/game_folders.h"
-#include "platform/headless.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -74,42 +72,6 @@ TEST(LanguageLayer, IsTheDataFoldersEnglishFolderWhenThatHoldsTheSixPictures) {
     EXPECT_EQ(found.data, root / "data") << c.what;
     EXPECT_EQ(found.language, c.layer ? root / "data" / "en" : fs::path()) << c.what;
   }
-}
-
-std::string read_all(const char* name) {
-  pc::File* f = pc::fopen(name, "rb");
-  if (f == nullptr) return "<" + std::string(pc::file_error_text()) + ">";
-  std::string bytes;
-  for (int c; (c = pc::fgetc(f)) >= 0;) bytes += static_cast<char>(c);
-  pc::fclose(f);
-  return bytes;
-}
-
-TEST(LanguageLayer, IsReadAfterThePlayersFolderAndBeforeTheDataFolderAndNeverWritten) {
-  TestFolder player, language, data;
-  pc::HeadlessMachine m;
-  m.pc().files().set_folders(player.path(), data.path());
-  m.pc().files().set_language_folder(language.path());
-  data.write("KARMU_A.PCX", "finnish a");
-  data.write("KARMU_B.PCX", "finnish b");
-  data.write("karmu.wav", "tune");
-  language.write("karmu_a.pcx", "english a");
-  language.write("KARMU_B.PCX", "english b");
-  player.write("KARMU_B.PCX", "player b");
-  EXPECT_EQ(read_all("KARMU_A.PCX"), "english a");  // any case, as in the other layers
-  EXPECT_EQ(read_all("KARMU_B.PCX"), "player b");
-  EXPECT_EQ(read_all("KARMU.WAV"), "tune");  // what the layer lacks comes from the data folder
-  // A write goes to the player's folder; the layer keeps its file.
-  pc::File* f = pc::fopen("KARMU_A.PCX", "wb");
-  ASSERT_NE(f, nullptr);
-  pc::fputc('x', f);
-  pc::fclose(f);
-  EXPECT_EQ(player.read("KARMU_A.PCX"), "x");
-  EXPECT_EQ(language.read("karmu_a.pcx"), "english a");
-  // Without the layer the data folder is read again.
-  m.pc().files().set_language_folder({});
-  EXPECT_EQ(pc::remove("KARMU_A.PCX"), 0);
-  EXPECT_EQ(read_all("KARMU_A.PCX"), "finnish a");
 }
 
 }  // namespace
