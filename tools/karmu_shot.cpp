@@ -16,6 +16,7 @@
 #include "gfx/palette.h"
 #include "make_assets/assets.h"
 #include "platform/export/export.h"
+#include "platform/game_folders.h"
 #include "platform/headless.h"
 
 namespace {
@@ -160,11 +161,11 @@ int main(int argc, char** argv) {
   } else {
     ready = art::write_game_assets(scratch) == 0;
   }
-  const fs::path englishDir = scratch / art::ENGLISH_FOLDER;
+  const fs::path englishDir = scratch / pc::ENGLISH_FOLDER;
   if (english && argc == 3) {
     fs::create_directories(englishDir, ec);
     for (const char* name : art::PICTURE_FILES)
-      ready = ready && fs::copy_file(fs::path(argv[2]) / art::ENGLISH_FOLDER / name, englishDir / name, ec);
+      ready = ready && fs::copy_file(fs::path(argv[2]) / pc::ENGLISH_FOLDER / name, englishDir / name, ec);
   } else if (english) {
     ready = ready && art::write_pictures(englishDir, art::ENGLISH) == 0;
   }

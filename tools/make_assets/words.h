@@ -35,7 +35,4 @@ extern const Words ENGLISH;
 const Words& words();
 void use_words(const Words& w);
 
-// The folder of the English pictures inside the data folder: a layer the game reads before it.
-constexpr const char* ENGLISH_FOLDER = "en";
-
 }  // namespace art
