@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "make_assets/words.h"
+
 namespace art {
 
 // Pictures "KARMU_A.PCX" .. "KARMU_F.PCX" and "karmu.wav".
@@ -20,8 +22,9 @@ constexpr int WAV_DATA_OFFSET = 128;  // the samples start here, after the padde
 constexpr int SAMPLE_LOW = 62;
 constexpr int SAMPLE_HIGH = 133;
 
-// Draws picture 'A' .. 'F' on the current machine's screen and sets its palette in the DAC.
-void draw_picture(char letter);
+// Draws picture 'A' .. 'F' with the words of a language on the current machine's screen and sets
+// its palette in the DAC.
+void draw_picture(char letter, const Words& words = FINNISH);
 // The intro tune, unsigned 8-bit samples at TUNE_RATE.
 std::vector<uint8_t> compose_tune();
 // The WAV file of the samples: RIFF, PCM 8-bit mono, data from byte WAV_DATA_OFFSET.
@@ -30,6 +33,9 @@ std::vector<uint8_t> wav_file(const std::vector<uint8_t>& samples);
 // Writes the six pictures and the tune into the folder (created when missing), on a headless
 // machine of its own. Returns 0 when all seven files were written, else 1.
 int write_game_assets(const std::filesystem::path& folder);
+// Writes the six pictures with the words of a language into the folder (created when missing).
+// Returns 0 when all six were written, else 1.
+int write_pictures(const std::filesystem::path& folder, const Words& words);
 
 // The program's icon, drawn ICON_BASE pixels square: RGBA rows from the top, the rounded corners
 // transparent, in one of ICON_SIZES (the icon theme's sizes); empty for another size. A multiple of

@@ -2,6 +2,7 @@
 // make_assets --icon SIZE FILE: writes the program's icon, SIZE pixels square, as a PNG file.
 // make_assets --icon-svg FILE: writes the icon as a scalable SVG picture.
 // make_assets --icon-source SIZE FILE: writes the icon as a C++ source for the window.
+// make_assets --english FOLDER: writes the six pictures of the English machine into FOLDER.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,8 @@ const char* const USAGE =
     "usage: make_assets FOLDER\n"
     "       make_assets --icon SIZE FILE\n"
     "       make_assets --icon-svg FILE\n"
-    "       make_assets --icon-source SIZE FILE\n";
+    "       make_assets --icon-source SIZE FILE\n"
+    "       make_assets --english FOLDER\n";
 
 // The icon's size in `text`, one of the sizes it is drawn in; 0 (with a line) for another.
 int icon_size(const char* text) {
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     if (size == 0) return 2;
     const bool png = std::strcmp(argv[1], "--icon") == 0;
     return written(png ? art::write_icon(argv[3], size) : art::write_icon_source(argv[3], size), argv[3]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--english") == 0) {
+    if (art::write_pictures(argv[2], art::ENGLISH) == 0) return 0;
+    std::fprintf(stderr, "make_assets: could not write the English pictures into %s\n", argv[2]);
+    return 1;
   }
   if (argc == 3 && std::strcmp(argv[1], "--icon-svg") == 0) return written(art::write_icon_svg(argv[2]), argv[2]);
   if (argc != 2 || argv[1][0] == '-') {

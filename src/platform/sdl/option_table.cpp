@@ -15,6 +15,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--mute", Takes::NOTHING, "", "no sound"},
     {"--dir", Takes::FOLDER, "DIR", "the player's folder: the statistics file and the screenshots"},
     {"--data", Takes::FOLDER, "DIR", "the folder of the pictures and the tune"},
+    {"--lang", Takes::LANGUAGE, "LANG", "fi or en: the machine in Finnish or in English (default: the locale's)"},
     {"--record", Takes::FILE, "FILE", "write a demo of the game into FILE"},
     {"--replay", Takes::FILE, "FILE", "play the demo in FILE"},
 };

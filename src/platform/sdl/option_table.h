@@ -7,7 +7,7 @@
 
 namespace pc {
 
-enum class Takes { NOTHING, NUMBER, FOLDER, FILE };
+enum class Takes { NOTHING, NUMBER, FOLDER, FILE, LANGUAGE };
 
 struct OptionEntry {
   const char* name;    // "--scale"

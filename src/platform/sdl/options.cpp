@@ -11,6 +11,7 @@ const char* value_name(Takes takes) {
     case Takes::NUMBER: return "a number";
     case Takes::FOLDER: return "a folder";
     case Takes::FILE: return "a file";
+    case Takes::LANGUAGE: return "fi or en";
     case Takes::NOTHING: break;
   }
   return "nothing";
@@ -25,6 +26,13 @@ bool set_option(const std::string& name, const std::string& value, Options& o, s
   if (name == "--data") o.data = value;
   if (name == "--record") o.record = value;
   if (name == "--replay") o.replay = value;
+  if (name == "--lang") {
+    if (value != "fi" && value != "en") {
+      error = "--lang takes fi or en, not \"" + value + "\"";
+      return false;
+    }
+    o.lang = value;
+  }
   if (name == "--scale") {
     int n = 0;
     const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -84,6 +92,11 @@ bool parse_options(const std::vector<std::string>& words, Options& options, std:
   }
   if (!o.record.empty() && !o.replay.empty()) {
     error = "--record and --replay exclude each other";
+    return false;
+  }
+  // A demo keeps the prints of the data folder's files and replays with them: the Finnish machine.
+  if (o.lang == "en" && (!o.record.empty() || !o.replay.empty())) {
+    error = "--lang en and --record or --replay exclude each other: demos play on the Finnish machine";
     return false;
   }
   options = o;

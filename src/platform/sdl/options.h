@@ -22,6 +22,7 @@ struct Options {
   std::filesystem::path data;    // the folder of the pictures and the tune; empty: found
   std::filesystem::path record;  // write a demo of the run here; empty: none
   std::filesystem::path replay;  // play this demo; empty: none
+  std::string lang;              // the machine's language, "fi" or "en"; empty: from the locale
   std::vector<std::string> programArgs;
 };
 
