@@ -68,3 +68,15 @@ TEST(Heap, AReturnedBlockServesTheNextRequestOfItsSize) {
   heap.free_all();
   EXPECT_EQ(heap.used(), 0u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A block kept for reuse is out of bounds for the sanitizer until it is given out again.
+TEST(HeapDeathTest, AKeptBlockIsStillFoundUsedAfterItsFree) {
+  pc::Heap heap;
+  auto* block = static_cast<volatile uint8_t*>(heap.allocate(100));
+  ASSERT_NE(block, nullptr);
+  block[10] = 1;
+  heap.release(const_cast<uint8_t*>(block));
+  EXPECT_DEATH(block[10] = 2, "use-after-poison");
+}
+#endif
