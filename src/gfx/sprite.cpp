@@ -84,8 +84,19 @@ void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
       [=](uint32_t i) { std::memcpy(dest + i, src + i, 8); }, [=](uint32_t i) { dest[i] = src[i]; });
 }
 
-// A row whose pixels of colour `key` leave the screen as it is.
-void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
+// A row whose pixels of colour `key` leave the screen as it is. A row of sixteen pixels or more
+// has its last block, which may overlap the one before, worked out first from the screen as it
+// was and stored last: a see-through pixel keeps the screen's pixel whichever block draws it, and
+// no block then reads screen bytes that a block before it has just written (a slow read).
+inline void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
+  if (count > 16) {
+    uint8_t last[16];
+    std::memcpy(last, dest + count - 16, 16);
+    see_through_16(last, src + count - 16, key);
+    for (uint32_t i = 0; i + 16 < count; i += 16) see_through_16(dest + i, src + i, key);
+    std::memcpy(dest + count - 16, last, 16);
+    return;
+  }
   draw_row(
       count, [=](uint32_t i) { see_through_16(dest + i, src + i, key); },
       [=](uint32_t i) { see_through_8(dest + i, src + i, key); },
@@ -122,6 +133,37 @@ void capture_sprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Sprite* spri
   }
 }
 
+namespace {
+
+// Draws `rows` rows of `width` pixels from `offset` on with `row(dest, src, count)`. When the whole
+// area lies inside the segment no row is cut, and the rows go without a test each.
+template <class Row>
+void each_row(uint8_t* vram, uint16_t offset, const uint8_t* src, uint32_t width, uint32_t rows, Row row) {
+  if (rows == 0) return;
+  if (offset + (rows - 1) * SCREEN_WIDTH + width <= SEGMENT) {
+    uint8_t* dest = vram + offset;
+    for (uint32_t r = 0; r < rows; ++r, src += width, dest += SCREEN_WIDTH) row(dest, src, width);
+    return;
+  }
+  for (uint32_t r = 0; r < rows; ++r, src += width, offset = static_cast<uint16_t>(offset + SCREEN_WIDTH)) {
+    const uint32_t count = width < SEGMENT - offset ? width : SEGMENT - offset;
+    row(vram + offset, src, count);
+  }
+}
+
+// Rows of 17 to 32 pixels, the width of the reel symbols, in two blocks of sixteen: the first
+// and the last, which overlap.
+bool two_blocks(uint32_t count) { return count > 16 && count <= 32; }
+
+void copy_two_blocks(uint8_t* dest, const uint8_t* src, uint32_t count) {
+  uint8_t last[16];
+  std::memcpy(last, src + count - 16, 16);
+  std::memcpy(dest, src, 16);
+  std::memcpy(dest + count - 16, last, 16);
+}
+
+}  // namespace
+
 void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* sprite, int16_t clipRow) {
   const uint16_t width = sprite->width;
   const uint16_t height = sprite->height;
@@ -136,17 +178,24 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   uint32_t rows = bytes / width;
   const int32_t aboveClip = static_cast<int32_t>(clipRow) - y;
   if (aboveClip < static_cast<int32_t>(rows)) rows = aboveClip > 0 ? static_cast<uint32_t>(aboveClip) : 0;
-  const uint8_t* row = sprite_pixels(sprite);
+  const uint8_t* pixels = sprite_pixels(sprite);
   uint8_t* vram = pc::video_memory();
-  uint16_t offset = screen_offset(x, y);
-  for (uint32_t r = 0; r < rows; ++r, row += width, offset = static_cast<uint16_t>(offset + SCREEN_WIDTH)) {
-    // Each row is cut at the end of the segment; a see-through pixel keeps the screen's pixel.
-    const uint32_t count = width < SEGMENT - offset ? width : SEGMENT - offset;
-    if (transparentColour >= 0) {
-      write_see_through(vram + offset, row, count, static_cast<uint8_t>(transparentColour));
-    } else {
-      copy_pixels(vram + offset, row, count);
-    }
+  const uint16_t offset = screen_offset(x, y);
+  // Each row is cut at the end of the segment; a see-through pixel keeps the screen's pixel.
+  if (transparentColour >= 0) {
+    const auto key = static_cast<uint8_t>(transparentColour);
+    each_row(vram, offset, pixels, width, rows,
+             [key](uint8_t* dest, const uint8_t* src, uint32_t count) { write_see_through(dest, src, count, key); });
+  } else if (two_blocks(width)) {
+    each_row(vram, offset, pixels, width, rows, [](uint8_t* dest, const uint8_t* src, uint32_t count) {
+      if (two_blocks(count)) {
+        copy_two_blocks(dest, src, count);
+      } else {
+        copy_pixels(dest, src, count);
+      }
+    });
+  } else {
+    each_row(vram, offset, pixels, width, rows, copy_pixels);
   }
   pc::free(work);
 }

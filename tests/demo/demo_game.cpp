@@ -84,6 +84,14 @@ void play_rounds(pc::HeadlessMachine& m, int rounds) {
 
 }  // namespace
 
+int play_game(pc::HeadlessMachine& m, const std::vector<std::string>& args, int rounds) {
+  // The intro's music polls no input the script sees: Esc goes on the timeline.
+  const bool intro = args.empty() || (args[0] != "/G" && args[0] != "/g");
+  if (intro) m.key_at(pc::clocks_from_ms(3000), pc::SC_ESC);
+  play_rounds(m, rounds);
+  return m.run_program(karmu_main, args);
+}
+
 Recording record_game(const std::filesystem::path& folder, int64_t startTime, const std::vector<std::string>& args,
                       int rounds) {
   pc::HeadlessMachine m;
@@ -95,13 +103,8 @@ Recording record_game(const std::filesystem::path& folder, int64_t startTime, co
   start.files = pc::player_files(folder, game_player_files());
   pc::DemoRecorder recorder(m.pc(), start);
 
-  // The intro's music polls no input the script sees: Esc goes on the timeline.
-  const bool intro = args.empty() || (args[0] != "/G" && args[0] != "/g");
-  if (intro) m.key_at(pc::clocks_from_ms(3000), pc::SC_ESC);
-  play_rounds(m, rounds);
-
   Recording r;
-  r.status = m.run_program(karmu_main, args);
+  r.status = play_game(m, args, rounds);
   r.figures = game_outcome();
   recorder.finish(r.status, r.figures, pc::player_files(folder, game_player_files()));
   r.demo = recorder.demo();

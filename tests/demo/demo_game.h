@@ -29,6 +29,10 @@ struct Recording {
 Recording record_game(const std::filesystem::path& folder, int64_t startTime,
                       const std::vector<std::string>& args = {}, int rounds = 3);
 
+// The same game played without a recorder; returns its exit status. `m` is set up by the caller
+// (working folder, start time).
+int play_game(pc::HeadlessMachine& m, const std::vector<std::string>& args = {}, int rounds = 3);
+
 // The game as a replay sees it.
 pc::ReplayedProgram replayed_game();
 

@@ -150,7 +150,7 @@ TEST_F(SpriteTest, RowsOfEveryWidthDrawEveryPixelOrKeepTheScreenBeneath) {
   // (254, 0, 127, 128) must not pass for it. Drawn in the middle, across a screen row's end, and
   // at the end of the segment, where the first row is cut to other widths again.
   const uint8_t near[] = {254, 0, 127, 128, 1, 200};
-  for (const uint16_t width : {1, 5, 8, 13, 16, 24, 29, 32, 47}) {
+  for (const uint16_t width : {1, 5, 8, 13, 16, 17, 24, 29, 32, 33, 47}) {
     const uint16_t height = 6;
     std::vector<uint8_t> pixels(width * height);
     size_t i = 0;

@@ -32,3 +32,51 @@ TEST(Heap, BudgetAndNthAllocationFailure) {
   pc::free(d);
   EXPECT_EQ(m.pc().heap().used(), 0u);
 }
+
+// A returned block is given out again for a request of its size, with the budget, the count and
+// the injected failure as for a new block; a block freed twice is left alone the second time.
+TEST(Heap, AReturnedBlockServesTheNextRequestOfItsSize) {
+  pc::Heap heap;
+  heap.set_budget(70000);
+  void* a = heap.allocate(64000);
+  ASSERT_NE(a, nullptr);
+  heap.release(a);
+  EXPECT_EQ(heap.used(), 0u);
+  EXPECT_EQ(heap.block_size(a), 0u) << "a returned block is no block of the program's";
+  heap.release(a);  // freed twice: left alone
+  void* b = heap.allocate(64000);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(heap.block_size(b), 64000u);
+  EXPECT_EQ(heap.used(), 64000u);
+  EXPECT_EQ(heap.allocate(64000), nullptr) << "the budget holds for kept blocks as for new ones";
+  heap.release(b);
+
+  heap.fail_allocation(heap.allocation_count() + 1);
+  EXPECT_EQ(heap.allocate(64000), nullptr) << "the n-th allocation fails also when a kept block fits";
+  void* c = heap.allocate(64000);
+  EXPECT_EQ(c, a);
+  void* d = heap.allocate(5);
+  EXPECT_NE(d, nullptr);
+  EXPECT_NE(d, c);
+  std::memset(d, 1, 5);
+  heap.release(c);
+  heap.release(d);
+  EXPECT_EQ(heap.used(), 0u);
+  EXPECT_EQ(heap.blocks(), 0u);
+  void* e = heap.allocate(5);
+  EXPECT_EQ(e, d) << "the newest block of the size asked for";
+  heap.free_all();
+  EXPECT_EQ(heap.used(), 0u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A block kept for reuse is out of bounds for the sanitizer until it is given out again.
+TEST(HeapDeathTest, AKeptBlockIsStillFoundUsedAfterItsFree) {
+  pc::Heap heap;
+  auto* block = static_cast<volatile uint8_t*>(heap.allocate(100));
+  ASSERT_NE(block, nullptr);
+  block[10] = 1;
+  heap.release(const_cast<uint8_t*>(block));
+  EXPECT_DEATH(block[10] = 2, "use-after-poison");
+}
+#endif

@@ -22,8 +22,8 @@ test('figures: sizes, time to the intro\'s first picture, CPU of an idle game', 
     rows.push(`  ${name.padEnd(12)} ${String(bytes.length).padStart(8)} ${String(gz).padStart(8)}`);
   }
   console.log(`figures: the site, bytes plain and gzipped:\n${rows.join('\n')}\n  ${'all'.padEnd(12)} ` +
-    `${String(plain).padStart(8)} ${String(packed).padStart(8)} (goal: under 1.5 MB compressed)`);
-  for (const name of ['index.html', 'karmu.js', 'karmu.wasm', 'karmu.data']) assert.ok(fs.existsSync(path.join(SITE, name)), name);
+    `${String(plain).padStart(8)} ${String(packed).padStart(8)} (goal: under 170 KB compressed)`);
+  for (const name of ['index.html', 'karmu.js', 'karmu.wasm']) assert.ok(fs.existsSync(path.join(SITE, name)), name);
 
   const session = await browserSession(t);
   const context = await session.context();

@@ -1,6 +1,6 @@
 // The seven files the game reads: the six pictures, drawn and saved by the game's own PCX writer
 // on a headless machine, and the intro tune as a WAV file.
-#include <fstream>
+#include <cstdio>
 
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
@@ -23,11 +23,11 @@ int write_pictures(const std::filesystem::path& folder, const Words& words) {
 
 int write_game_assets(const std::filesystem::path& folder) {
   int failed = write_pictures(folder, FINNISH);
-  std::vector<uint8_t> wav = wav_file(compose_tune());
-  std::ofstream out(folder / TUNE_FILE, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-  out.close();
-  if (!out) failed = 1;
+  // C's files rather than a stream: the page builds this too, and streams weigh much there.
+  const std::vector<uint8_t> wav = wav_file(compose_tune());
+  std::FILE* out = std::fopen((folder / TUNE_FILE).string().c_str(), "wb");
+  const bool written = out && std::fwrite(wav.data(), 1, wav.size(), out) == wav.size();
+  if (!out || std::fclose(out) != 0 || !written) failed = 1;
   return failed;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/demo/demo.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +22,28 @@ uint64_t fnv1a(const void* data, size_t n, uint64_t h) {
 uint64_t screen_print(const Vga& vga) {
   const uint64_t h = fnv1a(vga.memory(), SCREEN_BYTES);
   return fnv1a(vga.dac().data(), vga.dac().size(), h);
+}
+
+ScreenPrinter::ScreenPrinter() : frame_(SCREEN_BYTES), dac_(768) {}
+
+uint64_t ScreenPrinter::print(const Vga& vga) {
+  const uint8_t* frame = vga.memory();
+  const auto chunk_bytes = [](size_t k) { return std::min(CHUNK, SCREEN_BYTES - k * CHUNK); };
+  // The first chunk that differs from the copy; the hash goes on from the state before it.
+  size_t k = 0;
+  if (known_) {
+    while (k < CHUNKS && std::memcmp(frame + k * CHUNK, &frame_[k * CHUNK], chunk_bytes(k)) == 0) ++k;
+    if (k == CHUNKS && std::memcmp(vga.dac().data(), dac_.data(), dac_.size()) == 0) return print_;
+  }
+  states_[0] = FNV_BASIS;
+  for (; k < CHUNKS; ++k) {
+    std::memcpy(&frame_[k * CHUNK], frame + k * CHUNK, chunk_bytes(k));
+    states_[k + 1] = fnv1a(frame + k * CHUNK, chunk_bytes(k), states_[k]);
+  }
+  std::memcpy(dac_.data(), vga.dac().data(), dac_.size());
+  known_ = true;
+  print_ = fnv1a(dac_.data(), dac_.size(), states_[CHUNKS]);
+  return print_;
 }
 
 const char* program_version() { return KARMU_VERSION; }

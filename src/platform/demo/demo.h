@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/pc/clocks.h"
 
 namespace pc {
@@ -35,6 +36,26 @@ uint64_t fnv1a(const void* data, size_t n, uint64_t h = FNV_BASIS);
 
 // The frame buffer and the DAC.
 uint64_t screen_print(const Vga& vga);
+
+// screen_print for a machine looked at again and again: the same value, worked out only from the
+// first part of the frame buffer that changed since the last look on. FNV-1a takes the bytes one
+// after the other, so the hash state at the start of every chunk is kept with a copy of the
+// frame; the DAC (the last 768 bytes hashed) is taken anew whenever anything changed.
+class ScreenPrinter {
+ public:
+  ScreenPrinter();
+  uint64_t print(const Vga& vga);
+
+ private:
+  static constexpr size_t CHUNK = 1024;
+  static constexpr size_t CHUNKS = (SCREEN_BYTES + CHUNK - 1) / CHUNK;
+
+  bool known_ = false;
+  std::vector<uint8_t> frame_;        // the frame buffer at the last look
+  std::vector<uint8_t> dac_;          // the DAC at the last look
+  uint64_t states_[CHUNKS + 1] = {};  // the hash state before each chunk; the last after the frame
+  uint64_t print_ = 0;
+};
 
 // One input call, as it reached the virtual PC.
 struct DemoInput {

@@ -28,19 +28,14 @@ std::string first_other_file(const std::vector<PlayerFile>& got, const std::vect
 
 }  // namespace
 
-DemoPlayer::DemoPlayer(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) {}
+DemoPlayer::DemoPlayer(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) { look_ahead(); }
 
-Clocks DemoPlayer::next_event() const {
-  if (!failure_.empty() || done()) return NEVER;
-  const DemoInput& in = demo_.inputs[next_];
-  // Only a service call's own step may deliver an input that came in one, and only a wait or an
-  // idle poll one that came in those (a wait may begin at the very moment its call's step ends).
-  if (in.atCall != pc_.at_service_call()) return NEVER;
-  return in.time;
-}
-
-Clocks DemoPlayer::next_input_time() const {
-  return !failure_.empty() || done() ? NEVER : demo_.inputs[next_].time;
+// Only a service call's own step may deliver an input that came in one, and only a wait or an idle
+// poll one that came in those (a wait may begin at the very moment its call's step ends).
+void DemoPlayer::look_ahead() {
+  const bool left = failure_.empty() && !done();
+  nextTime_ = left ? demo_.inputs[next_].time : NEVER;
+  nextAtCall_ = left && demo_.inputs[next_].atCall;
 }
 
 Clocks DemoPlayer::idle_limit() const {
@@ -60,7 +55,7 @@ void DemoPlayer::deliver(const DemoInput& in) {
     what = "its moment was " + seconds(in.time);
   } else if (pc_.runtime().rand_state() != in.rand) {
     what = "the random numbers differ";
-  } else if (screen_print(pc_.vga()) != in.screen) {
+  } else if (screen_.print(pc_.vga()) != in.screen) {
     what = "the screen differs";
   }
   if (!what.empty()) {
@@ -68,6 +63,7 @@ void DemoPlayer::deliver(const DemoInput& in) {
                          input_kind_word(in.kind) + "): " + what);
   }
   ++next_;
+  look_ahead();
   switch (in.kind) {
     case DemoInput::MOUSE: pc_.input_mouse(in.x, in.y, in.buttons); break;
     case DemoInput::PRESS: pc_.input_key_press(in.key); break;
@@ -79,6 +75,7 @@ void DemoPlayer::deliver(const DemoInput& in) {
 
 void DemoPlayer::out_of_step(Clocks t, const std::string& what) {
   failure_ = "out of step at " + seconds(t) + ", " + what;
+  look_ahead();
   throw ProgramExit{STATUS_OUT_OF_STEP};
 }
 
@@ -101,7 +98,7 @@ const std::string& DemoPlayer::check_end(int status, const std::vector<std::stri
     what = "the game's figures differ";
   } else if (runtime.rand_state() != end.rand) {
     what = "the random numbers differ";
-  } else if (screen_print(pc_.vga()) != end.screen) {
+  } else if (screen_.print(pc_.vga()) != end.screen) {
     what = "the screen differs";
   } else if (fnv1a(runtime.console_output().data(), runtime.console_output().size()) != end.console) {
     what = "the text printed differs";
@@ -109,6 +106,7 @@ const std::string& DemoPlayer::check_end(int status, const std::vector<std::stri
     what = "the player's file " + name + " differs";
   }
   if (!what.empty()) failure_ = "out of step at the end (" + seconds(pc_.now()) + "): " + what;
+  look_ahead();
   return failure_;
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/demo/demo.h"
 #include "platform/pc/scheduler.h"
+#include "platform/virtual_pc.h"
 
 namespace pc {
 
@@ -28,10 +29,11 @@ class DemoPlayer {
  public:
   DemoPlayer(VirtualPc& pc, const Demo& demo);
 
-  // The moment of the next input, when the present step may deliver it (NEVER: none now).
-  Clocks next_event() const;
+  // The moment of the next input, when the present step may deliver it (NEVER: none now). Asked
+  // at every step of a replay, so it only reads what the player keeps up to date.
+  Clocks next_event() const { return nextAtCall_ == pc_.at_service_call() ? nextTime_ : NEVER; }
   // The moment of the next input in any step (NEVER: none left).
-  Clocks next_input_time() const;
+  Clocks next_input_time() const { return nextTime_; }
   void run_due_events();
   // The latest moment an idle poll may move time on to (NEVER: no limit); an idle poll past it
   // stays where it is.
@@ -47,12 +49,17 @@ class DemoPlayer {
 
  private:
   void deliver(const DemoInput& in);
+  // Takes the next input's moment and step, after each input and on a failure.
+  void look_ahead();
   [[noreturn]] void out_of_step(Clocks t, const std::string& what);
 
   VirtualPc& pc_;
   const Demo& demo_;
   size_t next_ = 0;
   std::string failure_;
+  ScreenPrinter screen_;
+  Clocks nextTime_ = NEVER;  // NEVER: no input left, or the run is out of step
+  bool nextAtCall_ = false;
 };
 
 }  // namespace pc

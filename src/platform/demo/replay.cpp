@@ -64,7 +64,6 @@ ReplayMachine::ReplayMachine(const Demo& demo, SpeakerHistory history)
   pc().runtime().set_start_time(demo.startTime);
   pc().scheduler().set_call_cost(demo.callCost);
   set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
-  set_sees_every_call(true);  // the looks at the screen run in service calls
   publish_next_event();
 }
 
@@ -72,6 +71,7 @@ void ReplayMachine::at_call_after(Clocks t, std::function<void(ReplayMachine&)> 
   const auto later = std::upper_bound(looks_.begin(), looks_.end(), t,
                                       [](Clocks v, const auto& look) { return v < look.first; });
   looks_.insert(later, {t, std::move(action)});
+  set_sees_every_call(true);  // the looks run in service calls
 }
 
 std::string ReplayMachine::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
@@ -91,6 +91,7 @@ void ReplayMachine::service_call(VirtualPc& pc) {
     looks_.erase(looks_.begin());
     action(*this);
   }
+  if (looks_.empty()) set_sees_every_call(false);
 }
 
 Clocks ReplayMachine::next_event() const { return std::min(timeline_next(), player_.next_event()); }

@@ -3,8 +3,14 @@
 //
 // Blocks are the host's own memory, so a write outside a block is found by the sanitizers. A
 // pointer the heap did not give out is left alone by free.
+//
+// The game takes and returns a block of the same size for every sprite it draws, so the last few
+// blocks returned are kept back from the host's allocator and given out again for a request of
+// their size (under the address sanitizer they are poisoned meanwhile, so that a use after free is
+// still found). The budget, the count of allocations and which ones fail are as without them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,11 +43,24 @@ class Heap {
   size_t block_size(const void* p) const;
 
  private:
+  struct Spare {
+    void* block = nullptr;
+    uint32_t size = 0;
+  };
+  static constexpr size_t SPARES = 4;
+  // A kept block of `size` bytes taken out of the spares, or null.
+  void* take_spare(uint32_t size);
+  // Keeps a returned block, giving the oldest spare back to the host when all are taken.
+  void keep_spare(void* block, uint32_t size);
+  // Returns a spare to the host's allocator.
+  static void give_back(Spare& spare);
+
   size_t budget_ = 655360;
   size_t used_ = 0;
   uint32_t allocations_ = 0;
   uint32_t failAllocation_ = 0;
   BlockTable blocks_;
+  std::array<Spare, SPARES> spares_{};  // newest first
 };
 
 }  // namespace pc
