@@ -2,6 +2,7 @@
 // independent, the battery's output read, what the seeding gives away, and the coins' draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "game/machine.h"
@@ -107,6 +108,47 @@ TEST(CoinDraws, ASessionOnASteadyMachine) {
   const SessionResult lost = play_session(lose, SessionPlan{4, 0x07}, t);
   EXPECT_EQ(lost.spins, 6);
   EXPECT_EQ(t.credits, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Assessment, AShortRunCountedAndTested) {
+  const ReelModel& m = partest::game_reel_model();
+  CycleFigures run;
+  run.seed = 1;
+  run.lineSet = 0x1F;
+  run.lead = 1000;
+  run.length = 100000;
+  const Assessment a = assess_generator(m, HOLD_BACK_DIVISOR, exact_set(m, 0x1F), run);
+  ASSERT_EQ(a.positions.size(), 3u);
+  ASSERT_EQ(a.stops.size(), 2u);
+  for (const ChiSquare& x : a.positions) {
+    int64_t total = 0;
+    double expected = 0;
+    for (size_t i = 0; i < x.counts.size(); ++i) {
+      total += x.counts[i];
+      expected += x.expected[i];
+    }
+    EXPECT_EQ(total, run.length) << x.what;
+    EXPECT_NEAR(expected, run.length, 1e-6) << x.what;
+    EXPECT_EQ(x.freedom, 23);
+    // The program's generator over a short stretch is no worse than chance: no failure here.
+    EXPECT_GT(x.p, 0.001) << x.what;
+  }
+  // Reels 1 and 2 rest evenly; reel 3 leans away from the positions the hold-back refuses.
+  EXPECT_NEAR(a.positions[0].expected[0], run.length / 24.0, 1e-6);
+  EXPECT_GT(std::fabs(a.positions[2].expected[0] - run.length / 24.0), 1);
+  for (const ChiSquare& x : a.stops) EXPECT_GT(x.p, 0.001) << x.what;
+  ASSERT_EQ(a.compared.size(), 8u);
+  for (size_t i = 0; i < a.compared.size(); ++i) {
+    const Compared& c = a.compared[i];
+    EXPECT_GE(c.p, 0) << c.what;
+    EXPECT_LE(c.p, 1) << c.what;
+    // Six correlations near nought, then two runs tests' z within chance.
+    EXPECT_LT(std::fabs(c.value), i < 6 ? 0.02 : 4) << c.what;
+  }
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ TEST(LabFigures, SpinLengthAgreesWithTheGamesDraws) {
   EXPECT_NEAR(l.lengthWithoutHoldBack.frames, 3 / game().stopOdds + 1, 1e-9);
 }
 
+// Each row's additive share against the game's draws with an ideal generator: the win of the
+// spins whose best pay the row sets, per mk bet, within four standard errors of the run.
+TEST(LabFigures, RowSharesAgreeWithTheGamesDraws) {
+  const int set = 0x1F;
+  const LabFigures l = lab_figures(game(), exact_set(game(), set));
+  const FastSpin fast(game(), HOLD_BACK_DIVISOR, set);
+  IdealGenerator g;
+  g.engine.seed(5);
+  Stops stops{{0, 0, 0}};
+  constexpr int64_t SPINS = 300000;
+  std::vector<double> sum(l.rows.size(), 0), square(l.rows.size(), 0);
+  for (int64_t i = 0; i < SPINS; ++i) {
+    const int win = fast.spin(g, stops);
+    const int row = best_row(game(), set, game().index(stops));
+    if (row == NO_ROW) continue;
+    sum[row] += win / 5.0;
+    square[row] += (win / 5.0) * (win / 5.0);
+  }
+  for (size_t row = 0; row < l.rows.size(); ++row) {
+    const double mean = sum[row] / SPINS, se = std::sqrt((square[row] / SPINS - mean * mean) / SPINS);
+    EXPECT_NEAR(mean, l.rows[row].bestShare, 4 * se + 1e-12) << "row " << row;
+  }
+}
+
 TEST(Stats, TailOddsOfKnownPoints) {
   const struct {
     double x;

@@ -219,11 +219,13 @@ Assessment assess_generator(const ReelModel& m, int holdBackDivisor, const Exact
     const std::vector<double> share(cov.end() - m.positions, cov.end());
     cov.resize(cov.size() - m.positions);
     ChiSquare x = chain_chi_square(own.positions[r], share, cov);
+    x.idealP = chain_chi_square(ideal.positions[r], share, cov).p;
     x.what = "reel " + std::to_string(r + 1) + "'s resting position";
     a.positions.push_back(x);
   }
   for (int r = 0; r < 2; ++r) {
     ChiSquare x = frames_chi_square(own.turned[r], m.stopOdds);
+    x.idealP = frames_chi_square(ideal.turned[r], m.stopOdds).p;
     x.what = "frames reel " + std::to_string(r + 1) + " turns on its own";
     a.stops.push_back(x);
   }

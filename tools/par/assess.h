@@ -22,6 +22,7 @@ struct ChiSquare {
   double statistic = 0;
   int freedom = 0;
   double p = 0;
+  double idealP = -1;  // the same test on an ideal generator's run of as many spins; -1 not made
 };
 
 // A figure of the cycle against the same figure of an ideal generator's run of as many spins.

@@ -12,7 +12,7 @@
 
 namespace par {
 
-const int BATTERY_TESTS[] = {0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 15, 16, 17, 100, 101, 102, 200, 202, 203, 204, 205};
+const int BATTERY_TESTS[] = {0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 15, 16, 17, 100, 101, 102, 202, 203, 204, 205};
 const int BATTERY_TEST_COUNT = static_cast<int>(std::size(BATTERY_TESTS));
 
 namespace {

@@ -200,6 +200,7 @@ void write_report(const ParSheet& s, bool plotsMade, std::ostream& o) {
   o << "# Karmu: PAR sheet\n\nThe machine's odds from its own rules, checked against its own play. Made by "
        "`karmu_par --spins "
     << s.options.spins << " --seed " << s.options.seed << (s.options.idealRng ? " --ideal-rng" : "")
+    << (s.options.workers > 0 ? " --workers " + std::to_string(s.options.workers) : std::string())
     << (s.options.assessGenerator ? " --assess-generator" : "")
     << "`; every figure is also in `par.json`.\n\n";
   write_opening_table(s, o);

@@ -22,7 +22,7 @@ void chi_rows(const std::vector<ChiSquare>& list, std::ostream& o) {
     int64_t total = 0;
     for (int64_t c : x.counts) total += c;
     o << "| " << x.what << " | " << grouped(total) << " | " << fixed(x.statistic, 1) << " | " << x.freedom << " | "
-      << p_text(x.p) << " | " << verdict_of(x.p) << " |\n";
+      << p_text(x.p) << " | " << verdict_of(x.p) << " | " << (x.idealP < 0 ? "" : p_text(x.idealP)) << " |\n";
   }
 }
 
@@ -45,8 +45,11 @@ void write_assessment_section(const ParSheet& s, std::ostream& o) {
        "with 23 degrees of freedom. The frames reels 1 and 2 turn on their own before their stop are "
        "independent from spin to spin with ideal draws (geometric, odds 2185 in 32 768 a frame), so they "
        "get the plain chi-square, 1 to 150 frames and one class for longer. Reel 3's own frames depend on "
-       "where it rests, so its resting position stands for it.\n\n"
-       "| counted | spins | chi-square | degrees of freedom | p-value | verdict |\n|---|---|---|---|---|---|\n";
+       "where it rests, so its resting position stands for it. Each test is also made on an ideal "
+       "generator's run of as many spins from the same place (a Mersenne twister), which shows the test "
+       "itself is fair.\n\n"
+       "| counted | spins | chi-square | degrees of freedom | p-value | verdict | p-value, ideal generator |\n"
+       "|---|---|---|---|---|---|---|\n";
   chi_rows(a.positions, o);
   chi_rows(a.stops, o);
   o << "\nThe counts of each resting position (they sum to the cycle's spins) and the counts expected:\n\n"
@@ -80,14 +83,32 @@ void write_assessment_section(const ParSheet& s, std::ostream& o) {
     o << "Debian's dieharder 3, each test as `" << b.command << "` (raw input from standard input), fed the "
          "program's draws from srand("
       << a.seed << ") on, 15 bits a draw packed into an unbroken bit stream: the battery sees exactly the bits "
-         "the game gets. Of " << b.tests.size() << " results, " << failed << " fail and " << weak
-      << " are weak (dieharder's own verdicts: weak below 0.005, failed below 0.000001 from either end).\n\n"
+         "the game gets. Of " << b.tests.size() << " results, " << failed << (failed == 1 ? " fails" : " fail")
+      << " and " << weak << (weak == 1 ? " is" : " are") << " weak (dieharder's own verdicts: weak below 0.005, failed below 0.000001 from either end).\n\n"
          "| test | -d | parameter | p-value | verdict |\n|---|---|---|---|---|\n";
     for (const BatteryTest& t : b.tests)
       o << "| " << t.name << " | " << t.number << " | " << t.ntup << " | " << fixed(t.p, 8) << " | " << t.assessment
         << " |\n";
     if (!b.problem.empty()) o << "\n" << b.problem << ".\n";
+    std::string failing;
+    for (const BatteryTest& t : b.tests)
+      if (t.assessment == "FAILED") failing += (failing.empty() ? "" : ", ") + t.name;
     o << "\n";
+    if (!failing.empty()) {
+      o << "Failed: " << failing << ". A failed test finds a pattern in the bit stream that independent bits "
+           "would not show (a p-value near 1 fails too: counts more even than chance gives, as a generator "
+           "that passes through all its states evenly makes them); it is no surprise in a generator of this "
+           "kind. Its weakest bits are a draw's "
+           "lowest: bit k of a draw is bit 16 + k of the state, which repeats every 2^(17 + k) draws, so the "
+           "lowest bit of the draws repeats every 131 072 draws. The game takes every draw modulo 15, 8, 40, "
+           "and the hold-back's draw modulo 8 reads only the three lowest bits. For a player the pattern "
+           "matters where it reaches the money, and the sheet measures that directly: the stop and position "
+           "counts, correlations and runs above, and the RTP over the generator's whole cycle for every line "
+           "set in the long-run section. Where those fail, the player meets the pattern: the odds of a "
+           "spin's stops and wins differ, by a little, from the machine's rules with ideal draws.\n\n";
+    } else {
+      o << "No test fails: the battery finds no pattern in the draws' bits.\n\n";
+    }
   }
   const Predictability& p = a.predictability;
   o << "### What a player can know\n\nStart-up seeds the generator with the low 16 bits of the clock's seconds, "

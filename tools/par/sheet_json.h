@@ -12,7 +12,7 @@ void write_sheet_json(const ParSheet& sheet, std::ostream& out);
 
 // The parts of par.json that come from the machine's tables and the exact chain; the check of
 // the committed sheet compares these.
-constexpr const char* EXACT_PARTS[] = {"rules", "machine", "generator", "exact", "lab"};
+constexpr const char* EXACT_PARTS[] = {"machine", "generator", "rules", "exact", "lab"};
 
 // Pieces of write_sheet_json: the machine's tables and its generator, the lab's figures, the
 // short runs and coin sessions, and the generator's assessment.

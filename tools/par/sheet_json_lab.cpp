@@ -102,7 +102,7 @@ namespace {
 
 void write_chi_square(JsonWriter& j, const ChiSquare& x) {
   j.begin_object().field("what", x.what).field("statistic", x.statistic).field("freedom", x.freedom);
-  j.field("p", x.p).key("counts").begin_array();
+  j.field("p", x.p).field("idealP", x.idealP).key("counts").begin_array();
   for (int64_t c : x.counts) j.value(c);
   j.end_array().key("expected").begin_array();
   for (double e : x.expected) j.value(e);
