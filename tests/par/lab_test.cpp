@@ -88,26 +88,35 @@ TEST(LabFigures, GameRowSharesAddUpAsTheyShould) {
   }
 }
 
-// The game's draws through the fast model with an ideal generator, spin by spin: the exact
-// spin length and refusal rate lie within the run's intervals.
+constexpr int64_t SPINS = 300000;
+
+// The game's draws through the fast model with an ideal generator: each spin's win, where the
+// reels rest and what happened, handed to `seen`.
+template <typename Seen>
+void ideal_run(int lineSet, unsigned seed, Seen seen) {
+  const FastSpin fast(game(), HOLD_BACK_DIVISOR, lineSet);
+  IdealGenerator g;
+  g.engine.seed(seed);
+  Stops stops{{0, 0, 0}};
+  SpinTrace t;
+  for (int64_t i = 0; i < SPINS; ++i) {
+    const int win = fast.spin(g, stops, &t);
+    seen(win, stops, t);
+  }
+}
+
+// The exact spin length and refusal rate lie within the intervals of a run of the game's draws.
 TEST(LabFigures, SpinLengthAgreesWithTheGamesDraws) {
   const int set = 0x1F;
   const LabFigures l = lab_figures(game(), exact_set(game(), set));
-  const FastSpin fast(game(), HOLD_BACK_DIVISOR, set);
-  IdealGenerator g;
-  g.engine.seed(99);
-  Stops stops{{0, 0, 0}};
-  constexpr int64_t SPINS = 300000;
   double frames = 0, frames2 = 0, refusals = 0, refusals2 = 0;
-  SpinTrace t;
-  for (int64_t i = 0; i < SPINS; ++i) {
-    fast.spin(g, stops, &t);
+  ideal_run(set, 99, [&](int, const Stops&, const SpinTrace& t) {
     EXPECT_EQ(t.frames, t.turned[2] + 1);
     frames += t.frames;
     frames2 += static_cast<double>(t.frames) * t.frames;
     refusals += t.refusals;
     refusals2 += static_cast<double>(t.refusals) * t.refusals;
-  }
+  });
   const double n = SPINS;
   const double frameSe = std::sqrt((frames2 / n - (frames / n) * (frames / n)) / n);
   const double refusalSe = std::sqrt((refusals2 / n - (refusals / n) * (refusals / n)) / n);
@@ -124,19 +133,13 @@ TEST(LabFigures, SpinLengthAgreesWithTheGamesDraws) {
 TEST(LabFigures, RowSharesAgreeWithTheGamesDraws) {
   const int set = 0x1F;
   const LabFigures l = lab_figures(game(), exact_set(game(), set));
-  const FastSpin fast(game(), HOLD_BACK_DIVISOR, set);
-  IdealGenerator g;
-  g.engine.seed(5);
-  Stops stops{{0, 0, 0}};
-  constexpr int64_t SPINS = 300000;
   std::vector<double> sum(l.rows.size(), 0), square(l.rows.size(), 0);
-  for (int64_t i = 0; i < SPINS; ++i) {
-    const int win = fast.spin(g, stops);
+  ideal_run(set, 5, [&](int win, const Stops& stops, const SpinTrace&) {
     const int row = best_row(game(), set, game().index(stops));
-    if (row == NO_ROW) continue;
+    if (row == NO_ROW) return;
     sum[row] += win / 5.0;
     square[row] += (win / 5.0) * (win / 5.0);
-  }
+  });
   for (size_t row = 0; row < l.rows.size(); ++row) {
     const double mean = sum[row] / SPINS, se = std::sqrt((square[row] / SPINS - mean * mean) / SPINS);
     EXPECT_NEAR(mean, l.rows[row].bestShare, 4 * se + 1e-12) << "row " << row;

@@ -30,6 +30,15 @@ bool whole_number(const std::string& text, int64_t low, int64_t high, int64_t& v
   return ec == std::errc() && at == end && value >= low && value <= high;
 }
 
+// A whole number from low to high, or the error that says so.
+bool number_in_range(const std::string& option, const std::string& text, int64_t low, int64_t high, int64_t& value,
+                     std::string& error) {
+  if (whole_number(text, low, high, value)) return true;
+  error = option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+          text + "'";
+  return false;
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -50,10 +59,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (a == "--assess-generator") {
       o.assessGenerator = true;
     } else if (a == "--workers") {
-      if (!whole_number(args[++i], 1, 256, value)) {
-        parsed.error = "--workers needs a whole number from 1 to 256, not '" + args[i] + "'";
-        return parsed;
-      }
+      if (!number_in_range(a, args[++i], 1, 256, value, parsed.error)) return parsed;
       o.workers = static_cast<int>(value);
     } else if (a == "--spins") {
       if (!whole_number(args[++i], MIN_SPINS, INT64_C(1) << 40, value)) {
@@ -62,10 +68,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       }
       o.spins = value;
     } else if (a == "--seed") {
-      if (!whole_number(args[++i], 0, 65535, value)) {
-        parsed.error = "--seed needs a whole number from 0 to 65535, not '" + args[i] + "'";
-        return parsed;
-      }
+      if (!number_in_range(a, args[++i], 0, 65535, value, parsed.error)) return parsed;
       o.seed = static_cast<uint16_t>(value);
     } else if (a == "--out") {
       o.outDir = args[++i];
