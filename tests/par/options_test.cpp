@@ -13,8 +13,13 @@ TEST(Options, ValuesThatAreUnderstood) {
   EXPECT_EQ(o.seed, 1);
   EXPECT_FALSE(o.idealRng);
   EXPECT_EQ(o.outDir, ".");
-  const par::ParsedOptions p = parse_options({"--spins", "5000", "--seed", "65535", "--ideal-rng", "--out", "x/y"});
+  EXPECT_EQ(o.workers, 0);
+  EXPECT_FALSE(o.assessGenerator);
+  const par::ParsedOptions p = parse_options(
+      {"--spins", "5000", "--seed", "65535", "--ideal-rng", "--out", "x/y", "--workers", "6", "--assess-generator"});
   EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.workers, 6);
+  EXPECT_TRUE(p.options.assessGenerator);
   EXPECT_EQ(p.options.spins, 5000);
   EXPECT_EQ(p.options.seed, 65535);
   EXPECT_TRUE(p.options.idealRng);
@@ -31,6 +36,9 @@ TEST(Options, EachMistakeIsToldInOneLine) {
       {{"--seed"}, "--seed needs a value"},
       {{"--out", ""}, "--out needs a folder name"},
       {{"--fast"}, "unknown argument '--fast' (see --help)"},
+      {{"--workers", "0"}, "--workers needs a whole number from 1 to 256, not '0'"},
+      {{"--workers", "257"}, "--workers needs a whole number from 1 to 256, not '257'"},
+      {{"--workers"}, "--workers needs a value"},
   };
   for (const auto& [args, error] : cases) EXPECT_EQ(parse_options(args).error, error);
 }

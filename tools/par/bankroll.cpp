@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <future>
-#include <thread>
 
 #include "par/exact.h"
 #include "par/fast_spin.h"
+#include "par/parallel.h"
 
 namespace par {
 
@@ -93,7 +93,7 @@ Life play_until_broke(const FastSpin& fast, const BankrollPlan& plan, G& g, Stop
 // Runs play(i) for players 0..n-1 on every processor and gathers their lives.
 template <typename Play>
 PlayerRuns gather(int64_t n, Play play) {
-  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = worker_limit();
   std::vector<std::future<std::vector<Life>>> parts;
   for (int t = 0; t < threads; ++t) {
     parts.push_back(std::async(std::launch::async, [=] {
@@ -140,6 +140,8 @@ PlayerRuns seed_players(const ReelModel& m, int holdBackDivisor, const BankrollP
   constexpr int64_t SEEDS = 65536;
   return gather(SEEDS, [&](int64_t seed) {
     RunState s = start_up_state(static_cast<uint16_t>(seed), m.positions);
+    // The money goes in as 5 mk coins, whose landing rattles draw before the first spin.
+    for (int coin = 0; coin < plan.money / 5; ++coin) drop_coin_draws(s.generator, 5);
     return play_until_broke(fast, plan, s.generator, s.stops);
   });
 }

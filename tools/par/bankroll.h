@@ -38,7 +38,8 @@ struct PlayerRuns {
 // Players with an ideal generator, each with its own, through the fast draw model.
 PlayerRuns ideal_players(const ReelModel& m, int holdBackDivisor, const BankrollPlan& plan, int64_t players,
                          uint64_t seed);
-// One player for every start-up seed 0..65535 of the program's own generator.
+// One player for every start-up seed 0..65535 of the program's own generator, who drops the money
+// in as 5 mk coins before the first spin (their draws counted).
 PlayerRuns seed_players(const ReelModel& m, int holdBackDivisor, const BankrollPlan& plan);
 
 }  // namespace par

@@ -43,6 +43,13 @@ struct Stationary {
 
 // The distribution of resting positions after one more spin.
 std::vector<double> spin_once(const ReelModel& m, int lineSet, const std::vector<double>& before);
+// The mean length of a spin and how often the hold-back refuses a stop, from a distribution of
+// where the reels rest before it.
+struct SpinLength {
+  double frames = 0;    // frames of run_reels, the settling frame of the last reel included
+  double refusals = 0;  // stop events of the last reel refused, per spin
+};
+SpinLength spin_length(const ReelModel& m, int lineSet, const std::vector<double>& start);
 // Run from the even start until a spin changes the distribution by under `tolerance` in all.
 Stationary stationary(const ReelModel& m, int lineSet, double tolerance = 1e-15);
 Figures figures_at(const ReelModel& m, int lineSet, const std::vector<double>& distribution);

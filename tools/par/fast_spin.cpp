@@ -5,7 +5,7 @@ namespace par {
 void Generator::skip(uint32_t n) {
   draws += n;
   // x -> a x + c applied n times, by squaring the map.
-  uint32_t a = 1103515245u, c = 12345u;
+  uint32_t a = GENERATOR_MULTIPLIER, c = GENERATOR_INCREMENT;
   uint32_t totalA = 1, totalC = 0;
   while (n > 0) {
     if (n & 1) {
@@ -17,6 +17,12 @@ void Generator::skip(uint32_t n) {
     n >>= 1;
   }
   state = state * totalA + totalC;
+}
+
+int paid_coins(int winnings) {
+  int coins = 0;
+  for (; winnings > 0; ++coins) winnings -= winnings > 10 ? 5 : 1;
+  return coins;
 }
 
 RunState start_up_state(uint16_t seed, int positions) {

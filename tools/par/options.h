@@ -11,6 +11,8 @@ struct Options {
   int64_t spins = 1000000;  // for each of the five button line sets
   uint16_t seed = 1;
   bool idealRng = false;
+  int workers = 0;  // worker processes and threads; 0: one per processor
+  bool assessGenerator = false;
   std::string outDir = ".";
   bool help = false;
 };

@@ -5,6 +5,7 @@
 #include "game/machine.h"
 #include "par/report_format.h"
 #include "par/sheet_json.h"
+#include "par/symbols.h"
 
 namespace par {
 
@@ -14,17 +15,9 @@ const char* lines_word(int lineSet) { return lines_in(lineSet) == 1 ? "line" : "
 
 std::string set_label(int lineSet) { return std::string(lines_word(lineSet)) + " " + line_set_name(lineSet); }
 
-std::string row_symbols(int row) {
-  std::string s;
-  for (int r = 0; r < REELS; ++r) {
-    if (r > 0) s += " ";
-    s += PAY_TABLE[row][r] == ANY_SYMBOL ? "any" : std::to_string(PAY_TABLE[row][r]);
-  }
-  return s;
-}
-
 void summary(const ParSheet& s, std::ostream& o) {
-  o << "| lines bet | RTP exact | RTP simulated | 95 % interval | | hit rate exact | hit rate simulated | "
+  o << "The game's own play against these figures (the sections below say how each is made):\n\n"
+       "| lines bet | RTP exact | RTP simulated | 95 % interval | verdict | hit rate exact | hit rate simulated | "
        "win over 10 | SD of a spin (mk) | hold-back costs |\n|---|---|---|---|---|---|---|---|---|---|\n";
   for (const SimulatedSet& sim : s.simulated) {
     const EstimatedFigures& f = sim.figures;
@@ -63,8 +56,10 @@ void method(const ParSheet& s, std::ostream& o) {
                              "15 bits a draw). "
                            : "The generator is the program's own, seeded as start-up seeds it: srand(" +
                                  std::to_string(s.options.seed) +
-                                 "), then one draw per reel for its stop (the coins a player drops in would "
-                                 "draw a few more; they are left out). ")
+                                 "), then one draw per reel for its stop; from there the spins follow one "
+                                 "another with nothing between them (the coins a player drops in and the coins "
+                                 "the collect button pays draw from the generator too; these runs leave them "
+                                 "out, the long-run section shows what they change). ")
     << "The intervals are 95 % intervals from 100 batch means (consecutive spins are not independent); "
        "shares of single outcomes get at least the Wilson interval of their count.\n\n"
     << "The virtual PC has one current machine and the game's state is global, so the spins run in worker "
@@ -113,16 +108,30 @@ void exact_tables(const ParSheet& s, std::ostream& o) {
   for (int set : BUTTON_SETS) o << " " << set_label(set) << " |";
   o << "\n|---|---|---|---|---|---|---|---|\n";
   for (size_t row = 0; row < s.exact[0].figures.rowHits.size(); ++row) {
-    o << "| " << row << " | " << row_symbols(static_cast<int>(row)) << " | " << PAY_TABLE[row][3] << " |";
+    o << "| " << row << " | " << row_names(static_cast<int>(row)) << " | " << PAY_TABLE[row][3] << " |";
     for (int set : BUTTON_SETS) o << " " << one_in(s.exact_of(set).figures.rowHits[row]) << " |";
     o << "\n";
   }
-  o << "\n## Every set of bet lines\n\n| lines | RTP | hit rate | win over 10 | SD (mk) | hold-back costs |\n"
-       "|---|---|---|---|---|---|\n";
+  o << "\n## Every set of bet lines\n\nExact figures, and the same over one whole turn of the cycle that the "
+       "program's own generator runs into from start-up with srand(" << s.options.seed << ") (see the long run "
+       "below).\n\n| lines | RTP | hit rate | win over 10 | SD (mk) | SD per 1 mk | hold-back costs | "
+       "cycle (spins) | RTP over the cycle | in ideal-run spreads | hit rate over the cycle | win over 10 over the cycle |\n"
+       "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const ExactSet& x : s.exact) {
-    o << "| " << line_set_name(x.figures.lineSet) << " | " << percent(x.figures.rtp) << " | "
+    const int set = x.figures.lineSet;
+    o << "| " << line_set_name(set) << " | " << percent(x.figures.rtp) << " | "
       << percent(x.figures.hitRate) << " | " << percent(x.figures.bigWinRate) << " | " << fixed(x.figures.sd, 3)
-      << " | " << fixed(100 * (x.withoutHoldBack.rtp - x.figures.rtp), 3) << " points |\n";
+      << " | " << fixed(s.lab_of(set).sdPerMk, 3) << " | " << fixed(100 * (x.withoutHoldBack.rtp - x.figures.rtp), 3)
+      << " points |";
+    if (static_cast<int>(s.cycles.size()) >= set) {
+      const CycleFigures& c = s.cycle_of(set);
+      o << " " << grouped(c.length) << " | " << percent(c.rtp) << " | " << fixed(cycle_z(s, c), 2) << " | "
+        << percent(c.hitRate) << " | "
+        << percent(c.bigWinRate) << " |";
+    } else {
+      o << " | | | | |";
+    }
+    o << "\n";
   }
   o << "\n";
 }
@@ -187,30 +196,30 @@ void simulated_tables(const ParSheet& s, std::ostream& o) {
 
 }  // namespace
 
-void write_cycle_section(const ParSheet& s, std::ostream& o);
-void write_bankroll_section(const ParSheet& s, std::ostream& o);
-
 void write_report(const ParSheet& s, bool plotsMade, std::ostream& o) {
   o << "# Karmu: PAR sheet\n\nThe machine's odds from its own rules, checked against its own play. Made by "
        "`karmu_par --spins "
     << s.options.spins << " --seed " << s.options.seed << (s.options.idealRng ? " --ideal-rng" : "")
+    << (s.options.workers > 0 ? " --workers " + std::to_string(s.options.workers) : std::string())
+    << (s.options.assessGenerator ? " --assess-generator" : "")
     << "`; every figure is also in `par.json`.\n\n";
+  write_opening_table(s, o);
   summary(s, o);
-  o << "\nRTP is the money won per money bet over many spins; each line costs 1 mk a spin. \"Hold-back costs\" "
-       "is the RTP with the third reel's hold-back rule switched off less the RTP with it.\n\n";
+  o << "\n\"Hold-back costs\" is the RTP with the third reel's hold-back rule switched off less the RTP with "
+       "it.\n\n";
+  write_machine_section(o, plotsMade);
   method(s, o);
   exact_tables(s, o);
+  write_lab_section(s, o);
   simulated_tables(s, o);
   write_cycle_section(s, o);
-  o << "## Speed\n\n"
-    << fixed(s.spins_per_cpu_second(), 0) << " spins per CPU second through the game's `run_reels` and "
-    << "`evaluate_lines`, drawing included, in "
-    << (s.simulated.empty() ? 0 : s.simulated[0].workers) << " worker processes (one virtual PC each). "
-    << "The benchmark `par_bench` measures the same for one process.\n\n";
   write_bankroll_section(s, o);
+  write_assessment_section(s, o);
   if (plotsMade) {
     o << "## Plots\n\n![Win distribution](wins.png)\n\n![RTP and hit rate](rtp_hit_rate.png)\n\n"
-         "![Running RTP](running_rtp.png)\n";
+         "![Running RTP](running_rtp.png)\n\nThe band on the running RTP is the exact 95 % range of a run of "
+         "that many spins (normal approximation, rough below 100 000 spins; the tables above give the "
+         "simulated quantiles there).\n";
   } else {
     o << "## Plots\n\nThe plots were not made (Python's matplotlib was not found).\n";
   }

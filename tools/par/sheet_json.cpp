@@ -41,8 +41,7 @@ void write_estimate(JsonWriter& j, const std::string& name, const Estimate& e, d
 void write_simulated(JsonWriter& j, const SimulatedSet& s, const Figures& x) {
   const EstimatedFigures& f = s.figures;
   j.begin_object().field("lineSet", f.lineSet).field("name", line_set_name(f.lineSet)).field("lines", lines_in(f.lineSet));
-  j.field("spins", f.spins).field("workers", s.workers).field("cpuSeconds", s.cpuSeconds);
-  j.field("wallSeconds", s.wallSeconds).field("fastModelMismatches", s.fastModelMismatches);
+  j.field("spins", f.spins).field("workers", s.workers).field("fastModelMismatches", s.fastModelMismatches);
   j.field("winMismatches", f.winMismatches);
   write_estimate(j, "rtp", f.rtp, x.rtp);
   write_estimate(j, "hitRate", f.hitRate, x.hitRate);
@@ -101,14 +100,19 @@ void write_sheet_json(const ParSheet& s, std::ostream& out) {
   j.key("buttonSets").begin_array();
   for (int set : BUTTON_SETS) j.value(set);
   j.end_array();
+  write_machine_json(j);
   j.key("exact").begin_array();
   for (const ExactSet& e : s.exact) write_exact(j, e);
   j.end_array();
+  write_lab_json(s, j);
+  if (!s.has_play()) {
+    j.end_object();
+    return;
+  }
+  write_play_json(s, j);
   j.key("simulated").begin_array();
   for (const SimulatedSet& sim : s.simulated) write_simulated(j, sim, s.exact_of(sim.figures.lineSet).figures);
   j.end_array();
-  j.key("speed").begin_object().field("spinsPerCpuSecond", s.spins_per_cpu_second());
-  j.field("workers", s.simulated.empty() ? 0 : s.simulated[0].workers).field("workerKind", "process").end_object();
   j.key("cycles").begin_array();
   for (const CycleFigures& c : s.cycles) write_cycle(j, c);
   j.end_array();
@@ -118,6 +122,7 @@ void write_sheet_json(const ParSheet& s, std::ostream& out) {
   write_players(j, "idealPlayers", s.idealPlayers);
   write_players(j, "seedPlayers", s.seedPlayers);
   j.end_object();
+  if (s.assessment) write_assessment_json(*s.assessment, j);
   j.end_object();
 }
 

@@ -12,6 +12,7 @@
 
 #include "par/fast_spin.h"
 #include "par/game_spinner.h"
+#include "par/parallel.h"
 
 namespace par {
 
@@ -85,6 +86,13 @@ int available_workers() {
   const int n = CPU_COUNT(&set);
   return n > 0 ? n : 1;
 }
+
+namespace {
+int workerLimit = 0;
+}  // namespace
+
+int worker_limit() { return workerLimit > 0 ? workerLimit : available_workers(); }
+void set_worker_limit(int workers) { workerLimit = workers; }
 
 SimulationRun simulate(const ReelModel& m, int holdBackDivisor, const SimulationPlan& plan) {
   if (plan.spins <= 0 || plan.workers <= 0) throw std::invalid_argument("no spins or no workers");
