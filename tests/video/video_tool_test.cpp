@@ -173,6 +173,24 @@ TEST(VideoTool, FilmsTheWholeGameAtSixtyFrames) {
   EXPECT_NEAR(static_cast<double>(v.sound.size()), seconds * 48000, 2048.0);
 }
 
+// An animated PNG keeps every pixel: its frames are the screenshots enlarged, exactly.
+TEST(VideoTool, AnAnimatedPictureHasTheScreenshotsExactly) {
+  const RecordedFolder& r = recorded();
+  TestFolder out;
+  const ProgramRun run = run_tool(out, {"--data", r.folder.path().string(), "--video", (out / "clip.png").string(),
+                                        "--from", "10", "--to", "12", "--video-size", "320x240", "--fps", "60",
+                                        "--screenshot", "11.5", (out / "at11.5.png").string(), r.demoFile});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const DecodedVideo v = decode_video(out / "clip.png", {90, 89});
+  ASSERT_EQ(v.error, "");
+  EXPECT_EQ(v.videoCodec, "apng");
+  EXPECT_EQ(v.audioCodec, "");
+  EXPECT_EQ(v.frameCount, 120);
+  const std::vector<uint32_t> shot = enlarged_png(out / "at11.5.png", 320, 240);
+  EXPECT_EQ(v.frames[0], shot);
+  EXPECT_NE(v.frames[1], shot) << "the reels turn from frame to frame";
+}
+
 // Every output it cannot write: one line, status 1, and nothing under the video's name or beside it.
 TEST(VideoTool, AnOutputItCannotWriteLeavesNoFile) {
   const RecordedFolder& r = recorded();
@@ -183,7 +201,7 @@ TEST(VideoTool, AnOutputItCannotWriteLeavesNoFile) {
     const char* says;    // after "karmu_replay: " and the file's name
   };
   const Case cases[] = {
-      {"an unknown kind", "game.avi", "", ": a video's name ends in .webm, .mp4 or .apng"},
+      {"an unknown kind", "game.avi", "", ": a video's name ends in .webm, .mp4, .apng or .png"},
       {"no such folder", "missing/game.webm", "", ": cannot be written (No such file or directory)"},
       {"a folder of that name", "taken.webm", "", ": cannot be written ("},
       {"the disk full midway", "game.webm", "trap '' XFSZ; ulimit -f 2000;", ": cannot be written ("},

@@ -72,7 +72,7 @@ bool video_kind(const fs::path& file, VideoKind& kind) {
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == ".webm") kind = VideoKind::WEBM;
   else if (ext == ".mp4") kind = VideoKind::MP4;
-  else if (ext == ".apng") kind = VideoKind::APNG;
+  else if (ext == ".apng" || ext == ".png") kind = VideoKind::APNG;
   else return false;
   return true;
 }
@@ -250,7 +250,7 @@ std::string VideoWriter::open(const fs::path& file, const VideoFormat& format) {
   e.file = file;
   e.format = format;
   VideoKind kind;
-  if (!video_kind(file, kind)) return e.fail("a video's name ends in .webm, .mp4 or .apng");
+  if (!video_kind(file, kind)) return e.fail("a video's name ends in .webm, .mp4, .apng or .png");
   if (format.width < 320 || format.height < 200 || format.width > 7680 || format.height > 4320 ||
       format.width % 2 != 0 || format.height % 2 != 0) {
     return e.fail("the picture's size must be even, from 320 x 200 to 7680 x 4320");

@@ -1,7 +1,7 @@
 // A video file of the game: frames of the 320 x 200 screen, scaled crisply (each pixel repeated a
 // whole number of times, then a smooth change to the final size), and mono sound. The file's
-// extension chooses the kind: ".webm" VP9 with Opus, ".mp4" H.264 with AAC, ".apng" an animated
-// PNG without sound, looping (for short clips). The file is written under a temporary name beside
+// extension chooses the kind: ".webm" VP9 with Opus, ".mp4" H.264 with AAC, ".apng" or ".png" an
+// animated PNG without sound, looping (for short clips). The file is written under a temporary name beside
 // it and renamed only when complete, so a failure leaves nothing under the file's name.
 #pragma once
 
