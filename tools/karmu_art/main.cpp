@@ -116,12 +116,16 @@ int import_art(const fs::path& in, const fs::path& out) {
       if (letter == 'A' || letter == 'E') {
         why = own_palette_picture(letter, png, pictures[p]);
       } else if (pictures[0].pixels.empty()) {
-        why = "not taken: picture A, through whose palette the game shows it, is wrong";
+        continue;  // shown through A's palette, which is wrong: A's line says so
       } else {
         why = machine_palette_picture(png, pictures[0], pictures[p]);
       }
     }
-    if (!why.empty()) say(file, why), ++bad;
+    if (!why.empty()) {
+      say(file, why);
+      ++bad;
+      pictures[p] = GamePicture{};  // a wrong A is no palette for the others
+    }
   }
   std::vector<uint8_t> tune;
   const std::string tuneWhy = read_tune_wav(in / art::TUNE_FILE, tune);

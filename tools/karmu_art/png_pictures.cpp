@@ -32,7 +32,7 @@ void on_warning(png_structp, png_const_charp) {}
 std::string read_png(const std::filesystem::path& file, PngPicture& picture) {
   Reading r;
   r.in = std::fopen(file.string().c_str(), "rb");
-  if (!r.in) return "cannot be read";
+  if (!r.in) return "missing or cannot be read";
   uint8_t signature[8] = {};
   const size_t got = std::fread(signature, 1, 8, r.in);
   if (got == 0) return "empty";
