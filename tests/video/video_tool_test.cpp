@@ -30,20 +30,8 @@ ProgramRun run_tool(const TestFolder& folder, std::vector<std::string> args, con
   return run_to_end(folder.path(), {"/bin/sh", "-c", command});
 }
 
-struct RecordedFolder {
-  TestFolder folder;
-  Recording recording;
-  std::string demoFile;
-  RecordedFolder() {
-    put_game_files(folder.path());
-    recording = record_game(folder.path(), 852076801, {}, 1);
-    demoFile = (folder / "game.demo").string();
-    folder.write("game.demo", pc::format_demo(recording.demo));
-  }
-};
-
 const RecordedFolder& recorded() {
-  static const RecordedFolder r;
+  static const RecordedFolder r(1);
   return r;
 }
 
