@@ -1,6 +1,7 @@
 // karmu_replay: plays a demo recorded with karmu --record on the headless machine, at full speed,
 // and checks that it is the recorded game to its end. Prints what the game printed; can save the
-// screen at given moments, the speaker's sound and the statistics file the game left.
+// screen at given moments, the speaker's sound and the statistics file the game left, and film the
+// game as a video with its sound.
 //
 // Status 0 when the replay was the recorded game to its end; 2 for a demo that cannot be played
 // (unreadable, damaged, truncated, of another version, recorded with other game files) or a replay
@@ -105,7 +106,8 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
                           : (a == "--data" || a == "--wav" || a == "--statistics" || is_video_option(a)) ? 1
                                                                                                          : 0;
     if (i + values >= args.size() && values > 0) {
-      error = a + " needs " + (values == 2 ? "a moment and a file" : "a name");
+      const bool value = is_video_option(a) && a != "--video";
+      error = a + " needs " + (values == 2 ? "a moment and a file" : value ? "a value" : "a name");
       return false;
     }
     if (a == "--data") {

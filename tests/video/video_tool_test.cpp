@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ struct Kind {
   const char* videoCodec;
   const char* audioCodec;
 };
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.file; }
 
 class FilmedGame : public ::testing::TestWithParam<Kind> {};
 
@@ -207,6 +210,22 @@ TEST(VideoTool, AnOutputItCannotWriteLeavesNoFile) {
     EXPECT_EQ(left, std::vector<std::string>{"taken.webm"}) << c.what;
     EXPECT_TRUE(fs::is_directory(out / "taken.webm")) << c.what;
   }
+}
+
+// A replay that goes out of step is refused, and the video begun is not left anywhere.
+TEST(VideoTool, AReplayOutOfStepLeavesNoVideo) {
+  const RecordedFolder& r = recorded();
+  TestFolder out;
+  pc::Demo other = r.recording.demo;
+  other.startTime += 1;
+  out.write("other.demo", pc::format_demo(other));
+  const ProgramRun run = run_tool(out, {"--data", r.folder.path().string(), "--video", (out / "game.webm").string(),
+                                        (out / "other.demo").string()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("other.demo: out of step at "), std::string::npos) << run.err;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(out.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"other.demo"});
 }
 
 TEST(VideoTool, RefusesBadVideoOptionsWithOneLine) {
