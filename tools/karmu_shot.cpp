@@ -1,8 +1,9 @@
-// karmu_shot OUTDIR [GAMEDIR]: plays a short scripted game on the headless machine and saves
-// screenshots as PNG files in OUTDIR: the intro, the machine, a spin, a win, the tray after the
-// payout and both picture pages. The game uses the pictures and the tune of GAMEDIR, copied into
-// a scratch folder so that its statistics file stays untouched; without GAMEDIR they are
-// generated there.
+// karmu_shot [--english] OUTDIR [GAMEDIR]: plays a short scripted game on the headless machine and
+// saves screenshots as PNG files in OUTDIR: the intro, the machine, a spin, a win, the tray after
+// the payout and both picture pages. The game uses the pictures and the tune of GAMEDIR, copied
+// into a scratch folder so that its statistics file stays untouched; without GAMEDIR they are
+// generated there. With --english the game reads the English pictures (GAMEDIR/en) before the
+// others, and the screenshots' names end in "_en".
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "gfx/palette.h"
 #include "make_assets/assets.h"
 #include "platform/export/export.h"
+#include "platform/game_folders.h"
 #include "platform/headless.h"
 
 namespace {
@@ -24,10 +26,11 @@ using pc::clocks_from_ms;
 using pc::HeadlessMachine;
 
 fs::path outDir;
+std::string shotSuffix;
 int saved = 0;
 
 void shot(HeadlessMachine& m, const std::string& name) {
-  fs::path file = outDir / (name + ".png");
+  fs::path file = outDir / (name + shotSuffix + ".png");
   if (pc::save_screen_png(m.pc().vga(), file)) {
     ++saved;
     std::printf("%s\n", file.string().c_str());
@@ -135,8 +138,14 @@ void play_round(HeadlessMachine& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool english = argc > 1 && std::string(argv[1]) == "--english";
+  if (english) {
+    shotSuffix = "_en";
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: karmu_shot OUTDIR [GAMEDIR]\n");
+    std::fprintf(stderr, "usage: karmu_shot [--english] OUTDIR [GAMEDIR]\n");
     return 2;
   }
   outDir = argv[1];
@@ -152,6 +161,14 @@ int main(int argc, char** argv) {
   } else {
     ready = art::write_game_assets(scratch) == 0;
   }
+  const fs::path englishDir = scratch / pc::ENGLISH_FOLDER;
+  if (english && argc == 3) {
+    fs::create_directories(englishDir, ec);
+    for (const char* name : art::PICTURE_FILES)
+      ready = ready && fs::copy_file(fs::path(argv[2]) / pc::ENGLISH_FOLDER / name, englishDir / name, ec);
+  } else if (english) {
+    ready = ready && art::write_pictures(englishDir, art::ENGLISH) == 0;
+  }
   if (!ready) {
     std::fprintf(stderr, "karmu_shot: the game files are missing\n");
     fs::remove_all(scratch, ec);
@@ -161,6 +178,13 @@ int main(int argc, char** argv) {
 
   HeadlessMachine m;
   m.pc().files().set_working_folder(gameDir);
+  if (english) {
+    // The player's folder is read before the language layer: an empty one of its own.
+    const fs::path player = scratch / "player";
+    fs::create_directories(player, ec);
+    m.pc().files().set_folders(player, gameDir);
+    m.pc().files().set_language_folder(englishDir);
+  }
   m.set_time_limit(static_cast<pc::Clocks>(1800) * pc::PIT_HZ);
   // The intro with its music: a picture after a few seconds, then Esc ends it.
   m.at(clocks_from_ms(3000), [](HeadlessMachine& mm) { shot(mm, "intro"); });

@@ -131,6 +131,14 @@ bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders
   search.karmuData = std::getenv("KARMU_DATA");
   if (!options.dir.empty()) search.dir = options.dir;
   if (!options.data.empty()) search.data = options.data;
+  if (!options.lang.empty()) search.language = options.lang;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      search.locale = value;
+      break;
+    }
+  }
   std::string error;
   if (!pc::find_game_folders(search, folders, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -171,6 +179,12 @@ int main(int argc, char** argv) {
   if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
   // Reads look in the player's folder, then in the data folder; every write goes to the player's.
   machine.pc().files().set_folders(folders.player, folders.data);
+  // The English pictures are read before the Finnish ones; a demo plays on the Finnish machine.
+  if (options.record.empty() && options.replay.empty()) machine.pc().files().set_language_folder(folders.language);
+  if (options.lang == "en" && folders.language.empty()) {
+    std::fprintf(stderr, "karmu: %s holds no English pictures: the machine is in Finnish\n",
+                 (folders.data / pc::ENGLISH_FOLDER).string().c_str());
+  }
   machine.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
   if (!options.replay.empty()) return replay(machine, options, folders);
   if (!options.record.empty()) return record(machine, options, folders);

@@ -100,6 +100,13 @@ bool copy_whole(const fs::path& from, const fs::path& folder, const fs::path& to
 
 }  // namespace
 
+bool english_chosen(const FolderSearch& search) {
+  if (search.language) return *search.language == "en";
+  if (!given(search.locale)) return false;
+  const std::string locale = search.locale;
+  return locale.compare(0, 2, "en") == 0 && (locale.size() == 2 || std::string("_.@").find(locale[2]) != std::string::npos);
+}
+
 bool holds_pictures(const fs::path& folder) {
   for (const char* name : PICTURES) {
     const std::optional<fs::path> entry = find_entry(folder, name);
@@ -118,6 +125,8 @@ bool find_game_folders(const FolderSearch& search, GameFolders& out, std::string
   if (!make_player_folder(*player, error)) return false;
   out.player = *player;
   out.data = data_folder(search);
+  out.language.clear();
+  if (english_chosen(search) && holds_pictures(out.data / ENGLISH_FOLDER)) out.language = out.data / ENGLISH_FOLDER;
   return true;
 }
 

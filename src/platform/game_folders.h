@@ -10,6 +10,11 @@
 // else the folder of the program all the same, so that a missing picture gives the game's own
 // message and status.
 //
+// The English machine's pictures are a language layer of the data folder, its folder "en", read
+// before the data folder: used when --lang is "en", or, without --lang, when the locale (the first
+// of LC_ALL, LC_MESSAGES and LANG that is set) is English; and only when "en" holds the six
+// pictures. Otherwise the machine is the Finnish one, as it was made.
+//
 // Nothing here reads the environment or the command line itself: the caller gives them.
 #pragma once
 
@@ -28,16 +33,25 @@ struct FolderSearch {
   const char* karmuData = nullptr;            // $KARMU_DATA
   std::optional<std::filesystem::path> dir;   // --dir
   std::optional<std::filesystem::path> data;  // --data
+  std::optional<std::string> language;        // --lang: "fi" or "en"
+  const char* locale = nullptr;               // the first of $LC_ALL, $LC_MESSAGES, $LANG that is set
 };
 
 struct GameFolders {
   std::filesystem::path player;  // writes go here; created on first use
   std::filesystem::path data;    // the pictures and the tune
+  std::filesystem::path language;  // the English pictures' layer; empty: the Finnish machine
 };
 
 // The folders, or false with one line for standard error in `error` (no HOME and no
 // XDG_DATA_HOME, a player's folder that cannot be created or is no folder).
 bool find_game_folders(const FolderSearch& search, GameFolders& out, std::string& error);
+
+// The folder of the English pictures inside the data folder.
+constexpr const char* ENGLISH_FOLDER = "en";
+
+// The player chose English, or did not choose and the locale is an English one ("en", "en_GB.UTF-8").
+bool english_chosen(const FolderSearch& search);
 
 // The folder holds the six pictures KARMU_A.PCX .. KARMU_F.PCX (names in any case).
 bool holds_pictures(const std::filesystem::path& folder);

@@ -39,6 +39,9 @@ TEST(Options, TakesThePortsOptionsAndPassesTheRestOnInOrder) {
       {{"--record", "game.demo", "/G"}, [](const Options& o) { return o.record == "game.demo" && o.replay.empty(); }, {"/G"}},
       {{"--replay=game.demo"}, [](const Options& o) { return o.replay == "game.demo" && o.record.empty(); }, {}},
       {{"--help", "/M"}, [](const Options& o) { return o.help; }, {"/M"}},
+      {{"--lang", "en", "/G"}, [](const Options& o) { return o.lang == "en"; }, {"/G"}},
+      {{"--lang=fi", "--record", "a.demo"}, [](const Options& o) { return o.lang == "fi"; }, {}},
+      {{"/M"}, [](const Options& o) { return o.lang.empty(); }, {"/M"}},
       {{"--version"}, [](const Options& o) { return o.version; }, {}},
       // Words that are not long options are the game's, even when they look like options.
       {{"-h", "-", "/", "--"}, [](const Options&) { return true; }, {"-h", "-", "/"}},
@@ -80,6 +83,11 @@ TEST(Options, RefusesABadOptionWithOneLineSayingWhy) {
       {{"--record"}, "--record needs a file"},
       {{"--replay="}, "--replay needs a file, not an empty word"},
       {{"--record", "a.demo", "--replay", "b.demo"}, "--record and --replay exclude each other"},
+      {{"--lang"}, "--lang needs fi or en"},
+      {{"--lang", "sv"}, "--lang takes fi or en, not \"sv\""},
+      {{"--lang=EN"}, "--lang takes fi or en, not \"EN\""},
+      {{"--lang", "en", "--replay", "b.demo"},
+       "--lang en and --record or --replay exclude each other: demos play on the Finnish machine"},
   };
   for (const auto& [words, says] : cases) {
     Options o;

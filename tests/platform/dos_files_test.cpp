@@ -266,6 +266,28 @@ TEST_F(DosFilesTest, ReadsLookInThePlayersFolderThenInTheDataFolder) {
   EXPECT_EQ(read_all("KARMU_D.PCX"), "<no such file in " + data.path().string() + ">");
 }
 
+TEST_F(DosFilesTest, ALanguageLayerIsReadAfterThePlayersFolderAndBeforeTheDataFolderAndNeverWritten) {
+  TestFolder language;
+  m.pc().files().set_language_folder(language.path());
+  data.write("KARMU_A.PCX", "finnish a");
+  data.write("KARMU_B.PCX", "finnish b");
+  data.write("karmu.wav", "tune");
+  language.write("karmu_a.pcx", "english a");
+  language.write("KARMU_B.PCX", "english b");
+  player.write("KARMU_B.PCX", "player b");
+  EXPECT_EQ(read_all("KARMU_A.PCX"), "english a");  // any case, as in the other layers
+  EXPECT_EQ(read_all("KARMU_B.PCX"), "player b");
+  EXPECT_EQ(read_all("KARMU.WAV"), "tune");  // what the layer lacks comes from the data folder
+  // A write goes to the player's folder; the layer keeps its file.
+  ASSERT_TRUE(write_all("KARMU_A.PCX", "x"));
+  EXPECT_EQ(player.read("KARMU_A.PCX"), "x");
+  EXPECT_EQ(language.read("karmu_a.pcx"), "english a");
+  // Without the layer the data folder is read again.
+  m.pc().files().set_language_folder({});
+  EXPECT_EQ(pc::remove("KARMU_A.PCX"), 0);
+  EXPECT_EQ(read_all("KARMU_A.PCX"), "finnish a");
+}
+
 TEST_F(DosFilesTest, WritesRenamesAndRemovalsActInThePlayersFolderAlone) {
   data.write("KARMU_A.PCX", "data a");
   data.write("karmu.til", "data til");

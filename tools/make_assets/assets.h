@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
+
+#include "make_assets/words.h"
 
 namespace art {
 
@@ -19,8 +22,9 @@ constexpr int WAV_DATA_OFFSET = 128;  // the samples start here, after the padde
 constexpr int SAMPLE_LOW = 62;
 constexpr int SAMPLE_HIGH = 133;
 
-// Draws picture 'A' .. 'F' on the current machine's screen and sets its palette in the DAC.
-void draw_picture(char letter);
+// Draws picture 'A' .. 'F' with the words of a language on the current machine's screen and sets
+// its palette in the DAC.
+void draw_picture(char letter, const Words& words = FINNISH);
 // The intro tune, unsigned 8-bit samples at TUNE_RATE.
 std::vector<uint8_t> compose_tune();
 // The WAV file of the samples: RIFF, PCM 8-bit mono, data from byte WAV_DATA_OFFSET.
@@ -29,13 +33,24 @@ std::vector<uint8_t> wav_file(const std::vector<uint8_t>& samples);
 // Writes the six pictures and the tune into the folder (created when missing), on a headless
 // machine of its own. Returns 0 when all seven files were written, else 1.
 int write_game_assets(const std::filesystem::path& folder);
+// Writes the six pictures with the words of a language into the folder (created when missing).
+// Returns 0 when all six were written, else 1.
+int write_pictures(const std::filesystem::path& folder, const Words& words);
 
-// The program's icon, drawn ICON_BASE pixels square and enlarged to `size` (a multiple of it, up to
-// ICON_LARGEST): RGBA rows from the top, the rounded corners transparent. Empty for another size.
+// The program's icon, drawn ICON_BASE pixels square: RGBA rows from the top, the rounded corners
+// transparent, in one of ICON_SIZES (the icon theme's sizes); empty for another size. A multiple of
+// ICON_BASE is the design enlarged by whole pixels, a smaller size the design averaged down.
 constexpr int ICON_BASE = 64;
-constexpr int ICON_LARGEST = 192;
+constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 std::vector<uint8_t> draw_icon(int size);
 // The icon as a PNG file. Returns 0 when it was written, else 1.
 int write_icon(const std::filesystem::path& file, int size);
+// The icon's design as a scalable SVG picture: its pixels as squares, the corners rounded off.
+std::string icon_svg();
+// The SVG picture as a file. Returns 0 when it was written, else 1.
+int write_icon_svg(const std::filesystem::path& file);
+// The icon as a C++ source that defines pc::window_icon() (platform/sdl/window_icon.h), for the
+// window to show. Returns 0 when it was written, else 1.
+int write_icon_source(const std::filesystem::path& file, int size);
 
 }  // namespace art

@@ -8,16 +8,21 @@
 
 namespace art {
 
-int write_game_assets(const std::filesystem::path& folder) {
+int write_pictures(const std::filesystem::path& folder, const Words& words) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   pc::HeadlessMachine m;
   m.pc().files().set_working_folder(folder);
   int failed = 0;
   for (int i = 0; i < 6; ++i) {
-    draw_picture(static_cast<char>('A' + i));
+    draw_picture(static_cast<char>('A' + i), words);
     if (save_pcx(PICTURE_FILES[i]) != 0) failed = 1;
   }
+  return failed;
+}
+
+int write_game_assets(const std::filesystem::path& folder) {
+  int failed = write_pictures(folder, FINNISH);
   std::vector<uint8_t> wav = wav_file(compose_tune());
   std::ofstream out(folder / TUNE_FILE, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));

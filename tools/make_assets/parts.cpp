@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "make_assets/art.h"
+#include "make_assets/words.h"
 
 namespace art {
 namespace {
@@ -252,7 +253,7 @@ void draw_button(int button, ButtonState state, int x, int y) {
     small_text(tx + 6, ty, std::string(1, static_cast<char>('1' + button)), ink);
     line_icon(button, tx + 16, ty - 0, ink);
   } else {
-    small_text_centered(tx + 17, ty, button == 5 ? "PELAA" : "NOSTA", ink);
+    small_text_centered(tx + 17, ty, button == 5 ? words().spin : words().collect, ink);
   }
 }
 

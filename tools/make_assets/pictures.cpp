@@ -5,6 +5,7 @@
 #include "gfx/draw.h"
 #include "make_assets/art.h"
 #include "make_assets/assets.h"
+#include "make_assets/words.h"
 
 namespace art {
 namespace {
@@ -46,6 +47,9 @@ void gold_title(int x, int y, const std::string& s, int scale, int advance) {
     recolour(x - 2, y + row, x + advance * static_cast<int>(s.size()) + 2, y + row, marker, c.gold.at(level));
   }
 }
+
+// Left end of a line of big letters (2 x 2, 12 pixels a letter) centred on the screen.
+int big_centred(const std::string& s) { return 160 - (6 * static_cast<int>(cp437(s).size()) - 1); }
 
 // A light bulb of the marquee.
 void bulb(int x, int y, bool warm) {
@@ -98,12 +102,12 @@ void machine_front() {
     bulb(207, y, (y / 9) % 2 == 1);
   }
   gold_title(47, 22, "KARMU", 4, 25);
-  small_text_centered(108, 55, "HEDELMÄPELI", c.yellow.at(10));
+  small_text_centered(108, 55, words().subtitle, c.yellow.at(10));
   // The how-to-play plaque (the hot area of page F).
   box(137, 8, 171, 20, c.outline);
   box(138, 9, 170, 19, c.cyan.at(5));
   bevel(138, 9, 170, 19, c.cyan.at(7), c.cyan.at(2), 1);
-  small_text_centered(154, 11, "OHJE", WHITE);
+  small_text_centered(154, 11, words().helpPlaque, WHITE);
 
   // Reel window: chrome frame, dark glass, the three reels.
   box(62, 76, 215, 164, c.gray.at(8));
@@ -141,10 +145,9 @@ void machine_front() {
 
   // Counters.
   sunken(234, 72, 318, 166, c.gray.at(2));
-  const char* labels[3] = {"RAHA", "VOITOT", "VOITTO"};
   for (int n = 0; n < 3; ++n) {
     int y = COUNTER_Y[n];
-    small_text_centered(283, y - 10, labels[n], c.yellow.at(10));
+    small_text_centered(283, y - 10, words().counters[n], c.yellow.at(10));
     box(262, y - 2, 303, y + 15, c.gray.at(11));
     bevel(262, y - 2, 303, y + 15, c.gray.at(4), c.gray.at(14), 1);
     box(263, y - 1, 302, y + 14, c.ledBg);
@@ -155,7 +158,7 @@ void machine_front() {
   // Coin panel: slots, quit button, collect button, pay table plaque.
   box(216, 0, 319, 70, c.panel);
   bevel(216, 0, 319, 70, c.gray.at(12), c.gray.at(2), 2);
-  small_text_centered(256, 5, "LOPPU", c.gray.at(14));
+  small_text_centered(256, 5, words().quit, c.gray.at(14));
   draw_coin_slot(5, 3, 222, 12);
   draw_coin_slot(1, 3, 264, 13);
   draw_quit(false, 246, 15);
@@ -177,7 +180,7 @@ void machine_front() {
   for (int k = 0; k < 5; ++k) draw_button(k, BUTTON_UP, 14 + 43 * k, 174);
   draw_button(5, BUTTON_UP, 268, 176);
   small_text_centered(244, 178, "1 mk", c.gray.at(13));
-  small_text_centered(244, 186, "LINJA", c.gray.at(11));
+  small_text_centered(244, 186, words().perLine, c.gray.at(11));
 }
 
 void picture_a() { machine_front(); }
@@ -207,9 +210,9 @@ void picture_b() {
 void picture_c() {
   const Colours& c = colours();
   for (int y = 0; y < SCREEN_HEIGHT; ++y) hline(0, 319, y, c.blue.at(1 + y * 3 / SCREEN_HEIGHT));
-  small_text(15, 2, "VOITTOTAULU", c.yellow.at(11));
-  small_text(92, 2, "panos 1 mk/linja", WHITE);
-  small_text(305 - small_width("? = mik\u00e4 tahansa"), 2, "? = mik\u00e4 tahansa", c.gray.at(12));
+  small_text(15, 2, words().payTitle, c.yellow.at(11));
+  small_text(92, 2, words().payBet, WHITE);
+  small_text(305 - small_width(words().payAny), 2, words().payAny, c.gray.at(12));
   static const int16_t table[18][4] = {{3, 3, 3, 20}, {8, 8, 8, 20}, {8, 8, 9, 20}, {4, 4, 4, 15}, {4, 4, 9, 15},
                                        {6, 6, 6, 10}, {5, 5, 5, 10}, {2, 2, 2, 10}, {6, 6, 9, 10}, {5, 5, 9, 10},
                                        {2, 2, 9, 10}, {7, 7, 7, 8},  {7, 7, 9, 8},  {0, 0, 0, 8},  {0, 0, 1, 8},
@@ -265,7 +268,7 @@ void picture_d() {
   big_text(43, 139, "KARMU", 2, 2, 12, c.gold.at(15));
   // Recess with the coin chute and the tray.
   sunken(146, 100, 280, 190, c.shadow);
-  small_text_centered(182, 110, "VOITOT", c.yellow.at(9));
+  small_text_centered(182, 110, words().tray, c.yellow.at(9));
   box(205, 103, 265, 134, c.gray.at(9));
   bevel(205, 103, 265, 134, c.gray.at(14), c.gray.at(4), 2);
   box(209, 107, 261, 134, c.outline);
@@ -309,9 +312,9 @@ void picture_e() {
   ellipse(cx, cy + 8, 128, 50, c.shadow);
   ellipse(cx, cy + 8, 125, 47, c.blue.at(1));
   gold_title(76, 44, "KARMU", 6, 36);
-  const std::string sub = "HEDELMÄPELI";
-  big_text(160 - 65 + 1, 99, sub, 2, 2, 12, c.outline);
-  big_text(160 - 65, 98, sub, 2, 2, 12, WHITE);
+  const std::string& sub = words().subtitle;
+  big_text(big_centred(sub) + 1, 99, sub, 2, 2, 12, c.outline);
+  big_text(big_centred(sub), 98, sub, 2, 2, 12, WHITE);
   for (int i = 0; i < 5; ++i) {
     int x = 22 + 58 * i, y = 130;
     box(x - 3, y - 3, x + 50, y + 42, c.outline);
@@ -319,7 +322,7 @@ void picture_e() {
     bevel(x - 2, y - 2, x + 49, y + 41, c.gold.at(15), c.gold.at(4), 1);
     blit_scaled(sym[static_cast<size_t>(i)], 24, 20, x, y, 2);
   }
-  const std::string hint = "ESC ohittaa";
+  const std::string& hint = words().skipIntro;
   box(0, 186, 319, 199, c.shadow);
   small_text_centered(160, 189, hint, c.gray.at(12));
 }
@@ -329,34 +332,19 @@ void picture_f() {
   const Colours& c = colours();
   for (int y = 0; y < SCREEN_HEIGHT; ++y) hline(0, 319, y, c.blue.at(1 + y * 3 / SCREEN_HEIGHT));
   bevel(0, 0, 319, 199, c.gold.at(12), c.gold.at(4), 2);
-  const std::string title = "PELIOHJEET";
-  big_text(160 - 59 + 1, 6, title, 2, 2, 12, c.outline);
-  big_text(160 - 59, 5, title, 2, 2, 12, c.yellow.at(11));
-  static const char* const lines[] = {
-      "1. Pudota rahaa: klikkaa 5 mk:n tai",
-      "   1 mk:n rahareik\u00e4\u00e4. Raha n\u00e4kyy",
-      "   RAHA-laskurissa.",
-      "2. Valitse linjat napeilla 1-5.",
-      "   Jokainen linja maksaa 1 mk.",
-      "3. Paina PELAA. Kiekot py\u00f6riv\u00e4t ja",
-      "   pys\u00e4htyv\u00e4t vasemmalta alkaen.",
-      "4. Voitto = linjan paras voitto",
-      "   kertaa voittaneiden linjojen",
-      "   m\u00e4\u00e4r\u00e4. Voittotaulu: 7-kortti.",
-      "5. Voitot kertyv\u00e4t VOITOT-",
-      "   laskuriin; niill\u00e4kin voi pelata.",
-      "6. NOSTA maksaa voitot kaukaloon.",
-  };
+  const std::string& title = words().howToTitle;
+  big_text(big_centred(title) + 1, 6, title, 2, 2, 12, c.outline);
+  big_text(big_centred(title), 5, title, 2, 2, 12, c.yellow.at(11));
   int y = 30;
-  for (const char* l : lines) {
+  for (const std::string& l : words().howTo) {
     small_text(11, y + 1, l, c.shadow);
     small_text(10, y, l, WHITE);
     y += 10;
   }
-  small_text(10, y + 6, "LOPPU lopettaa pelin.", c.yellow.at(11));
+  small_text(10, y + 6, words().howToQuit, c.yellow.at(11));
   // The pay lines.
   const int gx = 236, gy = 48, cw = 22, ch = 18;
-  small_text_centered(gx + 36, gy - 12, "LINJAT", c.yellow.at(11));
+  small_text_centered(gx + 36, gy - 12, words().linesTitle, c.yellow.at(11));
   box(gx - 3, gy - 3, gx + 3 * cw + 2, gy + 3 * ch + 2, c.gray.at(9));
   bevel(gx - 3, gy - 3, gx + 3 * cw + 2, gy + 3 * ch + 2, c.gray.at(14), c.gray.at(4), 2);
   for (int r = 0; r < 3; ++r) {
@@ -374,16 +362,14 @@ void picture_f() {
     int ly = gy + (1 + off[k][left ? 0 : 2]) * ch + ch / 2 - 3;
     small_text(left ? gx - 11 : gx + 3 * cw + 6, ly, std::string(1, static_cast<char>('1' + k)), LAMP_LIT[k]);
   }
-  small_text_centered(gx + 33, gy + 3 * ch + 10, "Voitto vain", c.gray.at(13));
-  small_text_centered(gx + 33, gy + 3 * ch + 19, "pelatuilla", c.gray.at(13));
-  small_text_centered(gx + 33, gy + 3 * ch + 28, "linjoilla.", c.gray.at(13));
-  const std::string back = "Klikkaa: takaisin peliin";
-  small_text_centered(160, 186, back, c.yellow.at(11));
+  for (int n = 0; n < 3; ++n) small_text_centered(gx + 33, gy + 3 * ch + 10 + 9 * n, words().linesNote[n], c.gray.at(13));
+  small_text_centered(160, 186, words().back, c.yellow.at(11));
 }
 
 }  // namespace
 
-void draw_picture(char letter) {
+void draw_picture(char letter, const Words& w) {
+  use_words(w);
   set_mode_13h();
   switch (letter) {
     case 'A': picture_a(); break;

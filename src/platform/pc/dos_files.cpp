@@ -34,6 +34,9 @@ void DosFiles::set_folders(const std::filesystem::path& player, const std::files
 
 std::filesystem::path DosFiles::for_reading(const char* name) const {
   if (auto entry = find_entry(player_, name)) return *entry;
+  if (!language_.empty()) {
+    if (auto entry = find_entry(language_, name)) return *entry;
+  }
   if (auto entry = find_entry(data_, name)) return *entry;
   return player_ / name;
 }

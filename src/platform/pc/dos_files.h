@@ -3,7 +3,9 @@
 // The working folder is two layers: the player's folder, where every file is written, renamed and
 // removed, and the data folder under it, which is only read. A name is looked for in the player's
 // folder first (a file there shadows the data folder's), then in the data folder; in each it is
-// looked up without regard to case, as DOS does ("KARMU_A.PCX" finds karmu_a.pcx).
+// looked up without regard to case, as DOS does ("KARMU_A.PCX" finds karmu_a.pcx). A language
+// layer (the pictures of the player's language) may lie between the two: it is read after the
+// player's folder and before the data folder, and never written.
 //
 // Modes "rb", "wb", "rt", "wt": a text-mode file writes CR LF for "\n" and reads CR LF or LF as
 // "\n". Only regular files are opened: a folder, device, FIFO or socket fails the open at once,
@@ -42,6 +44,8 @@ class DosFiles {
   // The player's folder: where files are written.
   const std::filesystem::path& working_folder() const { return player_; }
   const std::filesystem::path& data_folder() const { return data_; }
+  // The language layer; empty (the default): none.
+  void set_language_folder(const std::filesystem::path& folder) { language_ = folder; }
   // After `bytes` more bytes written, every write fails (crash = false) or the program ends as in
   // a power cut, with STATUS_CRASHED (crash = true). A negative value turns it off.
   void set_write_fault(long bytes, bool crash);
@@ -82,6 +86,7 @@ class DosFiles {
 
   std::filesystem::path player_ = ".";
   std::filesystem::path data_ = ".";
+  std::filesystem::path language_;
   std::vector<File*> open_;
   long writeFaultLeft_ = -1;
   bool writeFaultCrash_ = false;

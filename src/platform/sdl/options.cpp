@@ -6,24 +6,12 @@ namespace pc {
 
 namespace {
 
-enum class Takes { NOTHING, NUMBER, FOLDER, FILE };
-
-struct KnownOption {
-  const char* name;
-  Takes takes;
-};
-
-constexpr KnownOption KNOWN_OPTIONS[] = {
-    {"--help", Takes::NOTHING},  {"--version", Takes::NOTHING}, {"--fullscreen", Takes::NOTHING},
-    {"--scale", Takes::NUMBER},  {"--mute", Takes::NOTHING},    {"--dir", Takes::FOLDER},
-    {"--data", Takes::FOLDER},   {"--record", Takes::FILE},     {"--replay", Takes::FILE},
-};
-
 const char* value_name(Takes takes) {
   switch (takes) {
     case Takes::NUMBER: return "a number";
     case Takes::FOLDER: return "a folder";
     case Takes::FILE: return "a file";
+    case Takes::LANGUAGE: return "fi or en";
     case Takes::NOTHING: break;
   }
   return "nothing";
@@ -38,6 +26,13 @@ bool set_option(const std::string& name, const std::string& value, Options& o, s
   if (name == "--data") o.data = value;
   if (name == "--record") o.record = value;
   if (name == "--replay") o.replay = value;
+  if (name == "--lang") {
+    if (value != "fi" && value != "en") {
+      error = "--lang takes fi or en, not \"" + value + "\"";
+      return false;
+    }
+    o.lang = value;
+  }
   if (name == "--scale") {
     int n = 0;
     const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -67,8 +62,8 @@ bool parse_options(const std::vector<std::string>& words, Options& options, std:
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
-    const KnownOption* known = nullptr;
-    for (const KnownOption& k : KNOWN_OPTIONS) {
+    const OptionEntry* known = nullptr;
+    for (const OptionEntry& k : option_table()) {
       if (name == k.name) known = &k;
     }
     if (!known) {
@@ -99,27 +94,13 @@ bool parse_options(const std::vector<std::string>& words, Options& options, std:
     error = "--record and --replay exclude each other";
     return false;
   }
+  // A demo keeps the prints of the data folder's files and replays with them: the Finnish machine.
+  if (o.lang == "en" && (!o.record.empty() || !o.replay.empty())) {
+    error = "--lang en and --record or --replay exclude each other: demos play on the Finnish machine";
+    return false;
+  }
   options = o;
   return true;
-}
-
-std::string options_help() {
-  return "Usage: karmu [OPTION]... [/?|/M|/G]\n"
-         "A fruit machine of 1997 for MS-DOS, on a virtual PC of its own.\n"
-         "\n"
-         "Options of this port (before, after or among the game's own switches):\n"
-         "  --help          this text, then the game's own help\n"
-         "  --version       the version of the port\n"
-         "  --fullscreen    start in full screen (Alt+Enter switches)\n"
-         "  --scale N       a window of N times 320 x 240 (N from 1 to 16)\n"
-         "  --mute          no sound\n"
-         "  --dir DIR       the player's folder: the statistics file and the screenshots\n"
-         "  --data DIR      the folder of the pictures and the tune\n"
-         "  --record FILE   write a demo of the game into FILE\n"
-         "  --replay FILE   play the demo in FILE\n"
-         "  --              every word after it goes to the game\n"
-         "\n"
-         "The game's own help:\n";
 }
 
 std::string version_text() { return "karmu " KARMU_VERSION "\n"; }

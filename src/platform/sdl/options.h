@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/option_table.h"
+
 namespace pc {
 
 struct Options {
@@ -20,6 +22,7 @@ struct Options {
   std::filesystem::path data;    // the folder of the pictures and the tune; empty: found
   std::filesystem::path record;  // write a demo of the run here; empty: none
   std::filesystem::path replay;  // play this demo; empty: none
+  std::string lang;              // the machine's language, "fi" or "en"; empty: from the locale
   std::vector<std::string> programArgs;
 };
 
@@ -32,8 +35,6 @@ constexpr int LARGEST_SCALE = 16;
 // options that exclude each other.
 bool parse_options(const std::vector<std::string>& words, Options& options, std::string& error);
 
-// What --help prints before the game's own help.
-std::string options_help();
 // What --version prints.
 std::string version_text();
 // The options that shape the window and the sound, one word each ("--scale=3"), as a demo keeps them.
