@@ -1,6 +1,7 @@
 // karmu_replay: plays a demo recorded with karmu --record on the headless machine, at full speed,
 // and checks that it is the recorded game to its end. Prints what the game printed; can save the
-// screen at given moments, the speaker's sound and the statistics file the game left.
+// screen at given moments, the speaker's sound and the statistics file the game left, and film the
+// game as a video with its sound.
 //
 // Status 0 when the replay was the recorded game to its end; 2 for a demo that cannot be played
 // (unreadable, damaged, truncated, of another version, recorded with other game files) or a replay
@@ -23,6 +24,7 @@
 #include "platform/export/export.h"
 #include "platform/realtime/cp437.h"
 #include "replay_options.h"
+#include "video/replay_film.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ struct Shot {
 struct Request {
   fs::path demo, data, wav, statistics;
   std::vector<Shot> shots;
+  pc::FilmRequest film;
+  bool videoOptions = false;  // any of the video's options given
 };
 
 // A moment in seconds of the run, or "end" (the screen as the run left it).
@@ -55,6 +59,42 @@ bool moment(const std::string& text, pc::Clocks& at) {
   return true;
 }
 
+bool is_video_option(const std::string& a) {
+  return a == "--video" || a == "--from" || a == "--to" || a == "--video-size" || a == "--fps";
+}
+
+// The video's options.
+bool video_option(const std::string& a, const std::string& value, Request& r, std::string& error) {
+  pc::FilmRequest& film = r.film;
+  r.videoOptions = true;
+  if (a == "--video") {
+    film.file = value;
+  } else if (a == "--from" || a == "--to") {
+    pc::Clocks at = 0;
+    if (!moment(value, at) || at == pc::NEVER) {
+      error = a + " takes a moment in seconds, not \"" + value + "\"";
+      return false;
+    }
+    (a == "--from" ? film.from : film.to) = at;
+  } else if (a == "--video-size") {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 320 || h < 200 ||
+        w > 7680 || h > 4320 || w % 2 || h % 2) {
+      error = "--video-size takes an even WIDTHxHEIGHT from 320x200 to 7680x4320, not \"" + value + "\"";
+      return false;
+    }
+    film.format.width = w;
+    film.format.height = h;
+  } else if (value == "70" || value == "60") {
+    film.format.framesPerSecond = std::atoi(value.c_str());
+  } else {
+    error = "--fps takes 70 (the VGA's own rate) or 60, not \"" + value + "\"";
+    return false;
+  }
+  return true;
+}
+
 bool parse(int argc, char** argv, Request& r, std::string& error) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
@@ -62,7 +102,8 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
     const replay_tool::ReplayOption* option = replay_tool::find_replay_option(a);
     const size_t values = option ? option->values : 0;
     if (i + values >= args.size() && values > 0) {
-      error = a + " needs " + (values == 2 ? "a moment and a file" : "a name");
+      const bool value = is_video_option(a) && a != "--video";
+      error = a + " needs " + (values == 2 ? "a moment and a file" : value ? "a value" : "a name");
       return false;
     }
     if (a == "--data") {
@@ -80,6 +121,8 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
       shot.file = args[i + 2];
       r.shots.push_back(shot);
       i += 2;
+    } else if (is_video_option(a)) {
+      if (!video_option(a, args[++i], r, error)) return false;
     } else if (a.rfind("--", 0) == 0) {
       error = "unknown option " + a;
       return false;
@@ -91,6 +134,14 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
     }
   }
   if (r.demo.empty()) error = "no demo named";
+  if (r.videoOptions && r.film.file.empty()) {
+    error = "--from, --to, --video-size and --fps go with --video";
+    return false;
+  }
+  if (r.film.to <= r.film.from) {
+    error = "--to must come after --from";
+    return false;
+  }
   return !r.demo.empty();
 }
 
@@ -140,7 +191,18 @@ int main(int argc, char** argv) {
   const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
   if (!prepared.empty()) return refuse(r, prepared);
 
-  pc::ReplayMachine m(demo, r.wav.empty() ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
+  const bool video = !r.film.file.empty();
+  pc::ReplayMachine m(demo, r.wav.empty() && !video ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
+  r.film.progress = isatty(STDERR_FILENO) != 0;
+  r.film.expectedEnd = demo.end.time;
+  pc::ReplayFilm film(m, r.film);
+  if (video) {
+    const std::string opened = film.start();
+    if (!opened.empty()) {
+      std::fprintf(stderr, "karmu_replay: %s\n", opened.c_str());
+      return STATUS_WRITE_FAILED;
+    }
+  }
   std::vector<fs::path> written;
   std::vector<bool> taken(r.shots.size(), false);
   bool writeFailed = false;
@@ -170,6 +232,13 @@ int main(int argc, char** argv) {
   if (!r.wav.empty() && !pc::save_speaker_wav(m.pc().speaker(), 0, m.now(), r.wav)) {
     std::fprintf(stderr, "karmu_replay: cannot write %s\n", r.wav.string().c_str());
     writeFailed = true;
+  }
+  if (video) {
+    const std::string filmed = film.finish(m.now());
+    if (!filmed.empty()) {
+      std::fprintf(stderr, "karmu_replay: %s\n", filmed.c_str());
+      writeFailed = true;
+    }
   }
   if (!r.statistics.empty()) {
     std::error_code ec;

@@ -19,6 +19,11 @@ constexpr ReplayOption REPLAY_OPTIONS[] = {
     {"--screenshot", 2, "SECONDS FILE", true},
     {"--wav", 1, "FILE", false},
     {"--statistics", 1, "FILE", false},
+    {"--video", 1, "FILE", false},
+    {"--from", 1, "SECONDS", false},
+    {"--to", 1, "SECONDS", false},
+    {"--video-size", 1, "WxH", false},
+    {"--fps", 1, "RATE", false},
 };
 
 constexpr int STATUS_WRITE_FAILED = 1;  // an output could not be written
@@ -32,7 +37,8 @@ inline const ReplayOption* find_replay_option(const std::string& name) {
   return nullptr;
 }
 
-// "usage: karmu_replay [--data DIR] [--screenshot SECONDS FILE]... [--wav FILE] [--statistics FILE] DEMO\n"
+// "usage: karmu_replay [--data DIR] [--screenshot SECONDS FILE]... [--wav FILE] [--statistics FILE]
+// [--video FILE] [--from SECONDS] [--to SECONDS] [--video-size WxH] [--fps RATE] DEMO\n" on one line
 inline std::string replay_usage() {
   std::string usage = "usage: karmu_replay";
   for (const ReplayOption& o : REPLAY_OPTIONS) {

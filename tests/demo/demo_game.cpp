@@ -113,6 +113,13 @@ Recording record_game(const std::filesystem::path& folder, int64_t startTime, co
   return r;
 }
 
+RecordedFolder::RecordedFolder(int rounds) {
+  put_game_files(folder.path());
+  recording = record_game(folder.path(), 852076801, {}, rounds);
+  demoFile = (folder / "game.demo").string();
+  folder.write("game.demo", pc::format_demo(recording.demo));
+}
+
 pc::ReplayedProgram replayed_game() { return {karmu_main, game_outcome, game_player_files()}; }
 
 std::string replay(const pc::Demo& demo, const std::filesystem::path& dataFolder) {

@@ -10,6 +10,7 @@
 #include "game/outcome.h"
 #include "platform/demo/demo.h"
 #include "platform/demo/replay.h"
+#include "support/test_folder.h"
 
 namespace demotest {
 
@@ -32,6 +33,15 @@ Recording record_game(const std::filesystem::path& folder, int64_t startTime,
 // The same game played without a recorder; returns its exit status. `m` is set up by the caller
 // (working folder, start time).
 int play_game(pc::HeadlessMachine& m, const std::vector<std::string>& args = {}, int rounds = 3);
+
+// A recorded game (started at 852076801, the intro ended by Esc) in a folder of its own: the game
+// files and the demo in "game.demo".
+struct RecordedFolder {
+  TestFolder folder;
+  Recording recording;
+  std::string demoFile;
+  explicit RecordedFolder(int rounds);
+};
 
 // The game as a replay sees it.
 pc::ReplayedProgram replayed_game();

@@ -22,21 +22,8 @@ ProgramRun run_tool(const TestFolder& folder, std::vector<std::string> args) {
   return run_to_end(folder.path(), args);
 }
 
-// A recorded game: the game files and the demo in one folder.
-struct RecordedFolder {
-  TestFolder folder;
-  Recording recording;
-  std::string demoFile;
-  RecordedFolder() {
-    put_game_files(folder.path());
-    recording = record_game(folder.path(), 852076801, {}, 2);
-    demoFile = (folder / "game.demo").string();
-    folder.write("game.demo", pc::format_demo(recording.demo));
-  }
-};
-
 const RecordedFolder& recorded() {
-  static const RecordedFolder r;
+  static const RecordedFolder r(2);
   return r;
 }
 

@@ -118,12 +118,14 @@ TEST(DocumentedOptions, TheReplayToolsManualAndUsageListItsTables) {
   ASSERT_FALSE(manual.empty());
   Words options;
   for (const replay_tool::ReplayOption& o : replay_tool::REPLAY_OPTIONS) options.push_back(o.name + std::string(" ") + lower(o.value));
-  EXPECT_EQ(plain(matches(section(manual, ".SH OPTIONS", ".SH"), R"(\n\.TP\n\.BI (\\-\\-[a-z]*) \" ([a-z ]+)\"\n)")), options);
+  EXPECT_EQ(plain(matches(section(manual, ".SH OPTIONS", ".SH"), R"(\n\.TP\n\.BI (\\-\\-[a-z]+(?:\\-[a-z]+)*) \" ([a-z ]+)\"\n)")), options);
   Words statuses;
   for (int s : replay_tool::REPLAY_STATUSES) statuses.push_back(std::to_string(s));
   EXPECT_EQ(matches(section(manual, ".SH EXIT STATUS", ".SH"), R"(\n\.TP\n\.B ([0-9]+)\n)"), statuses);
   const std::string usage = replay_tool::replay_usage();
-  EXPECT_EQ(usage, "usage: karmu_replay [--data DIR] [--screenshot SECONDS FILE]... [--wav FILE] [--statistics FILE] DEMO\n");
+  EXPECT_EQ(usage,
+            "usage: karmu_replay [--data DIR] [--screenshot SECONDS FILE]... [--wav FILE] [--statistics FILE] "
+            "[--video FILE] [--from SECONDS] [--to SECONDS] [--video-size WxH] [--fps RATE] DEMO\n");
   EXPECT_NE(source_file("README.md").find("\n" + usage.substr(7)), std::string::npos) << "the README's usage line";
 }
 

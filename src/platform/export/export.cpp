@@ -16,9 +16,10 @@ namespace pc {
 
 namespace {
 
-// Rows of `bytesPerPixel`-byte pixels as a PNG file of the given colour type.
+// Rows of `bytesPerPixel`-byte pixels as a PNG file of the given colour type (with `palette`, of
+// r, g, b entries, for an indexed one).
 bool write_png(const std::filesystem::path& file, int width, int height, int colorType, int bytesPerPixel,
-               const uint8_t* pixels) {
+               const uint8_t* pixels, const std::vector<uint8_t>& palette = {}) {
   std::FILE* out = std::fopen(file.string().c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -31,6 +32,9 @@ bool write_png(const std::filesystem::path& file, int width, int height, int col
   png_init_io(png, out);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> entries(palette.size() / 3);
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+  if (!entries.empty()) png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
   png_write_info(png, info);
   const size_t row = static_cast<size_t>(width) * bytesPerPixel;
   for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * row);
@@ -51,6 +55,19 @@ bool write_png_rgba(const std::filesystem::path& file, int width, int height, co
   if (width <= 0 || height <= 0 || width > LARGEST || height > LARGEST) return false;
   if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return false;
   return write_png(file, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4, rgba.data());
+}
+
+bool write_png_indexed(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& pixels,
+                       const std::vector<uint8_t>& palette) {
+  constexpr int LARGEST = 1 << 14;
+  if (width <= 0 || height <= 0 || width > LARGEST || height > LARGEST) return false;
+  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+  if (palette.empty() || palette.size() > 768 || palette.size() % 3 != 0) return false;
+  const size_t entries = palette.size() / 3;
+  for (const uint8_t p : pixels) {
+    if (p >= entries) return false;
+  }
+  return write_png(file, width, height, PNG_COLOR_TYPE_PALETTE, 1, pixels.data(), palette);
 }
 
 bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate) {
