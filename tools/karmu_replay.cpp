@@ -1,4 +1,4 @@
-// karmu_replay: plays a demo recorded with karmu --record on the headless machine, at full speed,
+// karmu_replay: plays a demo recorded with karmu --record on the headless host, at full speed,
 // and checks that it is the recorded game to its end. Prints what the game printed; can save the
 // screen at given moments, the speaker's sound and the statistics file the game left.
 //
@@ -19,7 +19,7 @@
 
 #include "game/main.h"
 #include "game/outcome.h"
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 #include "platform/export/export.h"
 #include "platform/realtime/cp437.h"
 
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
   if (!prepared.empty()) return refuse(r, prepared);
 
-  pc::ReplayMachine m(demo, r.wav.empty() ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
+  pc::ReplayHost m(demo, r.wav.empty() ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
   std::vector<fs::path> written;
   std::vector<bool> taken(r.shots.size(), false);
   bool writeFailed = false;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     }
   };
   for (size_t i = 0; i < r.shots.size(); ++i) {
-    if (r.shots[i].at != pc::NEVER) m.at_call_after(r.shots[i].at, [&shoot, i](pc::ReplayMachine&) { shoot(i); });
+    if (r.shots[i].at != pc::NEVER) m.at_call_after(r.shots[i].at, [&shoot, i](pc::ReplayHost&) { shoot(i); });
   }
   const std::string failure = m.play({karmu_main, game_outcome, game_player_files()}, scratch.path());
   if (!failure.empty()) {

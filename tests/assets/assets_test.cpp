@@ -12,7 +12,7 @@
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -63,7 +63,7 @@ class AssetsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new TestFolder();
     status_ = art::write_game_assets(folder_->path());
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder_->path());
     for (int i = 0; i < 6; ++i) {
       Picture p;

@@ -1,4 +1,4 @@
-// Whole games recorded on the headless machine for the demo tests: the generated game files in a
+// Whole games recorded on the headless host for the demo tests: the generated game files in a
 // folder, a scripted game with a recorder watching, and the figures the run ended with.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "game/outcome.h"
 #include "platform/demo/demo.h"
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 
 namespace demotest {
 

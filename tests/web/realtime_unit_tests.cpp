@@ -1,4 +1,4 @@
-// The real-time parts the browser machine brings: the speaker rendered piece by piece as virtual
+// The real-time parts the page host brings: the speaker rendered piece by piece as virtual
 // time goes on, and the picture taken through the DAC.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "platform/realtime/shown_picture.h"
 #include "platform/realtime/speaker_feed.h"
@@ -21,7 +21,7 @@ constexpr int RATE = 48000;
 // ---- the speaker, piece by piece --------------------------------------------------------------------
 
 TEST(SpeakerFeed, ATonePlaysAndALongSilenceCostsNothing) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::SpeakerFeed feed(RATE);
   feed.restart(m.now());
   pc::delay(static_cast<uint16_t>(pc::ms_from_clocks(pc::SpeakerFeed::QUIET_AFTER) + 10));
@@ -51,7 +51,7 @@ TEST(SpeakerFeed, ATonePlaysAndALongSilenceCostsNothing) {
 }
 
 // A little tune of tones and pauses, with a piece rendered every 10 ms when `feed` is given.
-std::vector<float> play_tune(pc::HeadlessMachine& m, pc::SpeakerFeed* feed) {
+std::vector<float> play_tune(pc::HeadlessHost& m, pc::SpeakerFeed* feed) {
   std::vector<float> joined;
   const Clocks start = m.now();
   if (feed) feed->restart(start);
@@ -73,11 +73,11 @@ std::vector<float> play_tune(pc::HeadlessMachine& m, pc::SpeakerFeed* feed) {
 TEST(SpeakerFeed, PiecesJoinIntoTheSameSoundAsOneRendering) {
   std::vector<float> whole, pieces;
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     whole = play_tune(m, nullptr);
   }
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     pc::SpeakerFeed feed(RATE);
     pieces = play_tune(m, &feed);
   }
@@ -93,7 +93,7 @@ TEST(SpeakerFeed, PiecesJoinIntoTheSameSoundAsOneRendering) {
 }
 
 TEST(SpeakerFeed, WithoutASoundDeviceNothingIsRenderedAndTheSpeakerForgets) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::SpeakerFeed feed(0);
   feed.restart(m.now());
   pc::sound(800);
@@ -115,7 +115,7 @@ void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 TEST(ShownPicture, TakesTheScreenThroughTheDacAndSeesEveryChange) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   set_dac(7, 63, 32, 1);  // 8-bit: 255, 130, 4
   pc::Vga& vga = m.pc().vga();
   vga.memory()[0] = 7;

@@ -1,17 +1,17 @@
 // The seven files the game reads: the six pictures, drawn and saved by the game's own PCX writer
-// on a headless machine, and the intro tune as a WAV file.
+// on a headless host, and the intro tune as a WAV file.
 #include <fstream>
 
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace art {
 
 int write_game_assets(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   int failed = 0;
   for (int i = 0; i < 6; ++i) {

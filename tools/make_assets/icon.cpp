@@ -7,7 +7,7 @@
 #include "make_assets/art.h"
 #include "make_assets/assets.h"
 #include "platform/export/export.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc_numbers.h"
 
 namespace art {
@@ -56,7 +56,7 @@ int coverage(int x, int y, int size) {
 
 std::vector<uint8_t> draw_icon(int size) {
   if (size <= 0 || size % ICON_BASE != 0 || size > ICON_LARGEST) return {};
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   set_mode_13h();
   draw_design();
   const uint8_t* pal = machine_palette();

@@ -9,7 +9,7 @@
 //
 // At each input the moment, the kind of step, the random generator and the screen must be those
 // recorded; at the end the moment, status, state, console text, the program's figures and the
-// player's files. The first difference is the failure: the player then ends the program with
+// player's files. The first difference is the failure: the replay then ends the program with
 // STATUS_OUT_OF_STEP and delivers nothing more.
 #pragma once
 
@@ -21,12 +21,12 @@
 
 namespace pc {
 
-// Status of a run that a demo player ended because it went out of step.
+// Status of a run that a demo replay ended because it went out of step.
 constexpr int STATUS_OUT_OF_STEP = -1002;
 
-class DemoPlayer {
+class DemoReplay {
  public:
-  DemoPlayer(VirtualPc& pc, const Demo& demo);
+  DemoReplay(VirtualPc& pc, const Demo& demo);
 
   // The moment of the next input, when the present step may deliver it (NEVER: none now).
   Clocks next_event() const;

@@ -1,4 +1,4 @@
-// The picture a machine shows: the frame buffer through the DAC, 32 bits a pixel, and whether the
+// The picture a host shows: the frame buffer through the DAC, 32 bits a pixel, and whether the
 // screen has changed since it was last shown.
 //
 // The program writes the frame buffer straight into memory, so a change is found by comparing it

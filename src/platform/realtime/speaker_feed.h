@@ -1,4 +1,4 @@
-// The speaker's sound for a machine that plays it as it happens, rendered piece by piece.
+// The speaker's sound for a host that plays it as it happens, rendered piece by piece.
 //
 // Each piece covers the virtual time from the end of the one before to the present moment, drawn
 // band-limited by the speaker renderer; what has been rendered is forgotten by the speaker. While

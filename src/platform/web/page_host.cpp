@@ -1,4 +1,4 @@
-#include "platform/web/browser_machine.h"
+#include "platform/web/page_host.h"
 
 #include <emscripten/html5.h>
 
@@ -41,7 +41,7 @@ double ms_of(double frames, int rate) { return rate > 0 ? frames * 1000.0 / rate
 
 }  // namespace
 
-BrowserMachine::BrowserMachine() {
+PageHost::PageHost() {
   input_.on_change([this] { set_next_event(input_.earliest_due()); });
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
@@ -54,13 +54,13 @@ BrowserMachine::BrowserMachine() {
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, on_fullscreen);
 }
 
-BrowserMachine::~BrowserMachine() { emscripten_html5_remove_all_event_listeners(); }
+PageHost::~PageHost() { emscripten_html5_remove_all_event_listeners(); }
 
-int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::string>& args) {
+int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& args) {
   if (playing_) return STATUS_BUSY;
   playing_ = true;
   struct EndOfPlay {
-    BrowserMachine& m;
+    PageHost& m;
     ~EndOfPlay() {
       m.graphics_ = false;
       m.playing_ = false;
@@ -68,7 +68,7 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
   } endOfPlay{*this};
 
   inbox_.clear();
-  input_.release_everything();
+  input_.release_everything(pc_.now());
   input_.clear();
   buttons_ = 0;
   filesWritten_ = false;
@@ -93,8 +93,8 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
 
 // ---- the page's events ------------------------------------------------------------------------------
 
-int BrowserMachine::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   const int bit = e->button == 0 ? MOUSE_LEFT : e->button == 2 ? MOUSE_RIGHT : 0;
   int buttons = m.buttons_;
@@ -107,8 +107,8 @@ int BrowserMachine::on_mouse(int type, const EmscriptenMouseEvent* e, void* self
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection or dragging from the picture
 }
 
-int BrowserMachine::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   const std::string_view code(e->code, strnlen(e->code, sizeof e->code));
   const uint16_t key = dom_scan_code(code);
@@ -120,32 +120,32 @@ int BrowserMachine::on_key(int type, const EmscriptenKeyboardEvent* e, void* sel
   return !(browser_keeps(code) || e->ctrlKey || e->metaKey);
 }
 
-int BrowserMachine::on_focus(int, const EmscriptenFocusEvent*, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_focus(int, const EmscriptenFocusEvent*, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   m.buttons_ = 0;
   m.note(PageEvent{PageEvent::LOST_FOCUS});
   return false;
 }
 
-int BrowserMachine::on_resize(int, const EmscriptenUiEvent*, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_resize(int, const EmscriptenUiEvent*, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (m.playing_) m.note(PageEvent{PageEvent::RESIZED});
   return false;
 }
 
-int BrowserMachine::on_fullscreen(int, const EmscriptenFullscreenChangeEvent*, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_fullscreen(int, const EmscriptenFullscreenChangeEvent*, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (m.playing_) m.note(PageEvent{PageEvent::RESIZED});
   return false;
 }
 
-void BrowserMachine::note(const PageEvent& e) {
+void PageHost::note(const PageEvent& e) {
   inbox_.push_back(e);
   page_wake();
 }
 
-bool BrowserMachine::take_input() {
+bool PageHost::take_input() {
   if (inbox_.empty()) return false;
   std::vector<PageEvent> events;
   events.swap(inbox_);
@@ -155,17 +155,17 @@ bool BrowserMachine::take_input() {
       case PageEvent::MOUSE: {
         int dx = 0, dy = 0;
         page_to_driver(area_, e.x, e.y, dx, dy);
-        input_.mouse(dx, dy, e.buttons);
+        input_.mouse(pc_.now(), dx, dy, e.buttons);
         input = true;
         break;
       }
       case PageEvent::KEY_DOWN:
       case PageEvent::KEY_UP:
-        input_.key(e.key, e.kind == PageEvent::KEY_DOWN);
+        input_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN);
         input = true;
         break;
       case PageEvent::LOST_FOCUS:
-        input_.release_everything();
+        input_.release_everything(pc_.now());
         input = true;
         break;
       case PageEvent::RESIZED:
@@ -176,7 +176,7 @@ bool BrowserMachine::take_input() {
   return input;
 }
 
-void BrowserMachine::place_canvas() {
+void PageHost::place_canvas() {
   int rect[4] = {0, 0, 0, 0};
   double ratio = 1.0;
   page_area(rect, &ratio);
@@ -187,7 +187,7 @@ void BrowserMachine::place_canvas() {
 
 // ---- time -------------------------------------------------------------------------------------------
 
-void BrowserMachine::service_call(VirtualPc&) {
+void PageHost::service_call(VirtualPc&) {
   take_input();
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
@@ -204,11 +204,11 @@ void BrowserMachine::service_call(VirtualPc&) {
   }
 }
 
-void BrowserMachine::idle(VirtualPc&, Clocks next) { pass_time(next, true); }
+void PageHost::idle(VirtualPc&, Clocks next) { pass_time(next, true); }
 
-void BrowserMachine::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
+void PageHost::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
 
-void BrowserMachine::pass_time(Clocks until, bool idle) {
+void PageHost::pass_time(Clocks until, bool idle) {
   for (;;) {
     if (!inbox_.empty()) {
       // Input reaches the virtual PC at the virtual moment of its arrival.
@@ -225,12 +225,12 @@ void BrowserMachine::pass_time(Clocks until, bool idle) {
   note_lead();
 }
 
-void BrowserMachine::note_lead() {
+void PageHost::note_lead() {
   const Clocks host = pacer_.host_now();
   if (pc_.now() > host) worstLeadMs_ = std::max(worstLeadMs_, ms_from_clocks(pc_.now() - host));
 }
 
-void BrowserMachine::sleep(Clocks wait) {
+void PageHost::sleep(Clocks wait) {
   ++sleeps_;
   page_sleep(static_cast<double>(ns_from_clocks(wait)) / 1e6);
   lastTurn_ = HostClock::now();
@@ -238,7 +238,7 @@ void BrowserMachine::sleep(Clocks wait) {
 
 // ---- picture ----------------------------------------------------------------------------------------
 
-void BrowserMachine::video_mode(VirtualPc&, uint8_t mode) {
+void PageHost::video_mode(VirtualPc&, uint8_t mode) {
   graphics_ = mode == MODE_13H;
   page_video(graphics_ ? 1 : 0);
   if (graphics_) {
@@ -247,11 +247,11 @@ void BrowserMachine::video_mode(VirtualPc&, uint8_t mode) {
     present_if_due();
   } else {
     buttons_ = 0;
-    input_.release_everything();
+    input_.release_everything(pc_.now());
     }
 }
 
-Clocks BrowserMachine::present_if_due() {
+Clocks PageHost::present_if_due() {
   if (!graphics_ || !picture_.changed(pc_.vga())) return NEVER;
   const auto since = HostClock::now() - lastPicture_;
   if (since < PICTURE_TIME) return clocks_of(PICTURE_TIME - since) + 1;
@@ -264,7 +264,7 @@ Clocks BrowserMachine::present_if_due() {
 
 // ---- sound ------------------------------------------------------------------------------------------
 
-Clocks BrowserMachine::feed_audio() {
+Clocks PageHost::feed_audio() {
   const bool sounding = SpeakerFeed::sounding(pc_.speaker(), pc_.now());
   const auto t = HostClock::now();
   if (sounding && t - lastFeed_ < FEED_TIME) return clocks_of(FEED_TIME - (t - lastFeed_)) + 1;
@@ -302,18 +302,18 @@ Clocks BrowserMachine::feed_audio() {
 
 // ---- files and text ---------------------------------------------------------------------------------
 
-void BrowserMachine::keep_files_if_written() {
+void PageHost::keep_files_if_written() {
   if (!filesWritten_ || pc_.files().writing()) return;
   filesWritten_ = false;
   page_keep_files();
 }
 
-void BrowserMachine::console(const char* text, size_t n, bool error) {
+void PageHost::console(const char* text, size_t n, bool error) {
   const std::string utf8 = cp437_to_utf8(text, n);
   page_console(utf8.data(), static_cast<int>(utf8.size()), error ? 1 : 0);
 }
 
-std::string BrowserMachine::figures() const {
+std::string PageHost::figures() const {
   const Scheduler& s = pc_.scheduler();
   char text[1024];
   std::snprintf(text, sizeof text,
