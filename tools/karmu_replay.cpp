@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "game/outcome.h"
 #include "platform/demo/replay_host.h"
 #include "platform/export/export.h"
+#include "platform/port/game_folders.h"
 #include "platform/realtime/cp437.h"
 
 namespace {
@@ -98,20 +97,11 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
 // The game files: beside an installed karmu_replay in share/karmu, or in the build's game folder.
 fs::path default_data() {
   std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path bin = self.parent_path();
+  const fs::path bin = pc::program_folder(nullptr);
   for (const fs::path& folder : {bin.parent_path() / "share" / "karmu", bin.parent_path() / "game"}) {
     if (fs::exists(folder / game_data_files().front(), ec)) return folder;
   }
   return bin.parent_path() / "share" / "karmu";
-}
-
-bool read_file(const fs::path& file, std::string& text) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return static_cast<bool>(in) || in.eof();
 }
 
 int refuse(const Request& r, const std::string& why) {
@@ -128,18 +118,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "karmu_replay: %s; %s", error.c_str(), USAGE);
     return STATUS_REFUSED;
   }
-  std::string text;
-  if (!read_file(r.demo, text)) return refuse(r, "cannot be read");
-  pc::Demo demo;
-  const std::string reason = pc::parse_demo(text, pc::program_version(), demo);
-  if (!reason.empty()) return refuse(r, reason);
   if (r.data.empty()) r.data = default_data();
-  const std::string data = pc::check_data_files(demo, r.data);
-  if (!data.empty()) return refuse(r, data);
+  pc::Demo demo;
   pc::ReplayFolder scratch;
-  if (scratch.path().empty()) return refuse(r, "no folder for the replay in " + fs::temp_directory_path().string());
-  const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
-  if (!prepared.empty()) return refuse(r, prepared);
+  const std::string why = pc::set_up_replay(r.demo, r.data, demo, scratch);
+  if (!why.empty()) return refuse(r, why);
 
   pc::ReplayHost m(demo, r.wav.empty() ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
   std::vector<fs::path> written;

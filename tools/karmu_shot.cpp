@@ -12,6 +12,7 @@
 
 #include "game/machine.h"
 #include "game/main.h"
+#include "game/outcome.h"
 #include "gfx/palette.h"
 #include "make_assets/assets.h"
 #include "platform/export/export.h"
@@ -147,8 +148,7 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch, ec);
   bool ready = true;
   if (argc == 3) {
-    for (const char* name : art::PICTURE_FILES) ready = ready && fs::copy_file(fs::path(argv[2]) / name, scratch / name, ec);
-    ready = ready && fs::copy_file(fs::path(argv[2]) / art::TUNE_FILE, scratch / art::TUNE_FILE, ec);
+    for (const std::string& name : game_data_files()) ready = ready && fs::copy_file(fs::path(argv[2]) / name, scratch / name, ec);
   } else {
     ready = art::write_game_assets(scratch) == 0;
   }

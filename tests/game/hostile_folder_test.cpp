@@ -17,7 +17,7 @@
 #include "game/main.h"
 #include "game/statistics.h"
 #include "gfx/pcx.h"
-#include "platform/game_folders.h"
+#include "platform/port/game_folders.h"
 #include "platform/headless_host.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"

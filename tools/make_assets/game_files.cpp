@@ -2,6 +2,7 @@
 // on a headless host, and the intro tune as a WAV file.
 #include <fstream>
 
+#include "game/outcome.h"
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
 #include "platform/headless_host.h"
@@ -14,12 +15,12 @@ int write_game_assets(const std::filesystem::path& folder) {
   pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   int failed = 0;
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < game_picture_files().size(); ++i) {
     draw_picture(static_cast<char>('A' + i));
-    if (save_pcx(PICTURE_FILES[i]) != 0) failed = 1;
+    if (save_pcx(game_picture_files()[i].c_str()) != 0) failed = 1;
   }
   std::vector<uint8_t> wav = wav_file(compose_tune());
-  std::ofstream out(folder / TUNE_FILE, std::ios::binary | std::ios::trunc);
+  std::ofstream out(folder / game_tune_file(), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
   out.close();
   if (!out) failed = 1;

@@ -59,10 +59,26 @@ ReplayFolder::~ReplayFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
+std::string set_up_replay(const std::filesystem::path& file, const std::filesystem::path& dataFolder, Demo& demo,
+                          const ReplayFolder& folder) {
+  std::string text;
+  if (!read_whole(file, text)) return "cannot be read";
+  std::string why = parse_demo(text, program_version(), demo);
+  if (why.empty()) why = check_data_files(demo, dataFolder);
+  if (!why.empty()) return why;
+  std::error_code ec;
+  if (folder.path().empty()) return "no folder for the replay in " + std::filesystem::temp_directory_path(ec).string();
+  return prepare_replay_folder(demo, dataFolder, folder.path());
+}
+
+void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::path& folder) {
+  pc.files().set_working_folder(folder);
+  pc.runtime().set_start_time(demo.startTime);
+  pc.scheduler().set_call_cost(demo.callCost);
+}
+
 ReplayHost::ReplayHost(const Demo& demo, SpeakerHistory history)
     : HeadlessHost(history), demo_(demo), replay_(pc(), demo) {
-  pc().runtime().set_start_time(demo.startTime);
-  pc().scheduler().set_call_cost(demo.callCost);
   set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
   set_sees_every_call(true);  // the looks at the screen run in service calls
   publish_next_event();
@@ -75,7 +91,7 @@ void ReplayHost::at_call_after(Clocks t, std::function<void(ReplayHost&)> action
 }
 
 std::string ReplayHost::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
-  pc().files().set_working_folder(folder);
+  start_as_recorded(pc(), demo_, folder);
   status_ = run_program(program.entry, demo_.args);
   const std::vector<std::string> figures = program.figures ? program.figures() : std::vector<std::string>{};
   return replay_.check_end(status_, figures, player_files(folder, program.playerFiles));

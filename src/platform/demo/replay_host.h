@@ -46,6 +46,15 @@ class ReplayFolder {
   std::filesystem::path path_;
 };
 
+// The one set-up of a replay, wherever it plays: the demo read from `file` and parsed, its data
+// files checked in `dataFolder`, and `folder` filled for it (prepare_replay_folder). "" when it
+// is ready, else why not, in one line.
+std::string set_up_replay(const std::filesystem::path& file, const std::filesystem::path& dataFolder, Demo& demo,
+                          const ReplayFolder& folder);
+// The virtual PC as the demo was recorded on it: the replay's folder as its working folder, the
+// start time and the call cost.
+void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::path& folder);
+
 class ReplayHost : public HeadlessHost {
  public:
   // The demo must outlive the host. A WAV of the whole replay needs the speaker's whole history.

@@ -39,6 +39,10 @@ struct GameFolders {
 // XDG_DATA_HOME, a player's folder that cannot be created or is no folder).
 bool find_game_folders(const FolderSearch& search, GameFolders& out, std::string& error);
 
+// The folder the program's binary is in (a build's game folder, or the installation's bin/);
+// from `argv0` when the system does not say.
+std::filesystem::path program_folder(const char* argv0);
+
 // The folder holds the six pictures KARMU_A.PCX .. KARMU_F.PCX (names in any case).
 bool holds_pictures(const std::filesystem::path& folder);
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,8 @@
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay_host.h"
-#include "platform/game_folders.h"
-#include "platform/sdl/options.h"
+#include "platform/port/game_folders.h"
+#include "platform/port/options.h"
 #include "platform/sdl/window_host.h"
 
 namespace {
@@ -87,22 +86,11 @@ int replay(pc::WindowHost& host, const pc::Options& options, const pc::GameFolde
     std::fprintf(stderr, "karmu: %s: %s\n", name.c_str(), why.c_str());
     return pc::STATUS_BAD_OPTIONS;
   };
-  std::ifstream in(options.replay, std::ios::binary);
-  std::error_code ec;
-  if (!in || !fs::is_regular_file(options.replay, ec)) return refuse("cannot be read");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   pc::Demo demo;
-  std::string why = pc::parse_demo(text, pc::program_version(), demo);
-  if (why.empty()) why = pc::check_data_files(demo, folders.data);
-  if (!why.empty()) return refuse(why);
   pc::ReplayFolder scratch;
-  if (scratch.path().empty()) return refuse("no folder for the replay");
-  why = pc::prepare_replay_folder(demo, folders.data, scratch.path());
+  std::string why = pc::set_up_replay(options.replay, folders.data, demo, scratch);
   if (!why.empty()) return refuse(why);
-
-  host.pc().files().set_working_folder(scratch.path());
-  host.pc().runtime().set_start_time(demo.startTime);
-  host.pc().scheduler().set_call_cost(demo.callCost);
+  pc::start_as_recorded(host.pc(), demo, scratch.path());
   pc::DemoReplay demoReplay(host.pc(), demo);
   host.play_back(&demoReplay);
   const int status = host.run_program(karmu_main, demo.args);
@@ -112,19 +100,11 @@ int replay(pc::WindowHost& host, const pc::Options& options, const pc::GameFolde
   return why.empty() ? status : refuse(why);
 }
 
-// The folder the program's binary is in (the build's game folder, or the installation's bin/).
-fs::path program_folder(const char* argv0) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.parent_path();
-  return fs::absolute(argv0 ? argv0 : "", ec).parent_path();
-}
-
 // The player's folder and the data folder from the environment and the options; an old
 // statistics file in the current folder is carried into the player's folder, with a line.
 bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders& folders) {
   pc::FolderSearch search;
-  search.executableDir = program_folder(argv0);
+  search.executableDir = pc::program_folder(argv0);
   search.installedData = search.executableDir.parent_path() / "share" / "karmu";
   search.xdgDataHome = std::getenv("XDG_DATA_HOME");
   search.home = std::getenv("HOME");
