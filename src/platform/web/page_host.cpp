@@ -19,10 +19,6 @@ using HostClock = Pacer::HostClock;
 
 // The page's element the picture lives in; a press counts for the game only there.
 const char* const PICTURE_AREA = "#screen";
-// The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
-constexpr auto PICTURE_TIME = std::chrono::nanoseconds(1000000000 / 70);
-// While the speaker sounds, its sound is rendered at least this often.
-constexpr auto FEED_TIME = std::chrono::milliseconds(4);
 // Service calls between two looks at the host's clock.
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
@@ -36,8 +32,6 @@ Clocks clocks_of(HostClock::duration d) {
 uint64_t ns_since_epoch(HostClock::time_point t) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
-
-double ms_of(double frames, int rate) { return rate > 0 ? frames * 1000.0 / rate : 0.0; }
 
 }  // namespace
 
@@ -147,6 +141,7 @@ void PageHost::note(const PageEvent& e) {
 
 bool PageHost::take_input() {
   if (inbox_.empty()) return false;
+  picture_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
   std::vector<PageEvent> events;
   events.swap(inbox_);
   bool input = false;
@@ -188,6 +183,7 @@ void PageHost::place_canvas() {
 // ---- time -------------------------------------------------------------------------------------------
 
 void PageHost::service_call(VirtualPc&) {
+  picture_.may_have_changed();
   take_input();
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
@@ -197,7 +193,7 @@ void PageHost::service_call(VirtualPc&) {
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
   const uint64_t shownBefore = picturesShown_;
-  if (HostClock::now() - lastPicture_ >= PICTURE_TIME) present_if_due();
+  present_if_due();
   if (ahead >= SHORTEST_SLEEP || picturesShown_ != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
     feed_audio();
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
@@ -219,7 +215,10 @@ void PageHost::pass_time(Clocks until, bool idle) {
     const Clocks ahead = pacer_.wait_before(until);
     if (ahead < SHORTEST_SLEEP) break;
     keep_files_if_written();
-    sleep(std::min({ahead, present_if_due(), feed_audio(), LONGEST_SLEEP}));
+    const Clocks wait = std::min({ahead, feed_audio(), LONGEST_SLEEP});
+    // An idle program's picture is looked at before the sleep rather than in a wake of its own.
+    if (idle) picture_.look_before_idle_sleep(pc_.vga(), wait, HostClock::now());
+    sleep(std::min(wait, present_if_due()));
   }
   pc_.advance_to(until);
   note_lead();
@@ -242,8 +241,7 @@ void PageHost::video_mode(VirtualPc&, uint8_t mode) {
   graphics_ = mode == MODE_13H;
   page_video(graphics_ ? 1 : 0);
   if (graphics_) {
-    picture_.redraw();
-    lastPicture_ = HostClock::now() - PICTURE_TIME;
+    picture_.start_over(HostClock::now());
     present_if_due();
   } else {
     buttons_ = 0;
@@ -252,14 +250,14 @@ void PageHost::video_mode(VirtualPc&, uint8_t mode) {
 }
 
 Clocks PageHost::present_if_due() {
-  if (!graphics_ || !picture_.changed(pc_.vga())) return NEVER;
-  const auto since = HostClock::now() - lastPicture_;
-  if (since < PICTURE_TIME) return clocks_of(PICTURE_TIME - since) + 1;
-  lastPicture_ = HostClock::now();
-  const std::vector<uint32_t>& pixels = picture_.take(pc_.vga());
-  page_show_picture(reinterpret_cast<const uint8_t*>(pixels.data()));
-  ++picturesShown_;
-  return NEVER;
+  if (!graphics_) return NEVER;
+  const auto t = HostClock::now();
+  if (const std::vector<uint32_t>* pixels = picture_.take_if_due(pc_.vga(), t)) {
+    page_show_picture(reinterpret_cast<const uint8_t*>(pixels->data()));
+    ++picturesShown_;
+    return NEVER;
+  }
+  return picture_.frame_wait(pc_.vga(), t);
 }
 
 // ---- sound ------------------------------------------------------------------------------------------
@@ -267,7 +265,7 @@ Clocks PageHost::present_if_due() {
 Clocks PageHost::feed_audio() {
   const bool sounding = SpeakerFeed::sounding(pc_.speaker(), pc_.now());
   const auto t = HostClock::now();
-  if (sounding && t - lastFeed_ < FEED_TIME) return clocks_of(FEED_TIME - (t - lastFeed_)) + 1;
+  if (sounding && t - lastFeed_ < SpeakerFeed::FEED_INTERVAL) return clocks_of(SpeakerFeed::FEED_INTERVAL - (t - lastFeed_)) + 1;
   lastFeed_ = t;
   const double clock = page_audio_frame();
   const int rate = clock >= 0 ? page_audio_rate() : 0;
@@ -287,17 +285,15 @@ Clocks PageHost::feed_audio() {
       samplesPlayed_ += at.count;
       if (piece->audible) audibleSamples_ += at.count;
     }
-    const double onsetIndex = piece->onset == NEVER ? -1.0 : static_cast<double>(piece->onset - piece->start) * rate / PIT_HZ;
+    const double onsetIndex = piece->onset == NEVER ? -1.0 : piece->index_of(piece->onset, rate);
     if (onsetIndex >= static_cast<double>(at.skip) && at.count > 0) {
-      // From the speaker starting to sound to the loudspeaker playing it: the time it took to be
-      // rendered, its place in the queue, and the browser's and the device's own latency.
-      const Clocks host = pacer_.host_now();
+      // Its place in the queue, and then the browser's and the device's own latency.
       const double queued = static_cast<double>(at.startFrame - clockFrame) + onsetIndex - static_cast<double>(at.skip);
-      const double ms = ms_from_clocks(host > piece->onset ? host - piece->onset : 0) + ms_of(queued, rate) + audioLatencyMs_;
+      const double ms = sound_latency_ms(piece->onset, pacer_.host_now(), queued, rate) + audioLatencyMs_;
       worstSoundLatencyMs_ = std::max(worstSoundLatencyMs_, ms);
     }
   }
-  return sounding ? clocks_of(FEED_TIME) : NEVER;
+  return sounding ? clocks_of(SpeakerFeed::FEED_INTERVAL) : NEVER;
 }
 
 // ---- files and text ---------------------------------------------------------------------------------

@@ -60,7 +60,10 @@ class PageHost : public Host {
   void video_mode(VirtualPc& pc, uint8_t mode) override;
   void console(const char* text, size_t n, bool error) override;
   Clocks next_event() const override { return input_.next_due(); }
-  void run_events(VirtualPc&) override { input_.deliver_due(); }
+  void run_events(VirtualPc&) override {
+    input_.deliver_due();
+    picture_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
+  }
 
  private:
   // What the page's event handlers note for the host.
@@ -103,7 +106,6 @@ class PageHost : public Host {
   // Picture.
   bool graphics_ = false;
   ShownPicture picture_{ShownPicture::Layout::RGBA_BYTES};
-  Pacer::HostClock::time_point lastPicture_{};
 
   // Sound.
   SpeakerFeed speaker_;
