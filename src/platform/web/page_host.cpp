@@ -24,15 +24,6 @@ constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
 constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
 
-Clocks clocks_of(HostClock::duration d) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  return ns > 0 ? clocks_from_ns(static_cast<uint64_t>(ns)) : 0;
-}
-
-uint64_t ns_since_epoch(HostClock::time_point t) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
-}
-
 }  // namespace
 
 PageHost::PageHost() {
@@ -56,7 +47,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   struct EndOfPlay {
     PageHost& m;
     ~EndOfPlay() {
-      m.graphics_ = false;
+      m.video_.stop();
       m.playing_ = false;
     }
   } endOfPlay{*this};
@@ -66,13 +57,10 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   input_.clear();
   buttons_ = 0;
   filesWritten_ = false;
-  picturesShown_ = sleeps_ = samplesPlayed_ = audibleSamples_ = soundDropped_ = 0;
-  worstLeadMs_ = worstSoundLatencyMs_ = 0;
-  audioLatencyMs_ = page_audio_latency() * 1000.0;
-  const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
-  speaker_.restart(0, rate);
-  schedule_ = AudioSchedule(rate);
-  audioClock_ = AudioClock(rate);
+  sleeps_ = 0;
+  worstLeadMs_ = 0;
+  video_.restart();
+  audio_.restart();
   place_canvas();
   // The DOS clock shows the time of day, so that every game is seeded afresh.
   pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
@@ -141,7 +129,7 @@ void PageHost::note(const PageEvent& e) {
 
 bool PageHost::take_input() {
   if (inbox_.empty()) return false;
-  picture_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
+  video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
   std::vector<PageEvent> events;
   events.swap(inbox_);
   bool input = false;
@@ -183,7 +171,7 @@ void PageHost::place_canvas() {
 // ---- time -------------------------------------------------------------------------------------------
 
 void PageHost::service_call(VirtualPc&) {
-  picture_.may_have_changed();
+  video_.may_have_changed();
   take_input();
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
@@ -192,9 +180,9 @@ void PageHost::service_call(VirtualPc&) {
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
-  const uint64_t shownBefore = picturesShown_;
-  present_if_due();
-  if (ahead >= SHORTEST_SLEEP || picturesShown_ != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
+  const uint64_t shownBefore = video_.pictures_shown();
+  video_.present_if_due(pc_.vga());
+  if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
     feed_audio();
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
@@ -217,8 +205,8 @@ void PageHost::pass_time(Clocks until, bool idle) {
     keep_files_if_written();
     const Clocks wait = std::min({ahead, feed_audio(), LONGEST_SLEEP});
     // An idle program's picture is looked at before the sleep rather than in a wake of its own.
-    if (idle) picture_.look_before_idle_sleep(pc_.vga(), wait, HostClock::now());
-    sleep(std::min(wait, present_if_due()));
+    if (idle) video_.look_before_idle_sleep(pc_.vga(), wait);
+    sleep(std::min(wait, video_.present_if_due(pc_.vga())));
   }
   pc_.advance_to(until);
   note_lead();
@@ -238,63 +226,16 @@ void PageHost::sleep(Clocks wait) {
 // ---- picture ----------------------------------------------------------------------------------------
 
 void PageHost::video_mode(VirtualPc&, uint8_t mode) {
-  graphics_ = mode == MODE_13H;
-  page_video(graphics_ ? 1 : 0);
-  if (graphics_) {
-    picture_.start_over(HostClock::now());
-    present_if_due();
-  } else {
+  video_.set_graphics(mode == MODE_13H, pc_.vga());
+  if (!video_.graphics()) {
     buttons_ = 0;
     input_.release_everything(pc_.now());
-    }
-}
-
-Clocks PageHost::present_if_due() {
-  if (!graphics_) return NEVER;
-  const auto t = HostClock::now();
-  if (const std::vector<uint32_t>* pixels = picture_.take_if_due(pc_.vga(), t)) {
-    page_show_picture(reinterpret_cast<const uint8_t*>(pixels->data()));
-    ++picturesShown_;
-    return NEVER;
   }
-  return picture_.frame_wait(pc_.vga(), t);
 }
 
 // ---- sound ------------------------------------------------------------------------------------------
 
-Clocks PageHost::feed_audio() {
-  const bool sounding = SpeakerFeed::sounding(pc_.speaker(), pc_.now());
-  const auto t = HostClock::now();
-  if (sounding && t - lastFeed_ < SpeakerFeed::FEED_INTERVAL) return clocks_of(SpeakerFeed::FEED_INTERVAL - (t - lastFeed_)) + 1;
-  lastFeed_ = t;
-  const double clock = page_audio_frame();
-  const int rate = clock >= 0 ? page_audio_rate() : 0;
-  if (rate != speaker_.sample_rate()) {
-    // The page's sound has stopped, or started again: the stream starts afresh.
-    speaker_.restart(pc_.now(), rate);
-    schedule_ = AudioSchedule(rate);
-    audioClock_ = AudioClock(rate);
-  }
-  const int64_t clockFrame = audioClock_.frame_at(static_cast<int64_t>(clock), ns_since_epoch(t));
-  const SpeakerFeed::Piece* piece = speaker_.render(pc_.speaker(), pc_.now(), schedule_.end() <= clockFrame);
-  if (piece) {
-    const AudioSchedule::Placement at = schedule_.place(clockFrame, piece->samples.size(), piece->audible);
-    if (piece->audible) soundDropped_ += at.skip;
-    if (at.count > 0) {
-      page_audio_play(piece->samples.data() + at.skip, static_cast<int>(at.count), static_cast<double>(at.startFrame));
-      samplesPlayed_ += at.count;
-      if (piece->audible) audibleSamples_ += at.count;
-    }
-    const double onsetIndex = piece->onset == NEVER ? -1.0 : piece->index_of(piece->onset, rate);
-    if (onsetIndex >= static_cast<double>(at.skip) && at.count > 0) {
-      // Its place in the queue, and then the browser's and the device's own latency.
-      const double queued = static_cast<double>(at.startFrame - clockFrame) + onsetIndex - static_cast<double>(at.skip);
-      const double ms = sound_latency_ms(piece->onset, pacer_.host_now(), queued, rate) + audioLatencyMs_;
-      worstSoundLatencyMs_ = std::max(worstSoundLatencyMs_, ms);
-    }
-  }
-  return sounding ? clocks_of(SpeakerFeed::FEED_INTERVAL) : NEVER;
-}
+Clocks PageHost::feed_audio() { return audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now()); }
 
 // ---- files and text ---------------------------------------------------------------------------------
 
@@ -319,10 +260,11 @@ std::string PageHost::figures() const {
                 "\"worstSoundLatencyMs\":%.3f}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
-                static_cast<unsigned long long>(picturesShown_), static_cast<unsigned long long>(sleeps_),
-                static_cast<unsigned long long>(samplesPlayed_), static_cast<unsigned long long>(audibleSamples_),
-                static_cast<unsigned long long>(soundDropped_), speaker_.sample_rate(), worstLeadMs_,
-                worstSoundLatencyMs_);
+                static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
+                static_cast<unsigned long long>(audio_.samples_played()),
+                static_cast<unsigned long long>(audio_.audible_samples()),
+                static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
+                audio_.worst_latency_ms());
   return text;
 }
 

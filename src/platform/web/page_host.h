@@ -20,11 +20,10 @@
 
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
-#include "platform/realtime/shown_picture.h"
-#include "platform/realtime/speaker_feed.h"
 #include "platform/virtual_pc.h"
-#include "platform/web/audio_schedule.h"
+#include "platform/web/page_audio.h"
 #include "platform/web/page_layout.h"
+#include "platform/web/page_video.h"
 
 struct EmscriptenMouseEvent;
 struct EmscriptenKeyboardEvent;
@@ -62,7 +61,7 @@ class PageHost : public Host {
   Clocks next_event() const override { return input_.next_due(); }
   void run_events(VirtualPc&) override {
     input_.deliver_due();
-    picture_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
+    video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
   }
 
  private:
@@ -87,7 +86,6 @@ class PageHost : public Host {
   void place_canvas();
   // Frames, sound and files, as far as they are due; returns how long the host may sleep.
   Clocks look_after_page();
-  Clocks present_if_due();
   Clocks feed_audio();
   void keep_files_if_written();
   void sleep(Clocks wait);
@@ -103,27 +101,15 @@ class PageHost : public Host {
   PageArea area_;
   int buttons_ = 0;
 
-  // Picture.
-  bool graphics_ = false;
-  ShownPicture picture_{ShownPicture::Layout::RGBA_BYTES};
-
-  // Sound.
-  SpeakerFeed speaker_;
-  AudioSchedule schedule_{48000};
-  AudioClock audioClock_{48000};
-  Pacer::HostClock::time_point lastFeed_{};
+  PageVideo video_;
+  PageAudio audio_;
 
   // Files.
   bool filesWritten_ = false;
 
   // Figures.
-  uint64_t picturesShown_ = 0;
   uint64_t sleeps_ = 0;
-  uint64_t samplesPlayed_ = 0, audibleSamples_ = 0;
-  uint64_t soundDropped_ = 0;  // samples of sound left out to keep the queue short
-  double worstLeadMs_ = 0;          // virtual time ahead of real time
-  double worstSoundLatencyMs_ = 0;  // the speaker starting to sound until the loudspeaker plays it
-  double audioLatencyMs_ = 0;
+  double worstLeadMs_ = 0;  // virtual time ahead of real time
 
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
