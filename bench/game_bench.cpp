@@ -1,4 +1,4 @@
-// Whole runs of the program on the headless machine, as virtual time per CPU time: the scripted
+// Whole runs of the program on the headless host, as virtual time per CPU time: the scripted
 // game of the tests (goal: 10,000 times real time without the intro), its statistics saved on the
 // disk or in memory, and the intro with its music (goal: 500 times real time).
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 #include "game/sprites.h"
 #include "game_files.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/scripted_game.h"
 #include "support/test_folder.h"
@@ -34,10 +34,10 @@ void ScriptedGame(benchmark::State& state) {
   const std::vector<std::string> args = withIntro ? std::vector<std::string>{} : std::vector<std::string>{"/G"};
   double virtualSeconds = 0;
   for (auto _ : state) {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder->path());
     m.pc().runtime().set_start_time(852076801);
-    gametest::script_whole_game(m, [](pc::HeadlessMachine&) {}, withIntro);
+    gametest::script_whole_game(m, [](pc::HeadlessHost&) {}, withIntro);
     if (m.run_program(karmu_main, args) != 0) state.SkipWithError("the game did not end normally");
     virtualSeconds += pc::ms_from_clocks(m.now()) / 1000.0;
   }
@@ -50,11 +50,11 @@ BENCHMARK(ScriptedGame)->ArgNames({"intro", "in_memory"})->ArgsProduct({{0, 1}, 
 void IntroWithMusic(benchmark::State& state) {
   double virtualSeconds = 0;
   for (auto _ : state) {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(game_folder().path());
     m.pc().runtime().set_start_time(852076801);
     gametest::watch(
-        m, [] { return symbolSprites[9] != nullptr; }, [](pc::HeadlessMachine& hm) { hm.pc().request_close(); },
+        m, [] { return symbolSprites[9] != nullptr; }, [](pc::HeadlessHost& hm) { hm.pc().request_close(); },
         [] { return false; }, 10);
     m.run_program(karmu_main, {});
     virtualSeconds += pc::ms_from_clocks(m.now()) / 1000.0;

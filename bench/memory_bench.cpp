@@ -1,4 +1,4 @@
-// Memory of whole runs on the headless machine: the largest resident size of a process that plays
+// Memory of whole runs on the headless host: the largest resident size of a process that plays
 // the intro with its whole tune (goal: under 8 MB with the speaker's recent history), and one that
 // plays a given number of spins (the memory must not grow with the number of spins). Each run is a
 // child process of its own, so that its peak is its own.
@@ -17,7 +17,7 @@
 #include "gfx/draw.h"
 #include "game_files.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/test_folder.h"
 
@@ -43,10 +43,10 @@ void IntroPeakMemory(benchmark::State& state) {
   long peak = 0;
   for (auto _ : state) {
     peak = child_peak_kib([&] {
-      pc::HeadlessMachine m(history);
+      pc::HeadlessHost m(history);
       m.pc().files().set_working_folder(folder.path());
       gametest::watch(
-          m, [] { return symbolSprites[9] != nullptr; }, [](pc::HeadlessMachine& hm) { hm.pc().request_close(); },
+          m, [] { return symbolSprites[9] != nullptr; }, [](pc::HeadlessHost& hm) { hm.pc().request_close(); },
           [] { return false; }, 10);
       m.run_program(karmu_main, {});
     });
@@ -62,7 +62,7 @@ void SpinsPeakMemory(benchmark::State& state) {
   long peak = 0;
   for (auto _ : state) {
     peak = child_peak_kib([&] {
-      pc::HeadlessMachine m;
+      pc::HeadlessHost m;
       m.set_time_limit(UINT64_MAX);
       reset_program_state();
       set_mode_13h();

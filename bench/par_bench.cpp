@@ -1,5 +1,5 @@
 // How fast the odds tool plays the game: spins of the game's own run_reels and evaluate_lines on
-// the headless machine, drawing included, and spins of the fast draw model.
+// the headless host, drawing included, and spins of the fast draw model.
 #include <benchmark/benchmark.h>
 
 #include "game/machine.h"

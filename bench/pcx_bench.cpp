@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx/pcx.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -44,7 +44,7 @@ void draw_picture(uint8_t* vram) {
 
 void BM_LoadPcxFullScreen(benchmark::State& state) {
   PictureFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path);
   draw_picture(m.pc().vga().memory());
   if (save_pcx("BENCH.PCX") != 0) {
@@ -63,7 +63,7 @@ void BM_LoadPcxFullScreen(benchmark::State& state) {
 BENCHMARK(BM_LoadPcxFullScreen);
 
 void BM_PlainCopy64000(benchmark::State& state) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   std::vector<uint8_t> picture(64000);
   draw_picture(picture.data());
   for (auto _ : state) {

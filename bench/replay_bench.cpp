@@ -43,7 +43,7 @@ void PlayedGame(benchmark::State& state) {
     TestFolder folder;
     demotest::put_game_files(folder.path());
     state.ResumeTiming();
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder.path());
     m.pc().runtime().set_start_time(START_TIME);
     if (demotest::play_game(m, ARGS, ROUNDS) != 0) state.SkipWithError("the game did not end normally");
@@ -63,7 +63,7 @@ void ReplayedGame(benchmark::State& state) {
     TestFolder folder;
     const std::string prepared = pc::prepare_replay_folder(r.demo, data_folder().path(), folder.path());
     state.ResumeTiming();
-    pc::ReplayMachine m(r.demo);
+    pc::ReplayHost m(r.demo);
     const std::string failure = prepared.empty() ? m.play(demotest::replayed_game(), folder.path()) : prepared;
     if (!failure.empty()) state.SkipWithError(failure.c_str());
     virtualSeconds += pc::ms_from_clocks(m.now()) / 1000.0;

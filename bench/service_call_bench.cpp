@@ -1,4 +1,4 @@
-// CPU cost of single service calls on the headless machine, the calls the game makes most: a DAC
+// CPU cost of single service calls on the headless host, the calls the game makes most: a DAC
 // write with its pause (the fades), the busy-wait turn of the intro music, a clock poll, a heap
 // block taken and given back (every sprite drawn), a tone switched on and off. Virtual time runs
 // on as in a game, with the clock's interrupts delivered.
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -20,7 +20,7 @@ void report_calls(benchmark::State& state, int callsPerIteration) {
 
 // The four port writes and three pauses of one DAC entry, as the fades write them.
 void DacEntry(benchmark::State& state) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.set_time_limit(UINT64_MAX);
   uint8_t index = 0;
   for (auto _ : state) {
@@ -37,7 +37,7 @@ void DacEntry(benchmark::State& state) {
 BENCHMARK(DacEntry);
 
 void Idle(benchmark::State& state) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.set_time_limit(UINT64_MAX);
   for (auto _ : state) pc::idle();
   report_calls(state, 1);
@@ -45,7 +45,7 @@ void Idle(benchmark::State& state) {
 BENCHMARK(Idle);
 
 void ClockPoll(benchmark::State& state) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.set_time_limit(UINT64_MAX);
   for (auto _ : state) benchmark::DoNotOptimize(pc::clock());
   report_calls(state, 1);
@@ -54,7 +54,7 @@ BENCHMARK(ClockPoll);
 
 // A sprite's work block.
 void MallocFree(benchmark::State& state) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.set_time_limit(UINT64_MAX);
   for (auto _ : state) pc::free(pc::malloc(480));
   report_calls(state, 2);
@@ -63,7 +63,7 @@ BENCHMARK(MallocFree);
 
 // One tone of a rattle: sound() is four port accesses, then a random number and a pause.
 void RattleTone(benchmark::State& state) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.set_time_limit(UINT64_MAX);
   for (auto _ : state) {
     pc::sound(static_cast<uint16_t>(200 + pc::rand() % 338));

@@ -13,13 +13,13 @@
 #include "gfx/draw.h"
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/test_folder.h"
 
 namespace {
 
 // The machine as start-up leaves it: sprites cut, picture A with the reels on the screen.
-void set_up_machine(pc::HeadlessMachine& m, const TestFolder& folder) {
+void set_up_host(pc::HeadlessHost& m, const TestFolder& folder) {
   m.pc().files().set_working_folder(folder.path());
   m.set_time_limit(UINT64_MAX);  // a long run of spins takes hours of virtual time
   reset_program_state();
@@ -39,8 +39,8 @@ void SpinNoDelay(benchmark::State& state) {
     state.SkipWithError("the game files could not be written");
     return;
   }
-  pc::HeadlessMachine m;
-  set_up_machine(m, folder);
+  pc::HeadlessHost m;
+  set_up_host(m, folder);
   int64_t wins = 0;
   for (auto _ : state) {
     run_reels();

@@ -11,7 +11,7 @@
 #include "game/main.h"
 #include "game/outcome.h"
 #include "game_files.h"
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 #include "support/test_folder.h"
 #include "video/replay_film.h"
 
@@ -45,7 +45,7 @@ void FilmedDemo(benchmark::State& state) {
       state.SkipWithError("the game files are not those of the demo");
       return;
     }
-    pc::ReplayMachine m(demo, pc::SpeakerHistory::WHOLE_RUN);
+    pc::ReplayHost m(demo, pc::SpeakerHistory::WHOLE_RUN);
     pc::FilmRequest request;
     request.file = out / (state.range(0) == 1 ? "game.webm" : "game.mp4");
     request.format.threads = 1;

@@ -1,4 +1,4 @@
-// karmu_replay: plays a demo recorded with karmu --record on the headless machine, at full speed,
+// karmu_replay: plays a demo recorded with karmu --record on the headless host, at full speed,
 // and checks that it is the recorded game to its end. Prints what the game printed; can save the
 // screen at given moments, the speaker's sound and the statistics file the game left, and film the
 // game as a video with its sound.
@@ -13,15 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/main.h"
 #include "game/outcome.h"
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 #include "platform/export/export.h"
+#include "platform/port/game_folders.h"
 #include "platform/realtime/cp437.h"
 #include "replay_options.h"
 #include "video/replay_film.h"
@@ -148,20 +147,11 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
 // The game files: beside an installed karmu_replay in share/karmu, or in the build's game folder.
 fs::path default_data() {
   std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path bin = self.parent_path();
+  const fs::path bin = pc::program_folder(nullptr);
   for (const fs::path& folder : {bin.parent_path() / "share" / "karmu", bin.parent_path() / "game"}) {
     if (fs::exists(folder / game_data_files().front(), ec)) return folder;
   }
   return bin.parent_path() / "share" / "karmu";
-}
-
-bool read_file(const fs::path& file, std::string& text) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return static_cast<bool>(in) || in.eof();
 }
 
 int refuse(const Request& r, const std::string& why) {
@@ -178,21 +168,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "karmu_replay: %s; %s", error.c_str(), replay_tool::replay_usage().c_str());
     return STATUS_REFUSED;
   }
-  std::string text;
-  if (!read_file(r.demo, text)) return refuse(r, "cannot be read");
-  pc::Demo demo;
-  const std::string reason = pc::parse_demo(text, pc::program_version(), demo);
-  if (!reason.empty()) return refuse(r, reason);
   if (r.data.empty()) r.data = default_data();
-  const std::string data = pc::check_data_files(demo, r.data);
-  if (!data.empty()) return refuse(r, data);
+  pc::Demo demo;
   pc::ReplayFolder scratch;
-  if (scratch.path().empty()) return refuse(r, "no folder for the replay in " + fs::temp_directory_path().string());
-  const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
-  if (!prepared.empty()) return refuse(r, prepared);
+  const std::string why = pc::set_up_replay(r.demo, r.data, demo, scratch);
+  if (!why.empty()) return refuse(r, why);
 
   const bool video = !r.film.file.empty();
-  pc::ReplayMachine m(demo, r.wav.empty() && !video ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
+  pc::ReplayHost m(demo, r.wav.empty() && !video ? pc::SpeakerHistory::RECENT : pc::SpeakerHistory::WHOLE_RUN);
   r.film.progress = isatty(STDERR_FILENO) != 0;
   r.film.expectedEnd = demo.end.time;
   pc::ReplayFilm film(m, r.film);
@@ -217,7 +200,7 @@ int main(int argc, char** argv) {
     }
   };
   for (size_t i = 0; i < r.shots.size(); ++i) {
-    if (r.shots[i].at != pc::NEVER) m.at_call_after(r.shots[i].at, [&shoot, i](pc::ReplayMachine&) { shoot(i); });
+    if (r.shots[i].at != pc::NEVER) m.at_call_after(r.shots[i].at, [&shoot, i](pc::ReplayHost&) { shoot(i); });
   }
   const std::string failure = m.play({karmu_main, game_outcome, game_player_files()}, scratch.path());
   if (!failure.empty()) {

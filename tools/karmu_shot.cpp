@@ -1,4 +1,4 @@
-// karmu_shot [--english] OUTDIR [GAMEDIR]: plays a short scripted game on the headless machine and
+// karmu_shot [--english] OUTDIR [GAMEDIR]: plays a short scripted game on the headless host and
 // saves screenshots as PNG files in OUTDIR: the intro, the machine, a spin, a win, the tray after
 // the payout and both picture pages. The game uses the pictures and the tune of GAMEDIR, copied
 // into a scratch folder so that its statistics file stays untouched; without GAMEDIR they are
@@ -13,23 +13,24 @@
 
 #include "game/machine.h"
 #include "game/main.h"
+#include "game/outcome.h"
 #include "gfx/palette.h"
 #include "make_assets/assets.h"
 #include "platform/export/export.h"
-#include "platform/game_folders.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
+#include "platform/port/game_folders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pc::clocks_from_ms;
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 
 fs::path outDir;
 std::string shotSuffix;
 int saved = 0;
 
-void shot(HeadlessMachine& m, const std::string& name) {
+void shot(HeadlessHost& m, const std::string& name) {
   fs::path file = outDir / (name + shotSuffix + ".png");
   if (pc::save_screen_png(m.pc().vga(), file)) {
     ++saved;
@@ -56,19 +57,19 @@ int winningsBefore = 0;
 int spins = 0;
 
 // A click at a moment of the timeline.
-void click_at(HeadlessMachine& m, pc::Clocks t, int x, int y) {
+void click_at(HeadlessHost& m, pc::Clocks t, int x, int y) {
   m.mouse_screen_at(t, x, y, 0);
   m.mouse_screen_at(t + clocks_from_ms(2), x, y, 1);
   m.mouse_screen_at(t + clocks_from_ms(82), x, y, 0);
 }
 
-void play_round(HeadlessMachine& m);
+void play_round(HeadlessHost& m);
 
 // After a win the game blinks the winning lines until a click, and the payout view waits on its
 // own clock, so both are handled on the timeline: a watcher looks for the win for a while after
 // each spin.
 // Once the win has been counted up, waits for a moment when a winning line's lamp is bright.
-void win_picture(HeadlessMachine& m, int tries) {
+void win_picture(HeadlessHost& m, int tries) {
   bool bright = false;
   for (int k = 0; k < 5; ++k) {
     int e = 3 * (240 + k);
@@ -82,30 +83,30 @@ void win_picture(HeadlessMachine& m, int tries) {
       won = true;
       // Collect: the coins drop into the tray, then the view waits for a click.
       click_at(m, t + clocks_from_ms(900), COLLECT_X, COLLECT_Y);
-      m.at(t + clocks_from_ms(14000), [](HeadlessMachine& mm) { shot(mm, "tray"); });
+      m.at(t + clocks_from_ms(14000), [](HeadlessHost& mm) { shot(mm, "tray"); });
       click_at(m, t + clocks_from_ms(14200), NOWHERE_X, NOWHERE_Y);
     }
     return;
   }
-  m.at(m.now() + clocks_from_ms(20), [tries](HeadlessMachine& mm) { win_picture(mm, tries - 1); });
+  m.at(m.now() + clocks_from_ms(20), [tries](HeadlessHost& mm) { win_picture(mm, tries - 1); });
 }
 
-void watch_for_win(HeadlessMachine& m, pc::Clocks until) {
+void watch_for_win(HeadlessHost& m, pc::Clocks until) {
   // present_win adds the win to the winnings once it has counted it up.
   if (machineState.winnings > winningsBefore) {
-    m.at(m.now() + clocks_from_ms(300), [](HeadlessMachine& mm) { win_picture(mm, 100); });
+    m.at(m.now() + clocks_from_ms(300), [](HeadlessHost& mm) { win_picture(mm, 100); });
     return;
   }
-  if (m.now() < until) m.at(m.now() + clocks_from_ms(250), [until](HeadlessMachine& mm) { watch_for_win(mm, until); });
+  if (m.now() < until) m.at(m.now() + clocks_from_ms(250), [until](HeadlessHost& mm) { watch_for_win(mm, until); });
 }
 
-void after_spin(HeadlessMachine& m) {
+void after_spin(HeadlessHost& m) {
   if (won) {
     m.then_click(PAGE_C_X, PAGE_C_Y);
-    m.then([](HeadlessMachine& mm) { shot(mm, "page_c"); });
+    m.then([](HeadlessHost& mm) { shot(mm, "page_c"); });
     m.then_click(NOWHERE_X, NOWHERE_Y);
     m.then_click(PAGE_F_X, PAGE_F_Y);
-    m.then([](HeadlessMachine& mm) { shot(mm, "page_f"); });
+    m.then([](HeadlessHost& mm) { shot(mm, "page_f"); });
     m.then_click(NOWHERE_X, NOWHERE_Y);
     m.then_click(QUIT_X, QUIT_Y);
     return;
@@ -119,16 +120,16 @@ void after_spin(HeadlessMachine& m) {
 }
 
 // Bets every line and spins.
-void play_round(HeadlessMachine& m) {
+void play_round(HeadlessHost& m) {
   if (machineState.credits < 5) m.then_click(COIN5_X, COIN5_Y);
   for (int k = 0; k < 5; ++k) m.then_click(LINE_X[k], LINE_Y);
-  m.then([](HeadlessMachine& mm) {
+  m.then([](HeadlessHost& mm) {
     const pc::Clocks t = mm.now();
     winningsBefore = machineState.winnings;
     click_at(mm, t, SPIN_X, SPIN_Y);
     if (!spinShot) {
       spinShot = true;
-      mm.at(t + clocks_from_ms(900), [](HeadlessMachine& m2) { shot(m2, "spin"); });
+      mm.at(t + clocks_from_ms(900), [](HeadlessHost& m2) { shot(m2, "spin"); });
     }
     watch_for_win(mm, t + clocks_from_ms(20000));
   });
@@ -156,15 +157,14 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch, ec);
   bool ready = true;
   if (argc == 3) {
-    for (const char* name : art::PICTURE_FILES) ready = ready && fs::copy_file(fs::path(argv[2]) / name, scratch / name, ec);
-    ready = ready && fs::copy_file(fs::path(argv[2]) / art::TUNE_FILE, scratch / art::TUNE_FILE, ec);
+    for (const std::string& name : game_data_files()) ready = ready && fs::copy_file(fs::path(argv[2]) / name, scratch / name, ec);
   } else {
     ready = art::write_game_assets(scratch) == 0;
   }
   const fs::path englishDir = scratch / pc::ENGLISH_FOLDER;
   if (english && argc == 3) {
     fs::create_directories(englishDir, ec);
-    for (const char* name : art::PICTURE_FILES)
+    for (const std::string& name : game_picture_files())
       ready = ready && fs::copy_file(fs::path(argv[2]) / pc::ENGLISH_FOLDER / name, englishDir / name, ec);
   } else if (english) {
     ready = ready && art::write_pictures(englishDir, art::ENGLISH) == 0;
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   }
   const fs::path gameDir = scratch;
 
-  HeadlessMachine m;
+  HeadlessHost m;
   m.pc().files().set_working_folder(gameDir);
   if (english) {
     // The player's folder is read before the language layer: an empty one of its own.
@@ -187,10 +187,10 @@ int main(int argc, char** argv) {
   }
   m.set_time_limit(static_cast<pc::Clocks>(1800) * pc::PIT_HZ);
   // The intro with its music: a picture after a few seconds, then Esc ends it.
-  m.at(clocks_from_ms(3000), [](HeadlessMachine& mm) { shot(mm, "intro"); });
+  m.at(clocks_from_ms(3000), [](HeadlessHost& mm) { shot(mm, "intro"); });
   m.key_at(clocks_from_ms(3500), pc::SC_ESC);
-  m.then([](HeadlessMachine& mm) { shot(mm, "machine"); });
-  m.then([](HeadlessMachine& mm) { play_round(mm); });
+  m.then([](HeadlessHost& mm) { shot(mm, "machine"); });
+  m.then([](HeadlessHost& mm) { play_round(mm); });
   int status = m.run_program(karmu_main, {});
   if (status != 0) {
     shot(m, "end");

@@ -92,7 +92,7 @@ void wait_win_click() {
     blink_win_lamps();
     pc::delay(static_cast<uint16_t>(machineState.speedDelay + 20));
     mouse_status();
-  } while (pc::regsOut.bx != 1);
+  } while (pc::regsOut.bx != pc::MOUSE_LEFT);
   for (int16_t i = WIN_LAMP_FIRST; i < WIN_LAMP_FIRST + LINE_COUNT; ++i) restore_dac_entry(i);
 }
 

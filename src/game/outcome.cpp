@@ -2,9 +2,23 @@
 
 #include "game/machine.h"
 
+const std::vector<std::string>& game_picture_files() {
+  static const std::vector<std::string> names = {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C.PCX",
+                                                 "KARMU_D.PCX", "KARMU_E.PCX", "KARMU_F.PCX"};
+  return names;
+}
+
+const std::string& game_tune_file() {
+  static const std::string name = "karmu.wav";
+  return name;
+}
+
 const std::vector<std::string>& game_data_files() {
-  static const std::vector<std::string> names = {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C.PCX", "KARMU_D.PCX",
-                                                 "KARMU_E.PCX", "KARMU_F.PCX", "karmu.wav"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all = game_picture_files();
+    all.push_back(game_tune_file());
+    return all;
+  }();
   return names;
 }
 

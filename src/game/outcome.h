@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-// The six pictures and the intro tune.
+// The six pictures, the intro tune, and both (the one list of the game's data files).
+const std::vector<std::string>& game_picture_files();
+const std::string& game_tune_file();
 const std::vector<std::string>& game_data_files();
 // The statistics file.
 const std::vector<std::string>& game_player_files();

@@ -31,10 +31,10 @@ void show_page(const uint8_t* picture, uint8_t* save) {
 void wait_full_click() {
   do {
     mouse_status();
-  } while (pc::regsOut.bx != 1);
+  } while (pc::regsOut.bx != pc::MOUSE_LEFT);
   do {
     mouse_status();
-  } while (pc::regsOut.bx == 1);
+  } while (pc::regsOut.bx == pc::MOUSE_LEFT);
 }
 
 void show_picture_c() {

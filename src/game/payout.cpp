@@ -162,11 +162,11 @@ int16_t collect_winnings() {
       break;
     }
     mouse_status();
-    if (pc::regsOut.bx == 1) {
+    if (pc::regsOut.bx == pc::MOUSE_LEFT) {
       do {
         mouse_status();
         blink_lamps(s.lampCount);
-      } while (pc::regsOut.bx == 1);
+      } while (pc::regsOut.bx == pc::MOUSE_LEFT);
       break;
     }
     blink_lamps(s.lampCount);

@@ -49,7 +49,7 @@ void mouse_glide_to(int16_t x, int16_t y) {
       }
       pc::regsIn.cx = static_cast<uint16_t>(px);
       pc::regsIn.dx = static_cast<uint16_t>(py);
-      mouse_call(4);
+      mouse_call(pc::MOUSE_SET_POSITION);
       px = static_cast<int16_t>(px + sx);
     }
   } else {
@@ -61,7 +61,7 @@ void mouse_glide_to(int16_t x, int16_t y) {
       }
       pc::regsIn.cx = static_cast<uint16_t>(px);
       pc::regsIn.dx = static_cast<uint16_t>(py);
-      mouse_call(4);
+      mouse_call(pc::MOUSE_SET_POSITION);
       py = static_cast<int16_t>(py + sy);
     }
   }

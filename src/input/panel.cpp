@@ -45,7 +45,7 @@ const Control OTHER_CONTROLS[] = {
     {BTN_PAGE_F, 137, 171, 8, 20, nullptr, nullptr, 0, 0, false},
 };
 
-constexpr uint16_t LEFT_BUTTON_ONLY = 1;
+constexpr uint16_t LEFT_BUTTON_ONLY = pc::MOUSE_LEFT;
 
 // The mouse as the panel sees it: buttons, screen column (the driver reports x doubled) and row.
 struct Reading {

@@ -1,10 +1,10 @@
-// What a machine behind the virtual PC provides to it: how time passes while the program waits
+// What a host behind the virtual PC provides to it: how time passes while the program waits
 // or polls, the input it delivers at its moments, where the picture and the console text go.
 //
 // The virtual PC calls these hooks from inside the program's service calls, outside interrupt
 // handlers. A host reads the devices through their own accessors (pc.vga(), pc.speaker(), ...)
 // and delivers input through the virtual PC's input calls; it never reaches further in. The
-// defaults are those of a machine in virtual time with nothing attached: waits and idle polls
+// defaults are those of a host in virtual time with nothing attached: waits and idle polls
 // skip straight to their end, the picture and the text go nowhere.
 #pragma once
 

@@ -78,14 +78,14 @@ void disable() {
   VirtualPc& p = VirtualPc::enter();
   trace(p, TraceEntry::DISABLE, 0, 0);
   p.pic().disable();
-  p.scheduler().devices_changed();
+  p.scheduler().end_quiet_time();
 }
 
 void enable() {
   VirtualPc& p = VirtualPc::enter();
   trace(p, TraceEntry::ENABLE, 0, 0);
   p.pic().enable();
-  p.scheduler().devices_changed();
+  p.scheduler().end_quiet_time();
 }
 
 uint8_t* video_memory() { return VirtualPc::current().vga().memory(); }

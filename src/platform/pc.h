@@ -1,22 +1,20 @@
 // The PC, BIOS, DOS and runtime services the game calls.
 //
 // The game was written for a real-mode PC. These are the services it used, by the names it used
-// them, provided by the virtual PC that runs it (a headless machine for tests and tools, a window
+// them, provided by the virtual PC that runs it (a headless host for tests and tools, a window
 // with sound for players). Every call is a point at which pending interrupts are delivered and,
-// on the headless machine, at which virtual time moves on.
+// on the headless host, at which virtual time moves on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/pc_numbers.h"
+#include "platform/pc_types.h"
 
 namespace pc {
 
 // ---- Register blocks of the BIOS video and mouse services ----------------------------------------
-struct Regs {
-  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, cflag = 0, flags = 0;
-};
 extern Regs regsIn;
 extern Regs regsOut;
 
@@ -30,24 +28,12 @@ void outportb(uint16_t port, uint8_t value);
 uint8_t inportb(uint16_t port);
 
 // ---- Interrupt vectors -------------------------------------------------------------------------------
-using InterruptHandler = void (*)();
-// A vector holds either a handler (vectors 8 and 9) or a far pointer to data (vector 43h: the
-// BIOS 8 x 8 graphics font, 256 glyphs of 8 bytes, top row first, bit 7 the leftmost pixel).
-struct FarVector {
-  InterruptHandler handler = nullptr;
-  const uint8_t* data = nullptr;
-};
 FarVector getvect(uint8_t n);
 void setvect(uint8_t n, FarVector v);
 void disable();  // CLI
 void enable();   // STI
 
 // ---- Frame buffer --------------------------------------------------------------------------------------
-// Segment A000h: 65536 bytes, so that every 16-bit offset lies inside it; the first 64000 are shown.
-constexpr size_t VIDEO_SEGMENT_SIZE = 65536;
-constexpr size_t SCREEN_BYTES = 64000;
-constexpr int SCREEN_W = 320;
-constexpr int SCREEN_H = 200;
 uint8_t* video_memory();
 
 // ---- Time -----------------------------------------------------------------------------------------------
@@ -79,9 +65,6 @@ void free(void* block);
 // ---- Files in the program's working folder --------------------------------------------------------------------
 // Modes "rb", "wb", "rt", "wt". Text mode writes CR LF for "\n" and reads CR LF or LF as "\n".
 // Only regular files are opened: a folder, a device or a FIFO in a file's place fails at once.
-struct File;
-constexpr int SEEK_FROM_START = 0;
-constexpr int SEEK_FROM_END = 2;
 File* fopen(const char* name, const char* mode);
 // A new file of its own, open for writing ("wb" or "wt"), as the runtime's creattemp makes one:
 // `pattern` ends its base name in "X"s ("karmXXXX.tmp"), which are replaced in place with letters
@@ -102,15 +85,6 @@ int remove(const char* name);                  // a file, never a folder
 long atol(const char* text);                   // blanks, sign, digits; no digits gives 0
 
 // Why the last file service that failed did so (the runtime's errno); later successes keep it.
-enum class FileError : uint8_t {
-  NONE,
-  NOT_FOUND,   // no such file, or no such folder on its way
-  NOT_A_FILE,  // a folder, a device, a FIFO or a socket has the name
-  LINK,        // a symbolic link where a file is to be written (never written through)
-  NO_ACCESS,   // permission denied, a read-only disk
-  DISK_FULL,
-  OTHER,       // any other error of the host's
-};
 FileError file_error();
 // What is wrong, for a message: "a FIFO, not a file", "no space left on device", ...
 const char* file_error_text();
@@ -121,7 +95,7 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int eprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));  // standard error
 
 // ---- Program exit -------------------------------------------------------------------------------------------------
-// Ends the program from any depth; the status reaches the machine that runs it.
+// Ends the program from any depth; the status reaches the host that runs it.
 [[noreturn]] void exit(int status);
 
 // Thrown out of a service call when the player closes the window (or sends Ctrl+C or SIGTERM);

@@ -3,9 +3,17 @@
 // keymaps and the tests all name them from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
+
+// ---- Frame buffer -----------------------------------------------------------------------------------
+// Segment A000h: 65536 bytes, so that every 16-bit offset lies inside it; the first 64000 are shown.
+constexpr size_t VIDEO_SEGMENT_SIZE = 65536;
+constexpr size_t SCREEN_BYTES = 64000;
+constexpr int SCREEN_W = 320;
+constexpr int SCREEN_H = 200;
 
 // ---- I/O ports ------------------------------------------------------------------------------------
 constexpr uint16_t PORT_PIC_COMMAND = 0x20;      // interrupt controller: end of interrupt
@@ -85,6 +93,8 @@ constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) 
 constexpr uint8_t SCAN_BREAK = 0x80;
 constexpr uint8_t SCAN_EXTENDED = 0xE0;
 constexpr bool is_extended(uint16_t key) { return key > 0xFF; }
+// A key's place in a table of every key (0..255): the extended keys in the upper half.
+constexpr int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
 
 enum ScanCode : uint16_t {
   SC_ESC = 0x01, SC_1 = 0x02, SC_2, SC_3, SC_4, SC_5, SC_6, SC_7, SC_8, SC_9, SC_0,

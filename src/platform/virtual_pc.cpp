@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/pc.h"
 #include "platform/pc/font8x8.h"
 
 namespace pc {
@@ -28,7 +29,7 @@ void Host::wait_until(VirtualPc& pc, Clocks t) { pc.advance_to(t); }
 
 void Host::set_next_event(Clocks t) {
   nextEvent_ = t;
-  if (served_) served_->scheduler().devices_changed();
+  if (served_) served_->scheduler().end_quiet_time();
 }
 
 void Host::set_sees_every_call(bool sees) {
@@ -158,7 +159,7 @@ void VirtualPc::input_mouse(int x, int y, int buttons) {
   mouse_.report(x, y, buttons);
   scheduler_.note_input_event();
   pic_.raise(IRQ_CASCADE);
-  scheduler_.devices_changed();
+  scheduler_.end_quiet_time();
 }
 
 void VirtualPc::input_scancode(uint8_t code) {
@@ -169,7 +170,7 @@ void VirtualPc::input_scancode(uint8_t code) {
 void VirtualPc::receive_scancode(uint8_t code) {
   scheduler_.note_input_event();
   keyboard_.receive(code);
-  scheduler_.devices_changed();
+  scheduler_.end_quiet_time();
 }
 
 void VirtualPc::input_key_press(uint16_t key) {

@@ -3,7 +3,7 @@
 //
 // The services of pc.h act on the virtual PC constructed last and still alive (current()). Each
 // service call passes one guard (enter): the call's time passes, due events run, the host looks
-// after its side, and a close request is thrown to the program. A backend (the headless machine,
+// after its side, and a close request is thrown to the program. A backend (the headless host,
 // the window, the page) is a Host; it reads the devices through their accessors.
 #pragma once
 
@@ -137,13 +137,13 @@ class VirtualPc {
     }
     if (!device) return;
     device->port_out(port, value);
-    scheduler_.devices_changed();
+    scheduler_.end_quiet_time();
   }
   uint8_t port_in(uint16_t port) {
     PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
     if (!device) return 0xFF;
     const uint8_t value = device->port_in(port);
-    if (device != &vga_) scheduler_.devices_changed();
+    if (device != &vga_) scheduler_.end_quiet_time();
     return value;
   }
   void software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx);

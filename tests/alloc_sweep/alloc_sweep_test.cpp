@@ -21,7 +21,7 @@
 #include "game/machine.h"
 #include "game/main.h"
 #include "game/sprites.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -60,7 +60,7 @@ Outcome play(int64_t startTime, uint32_t failing) {
   std::error_code ec;
   std::filesystem::remove(folder / "karmu.til", ec);
   std::filesystem::remove(folder / "karmu.tmp", ec);
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().runtime().set_start_time(startTime);
   m.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
@@ -68,42 +68,42 @@ Outcome play(int64_t startTime, uint32_t failing) {
   auto out = std::make_shared<Outcome>();
 
   // The colour flow of the intro polls the keyboard too: the first click waits for the game.
-  m.then([](pc::HeadlessMachine& hm) {
-    pc::HeadlessMachine* machine = &hm;
+  m.then([](pc::HeadlessHost& hm) {
+    pc::HeadlessHost* host = &hm;
     watch(
-        hm, [machine] { return machine->pc().mouse().pointer_visible(); }, [](pc::HeadlessMachine&) {}, [] { return false; });
+        hm, [host] { return host->pc().mouse().pointer_visible(); }, [](pc::HeadlessHost&) {}, [] { return false; });
   });
   m.then_click(COIN5.x, COIN5.y);
   for (int k = 0; k < 5; ++k) m.then_click(31 + 43 * k, 181);
-  m.then([out](pc::HeadlessMachine& hm) {
+  m.then([out](pc::HeadlessHost& hm) {
     press(hm, SPIN);
     watch(
         hm, [] { return machineState.winnings > 0 && any_line_bet(); },
-        [out](pc::HeadlessMachine& h) {
+        [out](pc::HeadlessHost& h) {
           out->win = machineState.lastWin;
           press(h, NOWHERE);
         },
         [] { return !any_line_bet(); });
   });
-  m.then([out](pc::HeadlessMachine& hm) {
+  m.then([out](pc::HeadlessHost& hm) {
     press(hm, COLLECT);
     // A payout holds its screen buffer from its first moment to its end; a collect that could
     // not get it has given its warning and is over after a second.
     const Clocks giveUpAt = hm.now() + clocks_from_ms(1000);
-    pc::HeadlessMachine* machine = &hm;
+    pc::HeadlessHost* host = &hm;
     watch(
         hm, [] { return screenSave != nullptr && machineState.winnings == 0; },
-        [out](pc::HeadlessMachine& h) {
+        [out](pc::HeadlessHost& h) {
           out->collected = true;
           h.key_at(h.now() + clocks_from_ms(300), pc::SC_SPACE);
         },
-        [giveUpAt, machine] { return screenSave == nullptr && machine->now() > giveUpAt; });
+        [giveUpAt, host] { return screenSave == nullptr && host->now() > giveUpAt; });
   });
   for (Point page : {PAGE_C, PAGE_F}) {
-    m.then([out, page](pc::HeadlessMachine& hm) {
+    m.then([out, page](pc::HeadlessHost& hm) {
       press(hm, page);
       const bool isC = page.x == PAGE_C.x;
-      hm.at(hm.now() + clocks_from_ms(200), [out, isC](pc::HeadlessMachine& h) {
+      hm.at(hm.now() + clocks_from_ms(200), [out, isC](pc::HeadlessHost& h) {
         const std::vector<uint8_t> picture = testpic::picture_pixels(isC ? 'C' : 'F');
         // Below the pointer's rows the page is the picture.
         const bool shown = std::memcmp(h.pc().vga().memory() + 120 * 320, picture.data() + 120 * 320, 80 * 320) == 0;
@@ -112,7 +112,7 @@ Outcome play(int64_t startTime, uint32_t failing) {
     });
     m.then_click(NOWHERE.x, NOWHERE.y);  // ends a page; elsewhere it does nothing
   }
-  m.then([out](pc::HeadlessMachine& hm) {
+  m.then([out](pc::HeadlessHost& hm) {
     for (int row = 0; row < 3; ++row) out->shownCounters[row] = read_counter(hm.pc().vga().memory(), 85 + 31 * row);
   });
   m.then_click(QUIT.x, QUIT.y);

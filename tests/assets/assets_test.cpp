@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "game/outcome.h"
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -63,14 +64,14 @@ class AssetsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new TestFolder();
     status_ = art::write_game_assets(folder_->path());
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder_->path());
     for (int i = 0; i < 6; ++i) {
       Picture p;
-      loadStatus_[i] = load_pcx(art::PICTURE_FILES[i]);
+      loadStatus_[i] = load_pcx(game_picture_files()[i].c_str());
       p.pixels.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000);
       std::copy(basePalette.rgb, basePalette.rgb + 768, p.palette.begin());
-      p.fileBytes = folder_->read(art::PICTURE_FILES[i]);
+      p.fileBytes = folder_->read(game_picture_files()[i]);
       pictures_[static_cast<char>('A' + i)] = p;
     }
   }
@@ -95,10 +96,10 @@ std::map<char, Picture> AssetsTest::pictures_;
 TEST_F(AssetsTest, AllSevenFilesAreWrittenAndThePicturesLoad) {
   EXPECT_EQ(status_, 0);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(loadStatus_[i], 0) << art::PICTURE_FILES[i];
+    EXPECT_EQ(loadStatus_[i], 0) << game_picture_files()[i];
     EXPECT_GT(pic(static_cast<char>('A' + i)).fileBytes.size(), 128u + 769u);
   }
-  EXPECT_FALSE(folder_->read(art::TUNE_FILE).empty());
+  EXPECT_FALSE(folder_->read(game_tune_file()).empty());
 }
 
 TEST_F(AssetsTest, EverySpriteRectangleOfTheSheetIsDrawn) {
@@ -313,7 +314,7 @@ uint16_t u16(const std::string& f, size_t at) {
 }
 
 TEST_F(AssetsTest, TuneIsAStandardWavWithItsSamplesFromByte128) {
-  const std::string f = folder_->read(art::TUNE_FILE);
+  const std::string f = folder_->read(game_tune_file());
   ASSERT_GT(f.size(), 128u);
   EXPECT_EQ(f.substr(0, 4), "RIFF");
   EXPECT_EQ(u32(f, 4), f.size() - 8);
@@ -364,7 +365,7 @@ TEST_F(AssetsTest, TuneIsAStandardWavWithItsSamplesFromByte128) {
 TEST_F(AssetsTest, TuneIsNotOneRepeatedNote) {
   // Count sign changes around the middle in one-second windows: a melody over a bass changes
   // its pitch content, so the windows differ.
-  const std::string f = folder_->read(art::TUNE_FILE);
+  const std::string f = folder_->read(game_tune_file());
   std::set<int> crossings;
   for (size_t start = 128; start + 6026 <= f.size(); start += 6026) {
     int n = 0;
@@ -378,8 +379,8 @@ TEST(AssetsRepeat, OutputIsTheSameOnEveryRun) {
   TestFolder first, second;
   ASSERT_EQ(art::write_game_assets(first.path()), 0);
   ASSERT_EQ(art::write_game_assets(second.path()), 0);
-  for (const char* name : art::PICTURE_FILES) EXPECT_EQ(first.read(name), second.read(name)) << name;
-  EXPECT_EQ(first.read(art::TUNE_FILE), second.read(art::TUNE_FILE));
+  for (const std::string& name : game_picture_files()) EXPECT_EQ(first.read(name), second.read(name)) << name;
+  EXPECT_EQ(first.read(game_tune_file()), second.read(game_tune_file()));
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "game/main.h"
+#include "game/outcome.h"
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/scripted_game.h"
 #include "support/test_folder.h"
 
@@ -87,14 +88,14 @@ class EnglishTest : public ::testing::Test {
     folder_ = nullptr;
   }
   static void load(const std::filesystem::path& folder, std::map<char, Loaded>& into) {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder);
     for (int i = 0; i < 6; ++i) {
       Loaded& p = into[static_cast<char>('A' + i)];
-      p.status = load_pcx(art::PICTURE_FILES[i]);
+      p.status = load_pcx(game_picture_files()[i].c_str());
       p.pixels.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000);
       std::copy(basePalette.rgb, basePalette.rgb + 768, p.palette.begin());
-      p.file = TestFolder::read_path(folder / art::PICTURE_FILES[i]);
+      p.file = TestFolder::read_path(folder / game_picture_files()[i]);
     }
   }
   static const Loaded& fi(char letter) { return finnish_.at(letter); }
@@ -197,11 +198,11 @@ TEST(EnglishGame, PrintsTheSameTextsAsTheFinnishOne) {
     EXPECT_EQ(art::write_game_assets(data.path()), 0);
     EXPECT_EQ(art::write_pictures(data / "en", art::ENGLISH), 0);
     auto run = std::make_shared<Run>();
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_folders(player.path(), data.path());
     if (english) m.pc().files().set_language_folder(data / "en");
     m.pc().runtime().set_start_time(852076801);
-    gametest::script_whole_game(m, [run](pc::HeadlessMachine& hm) {
+    gametest::script_whole_game(m, [run](pc::HeadlessHost& hm) {
       run->screens.emplace_back(hm.pc().vga().memory(), hm.pc().vga().memory() + pc::SCREEN_BYTES);
     });
     run->status = m.run_program(karmu_main, {});

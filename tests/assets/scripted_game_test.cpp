@@ -15,7 +15,7 @@
 
 #include "game/main.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/speaker_render.h"
 #include "support/scripted_game.h"
 #include "support/test_folder.h"
@@ -37,7 +37,7 @@ struct Fingerprint {
   }
 };
 
-uint64_t screen_print(const pc::HeadlessMachine& m) {
+uint64_t screen_print(const pc::HeadlessHost& m) {
   Fingerprint f;
   f.add(m.pc().vga().memory(), pc::SCREEN_BYTES);
   f.add(m.pc().vga().dac().data(), m.pc().vga().dac().size());
@@ -57,10 +57,10 @@ GameRun play_scripted_game(int64_t startTime) {
   TestFolder folder;
   EXPECT_EQ(art::write_game_assets(folder.path()), 0);
   auto run = std::make_shared<GameRun>();
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().runtime().set_start_time(startTime);
-  auto snap = [run](pc::HeadlessMachine& hm) { run->screens.push_back(screen_print(hm)); };
+  auto snap = [run](pc::HeadlessHost& hm) { run->screens.push_back(screen_print(hm)); };
   script_whole_game(m, snap);
   run->status = m.run_program(karmu_main, {});
 

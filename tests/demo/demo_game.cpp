@@ -39,12 +39,12 @@ struct Player : std::enable_shared_from_this<Player> {
   int line = 0;
   Stage stage = COIN;
 
-  void click(pc::HeadlessMachine& m, Point p, Stage next) {
+  void click(pc::HeadlessHost& m, Point p, Stage next) {
     m.then_click(p.x, p.y);
     stage = next;
-    if (stage != DONE) m.then([self = shared_from_this()](pc::HeadlessMachine& hm) { self->step(hm); });
+    if (stage != DONE) m.then([self = shared_from_this()](pc::HeadlessHost& hm) { self->step(hm); });
   }
-  void step(pc::HeadlessMachine& m) {
+  void step(pc::HeadlessHost& m) {
     switch (stage) {
       case COIN: click(m, COIN5, LINES); break;
       case LINES: {
@@ -76,15 +76,15 @@ struct Player : std::enable_shared_from_this<Player> {
   }
 };
 
-void play_rounds(pc::HeadlessMachine& m, int rounds) {
+void play_rounds(pc::HeadlessHost& m, int rounds) {
   auto player = std::make_shared<Player>();
   player->rounds = rounds;
-  m.then([player](pc::HeadlessMachine& hm) { player->step(hm); });
+  m.then([player](pc::HeadlessHost& hm) { player->step(hm); });
 }
 
 }  // namespace
 
-int play_game(pc::HeadlessMachine& m, const std::vector<std::string>& args, int rounds) {
+int play_game(pc::HeadlessHost& m, const std::vector<std::string>& args, int rounds) {
   // The intro's music polls no input the script sees: Esc goes on the timeline.
   const bool intro = args.empty() || (args[0] != "/G" && args[0] != "/g");
   if (intro) m.key_at(pc::clocks_from_ms(3000), pc::SC_ESC);
@@ -94,7 +94,7 @@ int play_game(pc::HeadlessMachine& m, const std::vector<std::string>& args, int 
 
 Recording record_game(const std::filesystem::path& folder, int64_t startTime, const std::vector<std::string>& args,
                       int rounds) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   m.pc().runtime().set_start_time(startTime);
   pc::Demo start;
@@ -126,7 +126,7 @@ std::string replay(const pc::Demo& demo, const std::filesystem::path& dataFolder
   TestFolder folder;
   const std::string prepared = pc::prepare_replay_folder(demo, dataFolder, folder.path());
   if (!prepared.empty()) return prepared;
-  pc::ReplayMachine m(demo);
+  pc::ReplayHost m(demo);
   return m.play(replayed_game(), folder.path());
 }
 

@@ -1,4 +1,4 @@
-// Whole games recorded on the headless machine for the demo tests: the generated game files in a
+// Whole games recorded on the headless host for the demo tests: the generated game files in a
 // folder, a scripted game with a recorder watching, and the figures the run ended with.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "game/outcome.h"
 #include "platform/demo/demo.h"
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 #include "support/test_folder.h"
 
 namespace demotest {
@@ -32,7 +32,7 @@ Recording record_game(const std::filesystem::path& folder, int64_t startTime,
 
 // The same game played without a recorder; returns its exit status. `m` is set up by the caller
 // (working folder, start time).
-int play_game(pc::HeadlessMachine& m, const std::vector<std::string>& args = {}, int rounds = 3);
+int play_game(pc::HeadlessHost& m, const std::vector<std::string>& args = {}, int rounds = 3);
 
 // A recorded game (started at 852076801, the intro ended by Esc) in a folder of its own: the game
 // files and the demo in "game.demo".

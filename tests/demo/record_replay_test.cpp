@@ -1,4 +1,4 @@
-// Runs recorded on the headless machine and replayed: the recorder sees every input call with its
+// Runs recorded on the headless host and replayed: the recorder sees every input call with its
 // moment and step, a whole game replays to the same end, and a replay that is not the recorded
 // game says where and how it left it.
 #include <gtest/gtest.h>
@@ -34,14 +34,14 @@ int key_then_wait(int, char**) {
 }
 
 TEST(DemoRecorder, TakesEveryInputCallWithItsMomentStepAndState) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::Demo start;
   start.args = {"/G"};
   pc::DemoRecorder recorder(m.pc(), start);
   m.pc().runtime().set_start_time(1234);
-  m.at(0, [](pc::HeadlessMachine& hm) { hm.pc().input_mouse(10, 20, 1); });  // due before the first call
+  m.at(0, [](pc::HeadlessHost& hm) { hm.pc().input_mouse(10, 20, 1); });  // due before the first call
   m.mouse_at(1000, 30, 40, 0);                                                 // while the program polls
-  m.at(2000, [](pc::HeadlessMachine& hm) { hm.pc().input_scancode(0x2A); });
+  m.at(2000, [](pc::HeadlessHost& hm) { hm.pc().input_scancode(0x2A); });
   m.key_at(5000, pc::SC_A, clocks_from_ms(50));  // released during the program's delay
   m.close_at(5000 + clocks_from_ms(200));
   const int status = m.run_program(key_then_wait, {"/G"});
@@ -83,7 +83,7 @@ TEST(DemoRecorder, TakesEveryInputCallWithItsMomentStepAndState) {
 }
 
 TEST(DemoRecorder, SaysWhenTheRunHadAnotherRandomGeneratorAndNoReplayTakesIt) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::DemoRecorder recorder(m.pc(), {});
   m.pc().runtime().set_rand_source([] { return 4; });
   m.run_program([](int, char**) { return pc::rand(); }, {});
@@ -108,9 +108,9 @@ int count_then_poll(int, char**) {
 
 // The small program recorded: a mouse move before its first call, a key while it polls.
 pc::Demo recorded_poller() {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::DemoRecorder recorder(m.pc(), {});
-  m.at(0, [](pc::HeadlessMachine& hm) { hm.pc().input_mouse(10, 20, 1); });
+  m.at(0, [](pc::HeadlessHost& hm) { hm.pc().input_mouse(10, 20, 1); });
   m.key_at(5000, pc::SC_A);
   const int status = m.run_program(count_then_poll, {});
   recorder.finish(status, {}, {});
@@ -118,11 +118,11 @@ pc::Demo recorded_poller() {
 }
 
 std::string replay_poller(const pc::Demo& d) {
-  pc::ReplayMachine m(d);
+  pc::ReplayHost m(d);
   return m.play({count_then_poll, nullptr, {}}, TestFolder().path());
 }
 
-TEST(DemoPlayer, DeliversEachInputInItsStepAndSaysWhenAMomentIsMissed) {
+TEST(DemoReplay, DeliversEachInputInItsStepAndSaysWhenAMomentIsMissed) {
   const pc::Demo d = recorded_poller();
   ASSERT_EQ(d.inputs.size(), 2u) << "the key's release comes after the end";
   ASSERT_TRUE(d.inputs[0].atCall);
@@ -265,10 +265,10 @@ TEST(RecordReplay, LooksAtTheScreenLeaveTheRunAsItIs) {
   const pc::Demo& d = recorded().demo;
   TestFolder folder;
   ASSERT_EQ(pc::prepare_replay_folder(d, game_files(), folder.path()), "");
-  pc::ReplayMachine m(d);
+  pc::ReplayHost m(d);
   std::vector<pc::Clocks> seen;
   for (double s : {0.5, 3.0, 3.0001, 17.25, 40.0}) {
-    m.at_call_after(clocks_from_ms(s * 1000), [&seen](pc::ReplayMachine& rm) { seen.push_back(rm.now()); });
+    m.at_call_after(clocks_from_ms(s * 1000), [&seen](pc::ReplayHost& rm) { seen.push_back(rm.now()); });
   }
   EXPECT_EQ(m.play(replayed_game(), folder.path()), "");
   ASSERT_EQ(seen.size(), 5u);

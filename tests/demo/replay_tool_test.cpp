@@ -47,9 +47,9 @@ TEST(ReplayTool, PlaysARecordedGameToItsEndWithTheOutputsAskedFor) {
   // The screenshots are those of the replay at the same moments.
   TestFolder folder;
   ASSERT_EQ(pc::prepare_replay_folder(r.recording.demo, r.folder.path(), folder.path()), "");
-  pc::ReplayMachine m(r.recording.demo);
+  pc::ReplayHost m(r.recording.demo);
   m.at_call_after(pc::clocks_from_ms(20000),
-                  [&](pc::ReplayMachine& rm) { pc::save_screen_png(rm.pc().vga(), folder / "at20.png"); });
+                  [&](pc::ReplayHost& rm) { pc::save_screen_png(rm.pc().vga(), folder / "at20.png"); });
   ASSERT_EQ(m.play(replayed_game(), folder.path()), "");
   pc::save_screen_png(m.pc().vga(), folder / "end.png");
   EXPECT_FALSE(folder.read("at20.png").empty());

@@ -1,4 +1,4 @@
-// libFuzzer target: load_pcx on any file, on a headless machine.
+// libFuzzer target: load_pcx on any file, on a headless host.
 //
 // Besides the sanitizers' checks, every input must give a code 0..5, free the read buffer, leave
 // the bytes past the visible screen alone, and, when it loads, show exactly the pixels that a
@@ -15,7 +15,7 @@
 
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder());
   for (size_t i = 0; i < pc::VIDEO_SEGMENT_SIZE; ++i) m.pc().vga().memory()[i] = fill_byte(i);
   const size_t heap = m.pc().heap().used();

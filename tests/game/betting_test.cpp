@@ -11,7 +11,7 @@
 #include "game/machine.h"
 #include "game/sprites.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_fixtures.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr uint8_t BG = 7;  // no sprite pixel and no lamp colour has this value
 constexpr Clocks TICK = 65536;
 
 // The frame a coin slot shows (kind 0: the 5 mk slot), -1 when none of the four.
-int slot_frame(const pc::HeadlessMachine& m, int kind) {
+int slot_frame(const pc::HeadlessHost& m, int kind) {
   for (int f = 0; f < 4; ++f) {
     if (kind == 0 && shows_sheet_member(m, "coin5SlotFrames", f, 222, 12)) return f;
     if (kind != 0 && shows_sheet_member(m, "coin1SlotFrames", f, 264, 13)) return f;
@@ -61,7 +61,7 @@ class BettingTest : public ::testing::Test {
     return '-';
   }
 
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 // Where the two lamp boxes of each line lie and the colour they take when the line is bet.
@@ -292,7 +292,7 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
   for (int kind : {0, 1, 9}) {
     for (int start : {0, 1, 2, 3, 5}) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", start tick " + std::to_string(start));
-      pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+      pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
       cut_test_sheet_and_clear(m, BG);
       if (start > 0) m.pc().advance_to(static_cast<Clocks>(start) * TICK + 10);
       ASSERT_EQ(static_cast<int>(m.pc().runtime().bios_ticks()), start);
@@ -302,7 +302,7 @@ TEST(CoinSlot, FramesFollowThreeTickBoundaries) {
       std::vector<int> seen;
       for (int k = start; k < b3; ++k) {
         m.at(static_cast<Clocks>(k) * TICK + TICK / 2,
-             [&seen, kind](pc::HeadlessMachine& mm) { seen.push_back(slot_frame(mm, kind)); });
+             [&seen, kind](pc::HeadlessHost& mm) { seen.push_back(slot_frame(mm, kind)); });
       }
       m.pc().trace().set_enabled(true);
       animate_coin_slot(static_cast<uint8_t>(kind));

@@ -1,4 +1,4 @@
-// The whole game played on the headless machine: the payout into the tray, the picture pages, and
+// The whole game played on the headless host: the payout into the tray, the picture pages, and
 // the end with the statistics file and the report.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "game/main.h"
 #include "game/sprites.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/game_fixtures.h"
 #include "support/game_player.h"
@@ -38,15 +38,15 @@ TEST_F(Play, PayoutOfTwentyThreeMarks) {
     left -= k;
   }
   int16_t before = -1;
-  player.then([&before](pc::HeadlessMachine& hm) {
+  player.then([&before](pc::HeadlessHost& hm) {
     before = machineState.winnings;
     EXPECT_EQ(read_counter(hm.pc().vga().memory(), 116), 23);
   });
   Clocks collectAt = 0;
-  player.then([&collectAt](pc::HeadlessMachine& hm) { collectAt = hm.now(); });
+  player.then([&collectAt](pc::HeadlessHost& hm) { collectAt = hm.now(); });
   player.collect();
   Screen machineAfter;
-  player.then([&machineAfter](pc::HeadlessMachine& hm) { machineAfter = screen_of(hm); });
+  player.then([&machineAfter](pc::HeadlessHost& hm) { machineAfter = screen_of(hm); });
   // A second collect with nothing to pay shows the pile of the first.
   player.collect();
   player.click(QUIT);
@@ -92,7 +92,7 @@ TEST_F(Play, PileGrowsAcrossTwoPayouts) {
     if (first_spin_win(t) <= 0) continue;
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost mm{pc::SpeakerHistory::WHOLE_RUN};
     mm.pc().files().set_working_folder(f.path());
     mm.pc().runtime().set_start_time(t);
     auto s = std::make_shared<Seen>();
@@ -115,10 +115,10 @@ TEST_F(Play, PileGrowsAcrossTwoPayouts) {
     player.spin();
     if (round == 1) {
       // The tray as the second payout opens it, before its first coin lands.
-      player.then([&trayBeforeSecond](pc::HeadlessMachine& hm) {
+      player.then([&trayBeforeSecond](pc::HeadlessHost& hm) {
         watch(
             hm, [] { return screenSave != nullptr; },
-            [&trayBeforeSecond](pc::HeadlessMachine& h) { trayBeforeSecond = screen_of(h); }, [] { return false; },
+            [&trayBeforeSecond](pc::HeadlessHost& h) { trayBeforeSecond = screen_of(h); }, [] { return false; },
             1);
         press(hm, COLLECT);
       });
@@ -146,12 +146,12 @@ TEST_F(Play, PagesShowTheirPicturesAndPutTheScreenBack) {
   for (Point page : {PAGE_C, PAGE_F}) {
     auto before = std::make_shared<Screen>();
     auto during = std::make_shared<Screen>();
-    player.then([page](pc::HeadlessMachine& hm) { hm.mouse_screen_at(hm.now(), page.x, page.y, 0); });
-    player.then([before](pc::HeadlessMachine& hm) { *before = screen_of(hm); });
+    player.then([page](pc::HeadlessHost& hm) { hm.mouse_screen_at(hm.now(), page.x, page.y, 0); });
+    player.then([before](pc::HeadlessHost& hm) { *before = screen_of(hm); });
     player.click(page);
-    player.then([during](pc::HeadlessMachine& hm) { *during = screen_of(hm); });
+    player.then([during](pc::HeadlessHost& hm) { *during = screen_of(hm); });
     player.click(page);
-    player.then([before, during, page](pc::HeadlessMachine& hm) {
+    player.then([before, during, page](pc::HeadlessHost& hm) {
       EXPECT_TRUE(screen_of(hm) == *before) << "page at " << page.x;
       const Screen picture = testpic::picture_pixels(page.x == PAGE_C.x ? 'C' : 'F');
       int differences = 0;
@@ -173,15 +173,15 @@ TEST_F(Play, PageFWithoutMemoryOnlyWarns) {
   // The pointer is put where the page-F click will leave it, so that the screens compare whole.
   Screen before;
   Clocks clickAt = 0;
-  player.then([](pc::HeadlessMachine& hm) { hm.mouse_screen_at(hm.now(), PAGE_F.x, PAGE_F.y, 0); });
-  player.then([&](pc::HeadlessMachine& hm) {
+  player.then([](pc::HeadlessHost& hm) { hm.mouse_screen_at(hm.now(), PAGE_F.x, PAGE_F.y, 0); });
+  player.then([&](pc::HeadlessHost& hm) {
     before = screen_of(hm);
     hm.pc().heap().set_budget(hm.pc().heap().used() + 60000);
     clickAt = hm.now();
   });
   player.click(PAGE_F);
   Screen after;
-  player.then([&after](pc::HeadlessMachine& hm) {
+  player.then([&after](pc::HeadlessHost& hm) {
     after = screen_of(hm);
     hm.pc().heap().set_budget(655360);
   });
@@ -211,7 +211,7 @@ TEST_F(Play, QuitButtonAndEscEndTheGameWithTheReport) {
   EXPECT_EQ(folder.read("karmu.til"), "120\r\n80\r\n66\r\n(dpros=8)\r\n");
   EXPECT_EQ(m.pc().runtime().console_output(), report(20, 120, 0, 80, 0, 66) + CLOSING_LINE);
 
-  pc::HeadlessMachine m2{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m2{pc::SpeakerHistory::WHOLE_RUN};
   m2.pc().files().set_working_folder(folder.path());
   m2.then_click(COIN1.x, COIN1.y);
   m2.then_key(pc::SC_ESC);
@@ -228,7 +228,7 @@ TEST_F(Play, WholeGameFromStartToExit) {
   for (int64_t s = BASE_TIME; s < BASE_TIME + 400 && start == 0; ++s) {
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost mm{pc::SpeakerHistory::WHOLE_RUN};
     mm.pc().files().set_working_folder(f.path());
     mm.pc().runtime().set_start_time(s);
     auto sn = std::make_shared<Seen>();

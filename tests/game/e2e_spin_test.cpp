@@ -1,4 +1,4 @@
-// The whole game played on the headless machine: coins and bets, spins that win and lose, the
+// The whole game played on the headless host: coins and bets, spins that win and lose, the
 // wait after a win, and the hold-back of the last reel in a whole game.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "game/main.h"
 #include "game/sprites.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/game_fixtures.h"
 #include "support/game_player.h"
@@ -30,7 +30,7 @@ TEST_F(Play, CoinsBetsAndUnbetsFollowTheirSource) {
     uint8_t betSource;
   };
   std::vector<Step> steps;
-  auto record = [&steps](pc::HeadlessMachine& hm) {
+  auto record = [&steps](pc::HeadlessHost& hm) {
     steps.push_back({machineState.credits, machineState.winnings, machineState.betSource});
     EXPECT_EQ(read_counter(hm.pc().vga().memory(), 85), machineState.credits);
     EXPECT_EQ(read_counter(hm.pc().vga().memory(), 116), machineState.winnings);
@@ -63,14 +63,14 @@ TEST_F(Play, UnbetRefundsWhereTheLatestBetCameFrom) {
   player.spin();
   player.click(COIN1);
   int16_t w0 = 0;
-  player.then([&w0](pc::HeadlessMachine&) { w0 = machineState.winnings; });
+  player.then([&w0](pc::HeadlessHost&) { w0 = machineState.winnings; });
   player.bet({0});
-  player.then([](pc::HeadlessMachine&) { EXPECT_EQ(machineState.betSource, 0); });
+  player.then([](pc::HeadlessHost&) { EXPECT_EQ(machineState.betSource, 0); });
   player.bet({1});
-  player.then([](pc::HeadlessMachine&) { EXPECT_EQ(machineState.betSource, 1); });
+  player.then([](pc::HeadlessHost&) { EXPECT_EQ(machineState.betSource, 1); });
   player.bet({0});
   int16_t credits = -1, winnings = -1;
-  player.then([&](pc::HeadlessMachine& hm) {
+  player.then([&](pc::HeadlessHost& hm) {
     credits = machineState.credits;
     winnings = machineState.winnings;
     EXPECT_EQ(read_counter(hm.pc().vga().memory(), 85), 0);
@@ -85,12 +85,12 @@ TEST_F(Play, UnbetRefundsWhereTheLatestBetCameFrom) {
 
 TEST_F(Play, SpinWithoutBetLeavesTheReels) {
   int8_t stops[3] = {0, 0, 0};
-  player.then([&stops](pc::HeadlessMachine&) { std::memcpy(stops, machineState.reelStops, 3); });
+  player.then([&stops](pc::HeadlessHost&) { std::memcpy(stops, machineState.reelStops, 3); });
   Screen before, after;
-  player.then([](pc::HeadlessMachine& hm) { hm.mouse_screen_at(hm.now(), SPIN.x, SPIN.y, 0); });
-  player.then([&before](pc::HeadlessMachine& hm) { before = screen_of(hm); });
+  player.then([](pc::HeadlessHost& hm) { hm.mouse_screen_at(hm.now(), SPIN.x, SPIN.y, 0); });
+  player.then([&before](pc::HeadlessHost& hm) { before = screen_of(hm); });
   player.click(SPIN);
-  player.then([&after](pc::HeadlessMachine& hm) { after = screen_of(hm); });
+  player.then([&after](pc::HeadlessHost& hm) { after = screen_of(hm); });
   player.click(QUIT);
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(std::memcmp(stops, machineState.reelStops, 3), 0);
@@ -109,11 +109,11 @@ TEST_F(Play, SeededSpinsThatWinAndLose) {
 
   for (int64_t t : {winning, losing}) {
     SeededSpin game(t);
-    pc::HeadlessMachine& mm = game.m;
+    pc::HeadlessHost& mm = game.m;
     const std::shared_ptr<Seen>& s = game.seen;
     Player& p = game.player;
     std::array<uint8_t, 15> winLampsAfter{};
-    p.then([&winLampsAfter](pc::HeadlessMachine& hm) {
+    p.then([&winLampsAfter](pc::HeadlessHost& hm) {
       std::memcpy(winLampsAfter.data(), hm.pc().vga().dac().data() + 240 * 3, 15);
     });
     p.click(QUIT);
@@ -146,18 +146,18 @@ TEST_F(Play, WinWaitsForAClickBeforeTheBetsAreCleared) {
   // The spin, and a click only 3 s after the win has been counted: until then the machine waits
   // with the bets still set.
   Clocks wonAt = 0, clickedAt = 0, clearedAt = 0;
-  player.then([&](pc::HeadlessMachine& hm) {
+  player.then([&](pc::HeadlessHost& hm) {
     press(hm, SPIN);
     watch(
         hm, [] { return machineState.winnings > 0; },
-        [&](pc::HeadlessMachine& h) {
+        [&](pc::HeadlessHost& h) {
           wonAt = h.now();
-          h.at(h.now() + clocks_from_ms(3000), [&](pc::HeadlessMachine& h2) {
+          h.at(h.now() + clocks_from_ms(3000), [&](pc::HeadlessHost& h2) {
             EXPECT_TRUE(any_line_bet()) << "still waiting";
             clickedAt = h2.now();
             press(h2, NOWHERE);
             watch(
-                h2, [] { return !any_line_bet(); }, [&](pc::HeadlessMachine& h3) { clearedAt = h3.now(); },
+                h2, [] { return !any_line_bet(); }, [&](pc::HeadlessHost& h3) { clearedAt = h3.now(); },
                 [] { return false; }, 1);
           });
         });
@@ -179,7 +179,7 @@ struct SpinReplay {
 };
 
 SpinReplay replay_spin(uint32_t randState, const int8_t startStops[3], int divisor) {
-  pc::HeadlessMachine scratch{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost scratch{pc::SpeakerHistory::WHOLE_RUN};
   pc::srand(randState);
   SpinReplay r;
   std::memcpy(r.stops, startStops, 3);
@@ -217,7 +217,7 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
   for (int64_t t = BASE_TIME; t < BASE_TIME + 2000; ++t) {
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(f.path());
     m.pc().runtime().set_start_time(t);
     auto seen = std::make_shared<Seen>();
@@ -226,7 +226,7 @@ TEST(Spin, WholeGameHoldsTheLastReelBack) {
     p.bet({0, 1, 2, 3, 4});
     uint32_t randState = 0;
     int8_t stops[3] = {0, 0, 0};
-    p.then([&](pc::HeadlessMachine& hm) {
+    p.then([&](pc::HeadlessHost& hm) {
       randState = hm.pc().runtime().rand_state();
       std::memcpy(stops, machineState.reelStops, 3);
       hm.pc().trace().set_enabled(true);

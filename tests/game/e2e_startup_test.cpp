@@ -1,4 +1,4 @@
-// The whole game played on the headless machine from its start: the test pictures, start-up in
+// The whole game played on the headless host from its start: the test pictures, start-up in
 // each intro mode, and every way start-up can fail.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "game/main.h"
 #include "game/sprites.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/game_fixtures.h"
 #include "support/game_player.h"
@@ -47,7 +47,7 @@ TEST_P(IntroModes, StartUpAndQuit) {
   const IntroCase& c = GetParam();
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().scheduler().set_call_cost(c.callCost);
   m.pc().trace().set_enabled(true);
@@ -87,7 +87,7 @@ TEST(StartUp, FadeTimeDecidesTheMusic) {
   for (Clocks cost : {Clocks{2}, Clocks{20}}) {
     TestFolder folder;
     testpic::write_test_files(folder.path());
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     m.pc().scheduler().set_call_cost(cost);
     m.pc().trace().set_enabled(true);
@@ -127,7 +127,7 @@ TEST_P(StartUpFailures, EndWithTheirMessageAndStatusTwo) {
   const FailureCase& c = GetParam();
   TestFolder folder;
   testpic::write_test_files(folder.path(), c.letter, c.fault);
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.set_time_limit(static_cast<Clocks>(300) * pc::PIT_HZ);
   EXPECT_EQ(m.run_program(karmu_main, {"/M"}), 2);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, StartUpFailures, ::testing::ValuesIn(failure_
 TEST(StartUp, GameModeNeedsNoIntroPicture) {
   TestFolder folder;
   testpic::write_test_files(folder.path(), 'E', testpic::Fault::MISSING);
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 0);
@@ -172,7 +172,7 @@ TEST(StartUp, GameModeNeedsNoIntroPicture) {
 TEST(StartUp, NoMouseDriverEndsWithStatusOne) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().mouse().set_present(false);
   EXPECT_EQ(m.run_program(karmu_main, {}), 1);
@@ -193,7 +193,7 @@ TEST_P(StartUpMemory, OutOfMemoryEndsWithStatusTwo) {
   const MemoryCase& c = GetParam();
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   if (c.budget) m.pc().heap().set_budget(c.budget);
   m.pc().heap().fail_allocation(c.failing);

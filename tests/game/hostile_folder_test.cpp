@@ -1,4 +1,4 @@
-// Whole games on the headless machine in hostile folders: something planted, linked or broken in
+// Whole games on the headless host in hostile folders: something planted, linked or broken in
 // place of a file the game reads or writes. Each ends at once with the game's own reaction for a
 // missing or bad file, one line on standard error that says what is wrong, and nothing written
 // outside the folder or over what could not be read.
@@ -17,8 +17,8 @@
 #include "game/main.h"
 #include "game/statistics.h"
 #include "gfx/pcx.h"
-#include "platform/game_folders.h"
-#include "platform/headless.h"
+#include "platform/port/game_folders.h"
+#include "platform/headless_host.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -110,7 +110,7 @@ TEST(HostileFolders, EveryGameEndsAtOnceWithTheDocumentedReaction) {
     outside.write("victim", "precious");
     const Place place{folder, outside};
     g.plant(place);
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder.path());
     m.set_time_limit(static_cast<pc::Clocks>(300) * pc::PIT_HZ);
     m.then_key(pc::SC_ESC);  // the intro's colour flow, when there is one
@@ -137,7 +137,7 @@ TEST(HostileFolders, UnreadableStatisticsAreKeptAndTheRunEndsAsNotSaved) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
   folder.write("karmu.til", STATS);
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path());
   m.pc().files().fail_opening("karmu.til", EACCES);
   m.then_key(pc::SC_ESC);
@@ -166,7 +166,7 @@ TEST(HostileFolders, PlayersFolderOverTheDataFolder) {
   ASSERT_EQ(folders.data, data.path());
   const fs::path player = folders.player;
 
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_folders(folders.player, folders.data);
   m.key_at(pc::clocks_from_ms(3000), pc::SC_ESC);  // during the intro's music
   m.then_key(pc::SC_ESC);
@@ -181,9 +181,9 @@ TEST(HostileFolders, PlayersFolderOverTheDataFolder) {
   // beside it, and a link planted there is not followed.
   std::ofstream(player / "karmu.til", std::ios::binary) << "100\r\n50\r\n50\r\n(dpros=8)\r\n";
   fs::create_symlink(data / "karmu.til", player / "karmu.tmp");
-  pc::HeadlessMachine again;
+  pc::HeadlessHost again;
   again.pc().files().set_folders(folders.player, folders.data);
-  again.then([](pc::HeadlessMachine& h) { h.pc().files().set_write_fault(5, false); });
+  again.then([](pc::HeadlessHost& h) { h.pc().files().set_write_fault(5, false); });
   again.then_key(pc::SC_ESC);
   EXPECT_EQ(again.run_program(karmu_main, {"/G"}), STATUS_STATISTICS_NOT_SAVED);
   EXPECT_EQ(TestFolder::read_path(player / "karmu.til"), "100\r\n50\r\n50\r\n(dpros=8)\r\n");

@@ -10,7 +10,7 @@
 #include "game/machine.h"
 #include "game/main.h"
 #include "game/sprites.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ TEST_F(MachineRules, PayLinePaths) {
 
 // Present mode hands a win to the win display, which counts it into the winnings.
 TEST(MachinePresent, WinIsCountedIntoTheWinnings) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   reset_program_state();
   // Blank digit pictures are enough for the counters.
   std::vector<std::vector<uint8_t>> blocks(11, std::vector<uint8_t>(4 + 10 * 14, 7));

@@ -14,7 +14,7 @@
 #include "game/main.h"
 #include "game/statistics.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/game_fixtures.h"
 #include "support/test_folder.h"
@@ -61,7 +61,7 @@ class MainLoop : public ::testing::Test {
   bool ended_in_text_mode() { return m.pc().vga().mode() == 3; }
 
   TestFolder folder;
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 // ---- command line ----------------------------------------------------------------------------------
@@ -70,7 +70,7 @@ TEST(CommandLine, HelpTextByteForByte) {
   for (std::vector<std::string> args : {std::vector<std::string>{"/?"}, {"/?", "/G"}}) {
     TestFolder folder;
     testpic::write_test_files(folder.path());
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     m.pc().trace().set_enabled(true);
     EXPECT_EQ(m.run_program(karmu_main, args), 0);
@@ -85,7 +85,7 @@ TEST(CommandLine, HelpTextByteForByte) {
   // The same machine does trace the mode set of a game.
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().trace().set_enabled(true);
   m.then_key(pc::SC_ESC);
@@ -113,7 +113,7 @@ TEST(CommandLine, Switches) {
     std::string name;
     for (const std::string& a : c.args) name += "[" + a + "]";
     TestFolder folder;
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     m.pc().files().set_working_folder(folder.path());
     EXPECT_EQ(m.run_program(karmu_main, c.args), 2) << name;
     EXPECT_EQ(machineState.introMode, c.introMode) << name;
@@ -127,7 +127,7 @@ TEST(CommandLine, Switches) {
 TEST(CommandLine, NoMouseDriverEndsWithStatusOne) {
   TestFolder folder;
   testpic::write_test_files(folder.path());
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().files().set_working_folder(folder.path());
   m.pc().mouse().set_present(false);
   EXPECT_EQ(m.run_program(karmu_main, {"/G"}), 1);
@@ -155,7 +155,7 @@ TEST_F(MainLoop, IntroThenEsc) {
     bool escDuringIntro;
   };
   for (const Case& c : {Case{{}, 0, false}, Case{{"/M"}, 1, true}, Case{{"/m", "/G"}, 1, true}}) {
-    pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost mm{pc::SpeakerHistory::WHOLE_RUN};
     mm.pc().files().set_working_folder(folder.path());
     mm.set_time_limit(static_cast<Clocks>(600) * pc::PIT_HZ);
     // The colour cycling polls no input that the script can see: the Esc that ends it goes on
@@ -185,7 +185,7 @@ TEST_F(MainLoop, QuitButtonEndsTheGame) {
 // mode.
 TEST_F(MainLoop, ExitSequenceBeepsFadesAndReturnsToTextMode) {
   Clocks escAt = 0;
-  m.then([&](pc::HeadlessMachine& m) {
+  m.then([&](pc::HeadlessHost& m) {
     escAt = m.now();
     m.key_at(m.now(), pc::SC_ESC);
   });
@@ -211,7 +211,7 @@ TEST_F(MainLoop, CoinsAddToCreditsAndMoneyIn) {
   click(COIN5);
   click(COIN1);
   click(COIN1);
-  m.then([](pc::HeadlessMachine&) {
+  m.then([](pc::HeadlessHost&) {
     EXPECT_EQ(machineState.credits, 7);
     EXPECT_EQ(machineState.moneyIn, 7);
     EXPECT_EQ(machineState.lampCount, 5);
@@ -227,7 +227,7 @@ struct Tone {
   uint32_t hz;
   Clocks start, end;
 };
-std::vector<Tone> tones(const pc::HeadlessMachine& m, Clocks from, Clocks to) {
+std::vector<Tone> tones(const pc::HeadlessHost& m, Clocks from, Clocks to) {
   std::vector<Tone> out;
   const std::vector<pc::SpeakerState>& speaker = m.pc().speaker().timeline();
   for (size_t i = 0; i + 1 < speaker.size(); ++i) {
@@ -261,16 +261,16 @@ TEST_F(MainLoop, CoinPast999IsRefused) {
     auto from = std::make_shared<Clocks>(0);
     // The frames the slot shows, every millisecond from the step's start (-1: none of the four).
     auto frames = std::make_shared<std::vector<int>>();
-    m.then([step, from](pc::HeadlessMachine& m) {
+    m.then([step, from](pc::HeadlessHost& m) {
       if (step.creditsBefore >= 0) machineState.credits = step.creditsBefore;
       *from = m.now();
     });
     // The click, with the slot watched until its animation and tone are over.
-    m.then([step, frames](pc::HeadlessMachine& m) {
+    m.then([step, frames](pc::HeadlessHost& m) {
       gametest::press(m, step.slot);
       const bool five = step.slot.x == COIN5.x;
       for (int ms = 0; ms < 1200; ++ms) {
-        m.at(m.now() + clocks_from_ms(ms), [five, frames](pc::HeadlessMachine& hm) {
+        m.at(m.now() + clocks_from_ms(ms), [five, frames](pc::HeadlessHost& hm) {
           int frame = -1;
           for (int f = 0; f < 4 && frame < 0; ++f)
             if (shows_sheet_member(hm, five ? "coin5SlotFrames" : "coin1SlotFrames", f, five ? 222 : 264, five ? 12 : 13))
@@ -279,7 +279,7 @@ TEST_F(MainLoop, CoinPast999IsRefused) {
         });
       }
     });
-    m.then([step, from, frames](pc::HeadlessMachine& m) {
+    m.then([step, from, frames](pc::HeadlessHost& m) {
       EXPECT_EQ(machineState.credits, step.creditsAfter);
       EXPECT_EQ(machineState.moneyIn, step.moneyInAfter);
       // A refused coin still goes through the slot: the three frames of its way in, drawn with the
@@ -318,7 +318,7 @@ TEST_F(MainLoop, CoinPast999IsRefused) {
 // pass is still handled. Here both arrive while the 5 mk slot animates, so the next pass reads the
 // Esc and finds the 1 mk slot pressed.
 TEST_F(MainLoop, ButtonAndEscInTheSamePass) {
-  m.then([](pc::HeadlessMachine& m) {
+  m.then([](pc::HeadlessHost& m) {
     const Clocks t = m.now();
     m.mouse_screen_at(t, COIN5.x, COIN5.y, 1);
     m.mouse_screen_at(t + clocks_from_ms(60), COIN5.x, COIN5.y, 0);
@@ -327,7 +327,7 @@ TEST_F(MainLoop, ButtonAndEscInTheSamePass) {
     m.mouse_screen_at(t + clocks_from_ms(110), COIN1.x, COIN1.y, 1);
     m.mouse_screen_at(t + clocks_from_ms(1500), COIN1.x, COIN1.y, 0);
   });
-  m.then([](pc::HeadlessMachine&) { ADD_FAILURE() << "the game went on after Esc"; });
+  m.then([](pc::HeadlessHost&) { ADD_FAILURE() << "the game went on after Esc"; });
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(machineState.credits, 6);
   EXPECT_EQ(m.pc().runtime().console_output(), report(6, 6, 0, 0, 0, 0) + CLOSING_LINE);
@@ -341,7 +341,7 @@ TEST_F(MainLoop, OtherKeysAreReadAndIgnored) {
     m.then_key(key);
   }
   click(COIN1);
-  m.then([](pc::HeadlessMachine& m) {
+  m.then([](pc::HeadlessHost& m) {
     EXPECT_EQ(machineState.credits, 1);
     EXPECT_EQ(m.pc().vga().mode(), 0x13);
   });
@@ -351,7 +351,7 @@ TEST_F(MainLoop, OtherKeysAreReadAndIgnored) {
   EXPECT_EQ(m.pc().runtime().console_output(), report(1, 1, 0, 0, 0, 0) + CLOSING_LINE);
 }
 
-std::array<uint8_t, 3> dac_entry(const pc::HeadlessMachine& m, int i) {
+std::array<uint8_t, 3> dac_entry(const pc::HeadlessHost& m, int i) {
   return {m.pc().vga().dac()[i * 3], m.pc().vga().dac()[i * 3 + 1], m.pc().vga().dac()[i * 3 + 2]};
 }
 std::array<uint8_t, 3> base_entry(int i) {
@@ -360,7 +360,7 @@ std::array<uint8_t, 3> base_entry(int i) {
 
 // Schedules a click on `p` early in the next 8-tick period in which the bet lamp (lamp 5) is lit,
 // and records whether it was lit when the button went down.
-void click_while_bet_lamp_lit(pc::HeadlessMachine& m, Point p, std::shared_ptr<bool> litAtPress) {
+void click_while_bet_lamp_lit(pc::HeadlessHost& m, Point p, std::shared_ptr<bool> litAtPress) {
   const Clocks period = 8 * TICK;
   // The lamp flips at every period boundary while it blinks; pick the boundary that lights it.
   Clocks boundary = (m.now() / period + 1) * period;
@@ -370,7 +370,7 @@ void click_while_bet_lamp_lit(pc::HeadlessMachine& m, Point p, std::shared_ptr<b
     boundary += period;
   }
   const Clocks press = boundary + TICK;
-  m.at(press, [litAtPress](pc::HeadlessMachine& m) {
+  m.at(press, [litAtPress](pc::HeadlessHost& m) {
     *litAtPress = machineState.lampPhase[5] > 0 && dac_entry(m, BET_LAMP) != base_entry(BET_LAMP);
   });
   m.mouse_screen_at(press, p.x, p.y, 1);
@@ -382,15 +382,15 @@ void click_while_bet_lamp_lit(pc::HeadlessMachine& m, Point p, std::shared_ptr<b
 TEST_F(MainLoop, LampRuleAndBetLampRestored) {
   auto lit = std::make_shared<bool>(false);
   click(COIN1);
-  m.then([](pc::HeadlessMachine&) { EXPECT_EQ(machineState.lampCount, 5); });
+  m.then([](pc::HeadlessHost&) { EXPECT_EQ(machineState.lampCount, 5); });
   click(LINE0);
-  m.then([](pc::HeadlessMachine&) {
+  m.then([](pc::HeadlessHost&) {
     EXPECT_EQ(machineState.credits, 0);
     EXPECT_EQ(machineState.lampCount, 6);
   });
   // Unbet while the bet lamp is lit: it goes back to its base colour and 6 drops to 5.
-  m.then([lit](pc::HeadlessMachine& m) { click_while_bet_lamp_lit(m, LINE0, lit); });
-  m.then([lit](pc::HeadlessMachine& m) {
+  m.then([lit](pc::HeadlessHost& m) { click_while_bet_lamp_lit(m, LINE0, lit); });
+  m.then([lit](pc::HeadlessHost& m) {
     EXPECT_TRUE(*lit) << "the bet lamp was not lit before the unbet";
     EXPECT_EQ(machineState.lineBets[0], -1);
     EXPECT_EQ(machineState.lampCount, 5);
@@ -400,8 +400,8 @@ TEST_F(MainLoop, LampRuleAndBetLampRestored) {
   // cleared, 6 drops to 0 and the bet lamp is back to its colour.
   click(LINE0);
   auto litAtSpin = std::make_shared<bool>(false);
-  m.then([litAtSpin](pc::HeadlessMachine& m) { click_while_bet_lamp_lit(m, SPIN, litAtSpin); });
-  m.then([litAtSpin](pc::HeadlessMachine& m) {
+  m.then([litAtSpin](pc::HeadlessHost& m) { click_while_bet_lamp_lit(m, SPIN, litAtSpin); });
+  m.then([litAtSpin](pc::HeadlessHost& m) {
     EXPECT_TRUE(*litAtSpin);
     for (int8_t bet : machineState.lineBets) EXPECT_EQ(bet, -1);
     ASSERT_EQ(machineState.winnings, 0) << "this start time was chosen for a spin that does not win";
@@ -418,20 +418,20 @@ TEST_F(MainLoop, LampRuleAndBetLampRestored) {
 // A collect adds the winnings to the money out; one that cannot get its screen buffer pays
 // nothing and takes them back.
 TEST_F(MainLoop, CollectWithoutScreenBufferCountsNothing) {
-  m.then([](pc::HeadlessMachine& m) {
+  m.then([](pc::HeadlessHost& m) {
     machineState.winnings = 7;
     // Room for the button pictures' work copies, not for a whole screen.
     m.pc().heap().set_budget(m.pc().heap().used() + 20000);
   });
   click(COLLECT);
-  m.then([](pc::HeadlessMachine& m) {
+  m.then([](pc::HeadlessHost& m) {
     EXPECT_EQ(machineState.winnings, 7);
     EXPECT_EQ(machineState.moneyOut, 0);
     m.pc().heap().set_budget(655360);
   });
   click(COLLECT);
   m.then_key(pc::SC_SPACE);  // ends the wait at the tray
-  m.then([](pc::HeadlessMachine&) {
+  m.then([](pc::HeadlessHost&) {
     EXPECT_EQ(machineState.winnings, 0);
     EXPECT_EQ(machineState.moneyOut, 7);
   });
@@ -466,10 +466,10 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
       testpic::write_test_files(f.path());
       pc::InterruptHandler biosTimer;
       {
-        pc::HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};
+        pc::HeadlessHost fresh{pc::SpeakerHistory::WHOLE_RUN};
         biosTimer = fresh.pc().pic().vector(pc::VECTOR_TIMER).handler;
       }
-      pc::HeadlessMachine mm{pc::SpeakerHistory::WHOLE_RUN};
+      pc::HeadlessHost mm{pc::SpeakerHistory::WHOLE_RUN};
       mm.pc().files().set_working_folder(f.path());
       mm.set_time_limit(static_cast<Clocks>(120) * pc::PIT_HZ);
       mm.close_at(clocks_from_ms(ms));
@@ -494,7 +494,7 @@ TEST_F(MainLoop, CloseAtAnyMoment) {
 TEST_F(MainLoop, StatisticsThatCannotBeWrittenEndWithTheirOwnStatus) {
   folder.write("karmu.til", "100\r\n80\r\n79\r\n(dpros=8)\r\n");
   click(COIN5);
-  m.then([](pc::HeadlessMachine& m) { m.pc().files().set_write_fault(0, false); });
+  m.then([](pc::HeadlessHost& m) { m.pc().files().set_write_fault(0, false); });
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), STATUS_STATISTICS_NOT_SAVED);
   EXPECT_EQ(STATUS_STATISTICS_NOT_SAVED, 4);
@@ -509,7 +509,7 @@ TEST_F(MainLoop, StatisticsThatCannotBeWrittenEndWithTheirOwnStatus) {
 TEST_F(MainLoop, CloseDuringTheExitSequenceStillSavesTheRun) {
   click(COIN5);
   Clocks escape = 0;
-  m.then([&escape](pc::HeadlessMachine& h) {
+  m.then([&escape](pc::HeadlessHost& h) {
     escape = h.now();
     h.key_at(h.now(), pc::SC_ESC);
   });
@@ -522,11 +522,11 @@ TEST_F(MainLoop, CloseDuringTheExitSequenceStillSavesTheRun) {
   for (Clocks t : moments) {
     TestFolder f;
     testpic::write_test_files(f.path());
-    pc::HeadlessMachine mm;
+    pc::HeadlessHost mm;
     mm.pc().files().set_working_folder(f.path());
     mm.then_click(COIN5.x, COIN5.y);
     // Scheduled with the key, as a pending event holds the script back.
-    mm.then([t](pc::HeadlessMachine& h) {
+    mm.then([t](pc::HeadlessHost& h) {
       h.key_at(h.now(), pc::SC_ESC);
       h.close_at(t);
     });
@@ -539,7 +539,7 @@ TEST_F(MainLoop, CloseDuringTheExitSequenceStillSavesTheRun) {
 TEST_F(MainLoop, CrashWhileWritingTheStatisticsKeepsTheOldFile) {
   folder.write("karmu.til", "100\r\n80\r\n79\r\n(dpros=8)\r\n");
   click(COIN5);
-  m.then([](pc::HeadlessMachine& m) { m.pc().files().set_write_fault(6, true); });
+  m.then([](pc::HeadlessHost& m) { m.pc().files().set_write_fault(6, true); });
   m.then_key(pc::SC_ESC);
   EXPECT_EQ(play(), pc::STATUS_CRASHED);
   EXPECT_EQ(folder.read("karmu.til"), "100\r\n80\r\n79\r\n(dpros=8)\r\n");
@@ -553,14 +553,14 @@ TEST_F(MainLoop, SpinClearsTheBetsAndUnlightsTheButtons) {
   click(COIN5);
   click(LINE0);
   m.then_click(30 + 43 * 3, 180);
-  m.then([](pc::HeadlessMachine& m) {
+  m.then([](pc::HeadlessHost& m) {
     EXPECT_TRUE(shows_sheet_member(m, "buttonLitSprites", 0, 14, 174));
     // (The pointer is still over button 3: its left lamp box instead.)
     EXPECT_EQ(m.pc().vga().memory()[152 * 320 + 30], 12);
     EXPECT_EQ(m.pc().vga().memory()[116 * 320 + 30], 32);  // line 0's left lamp box, lit
   });
   click(SPIN);
-  m.then([](pc::HeadlessMachine& m) {
+  m.then([](pc::HeadlessHost& m) {
     ASSERT_EQ(machineState.winnings, 0) << "this start time was chosen for a spin that does not win";
     for (int8_t bet : machineState.lineBets) EXPECT_EQ(bet, -1);
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(shows_sheet_member(m, "buttonUpSprites", k, 14 + 43 * k, 174)) << k;
@@ -570,7 +570,7 @@ TEST_F(MainLoop, SpinClearsTheBetsAndUnlightsTheButtons) {
   // A spin with no line bet: nothing waits, the next click is handled.
   click(SPIN);
   click(COIN1);
-  m.then([](pc::HeadlessMachine&) {
+  m.then([](pc::HeadlessHost&) {
     EXPECT_EQ(machineState.credits, 4);
     for (int8_t bet : machineState.lineBets) EXPECT_EQ(bet, -1);
   });
@@ -587,7 +587,7 @@ struct WinWatch {
   bool litAtPress = false;   // ... and when the left button went down
 };
 
-bool win_lamp_lit(const pc::HeadlessMachine& m) {
+bool win_lamp_lit(const pc::HeadlessHost& m) {
   for (int k = 0; k < 5; ++k) {
     if (machineState.winLines[k] > 0 && dac_entry(m, WIN_LAMP_FIRST + k) != base_entry(WIN_LAMP_FIRST + k)) {
       return true;
@@ -598,9 +598,9 @@ bool win_lamp_lit(const pc::HeadlessMachine& m) {
 
 // Looks every 50 ms whether the win has been counted up; then presses the right button, both
 // buttons and finally the left button alone over the 1 mk slot.
-void watch_for_win(pc::HeadlessMachine& m, std::shared_ptr<WinWatch> watch) {
+void watch_for_win(pc::HeadlessHost& m, std::shared_ptr<WinWatch> watch) {
   if (machineState.winnings == 0) {
-    m.at(m.now() + clocks_from_ms(50), [watch](pc::HeadlessMachine& m) { watch_for_win(m, watch); });
+    m.at(m.now() + clocks_from_ms(50), [watch](pc::HeadlessHost& m) { watch_for_win(m, watch); });
     return;
   }
   const Clocks w = m.now();
@@ -610,7 +610,7 @@ void watch_for_win(pc::HeadlessMachine& m, std::shared_ptr<WinWatch> watch) {
   m.mouse_screen_at(w + clocks_from_ms(700), COIN1.x, COIN1.y, 3);
   m.mouse_screen_at(w + clocks_from_ms(900), COIN1.x, COIN1.y, 0);
   for (int ms = 100; ms <= 1100; ms += 100) {
-    m.at(w + clocks_from_ms(ms), [watch](pc::HeadlessMachine& m) {
+    m.at(w + clocks_from_ms(ms), [watch](pc::HeadlessHost& m) {
       if (win_lamp_lit(m)) watch->lampLit = true;
       // The bets are cleared only after the wait.
       watch->stillWaiting = machineState.lineBets[0] == 1;
@@ -618,10 +618,10 @@ void watch_for_win(pc::HeadlessMachine& m, std::shared_ptr<WinWatch> watch) {
   }
   // The left button goes down while a winning line's lamp is brightened, so that its colour has
   // to be put back.
-  m.at(w + clocks_from_ms(1150), [watch](pc::HeadlessMachine& m) {
+  m.at(w + clocks_from_ms(1150), [watch](pc::HeadlessHost& m) {
     Clocks press = m.now();
     if (!win_lamp_lit(m)) press = (m.now() / (4 * TICK) + 1) * (4 * TICK) + TICK;
-    m.at(press, [watch](pc::HeadlessMachine& m) { watch->litAtPress = win_lamp_lit(m); });
+    m.at(press, [watch](pc::HeadlessHost& m) { watch->litAtPress = win_lamp_lit(m); });
     m.mouse_screen_at(press, COIN1.x, COIN1.y, 1);
     m.mouse_screen_at(press + clocks_from_ms(100), COIN1.x, COIN1.y, 0);
   });
@@ -636,15 +636,15 @@ TEST_F(MainLoop, WinWaitsForTheLeftButtonAlone) {
   click(COIN5);
   for (int k = 0; k < 5; ++k) m.then_click(30 + 43 * k, 180);
   auto watch = std::make_shared<WinWatch>();
-  m.then([watch](pc::HeadlessMachine& m) {
+  m.then([watch](pc::HeadlessHost& m) {
     const Clocks t = m.now();
     m.mouse_screen_at(t, SPIN.x, SPIN.y, 1);
     m.mouse_screen_at(t + clocks_from_ms(60), SPIN.x, SPIN.y, 0);
     // The wait after a win polls no input the script can see, so the clicks that end it are put
     // on the timeline once the win has been counted up.
-    m.at(t + clocks_from_ms(50), [watch](pc::HeadlessMachine& m) { watch_for_win(m, watch); });
+    m.at(t + clocks_from_ms(50), [watch](pc::HeadlessHost& m) { watch_for_win(m, watch); });
   });
-  m.then([watch](pc::HeadlessMachine& m) {
+  m.then([watch](pc::HeadlessHost& m) {
     ASSERT_NE(watch->winAt, 0u);
     EXPECT_GT(machineState.lastWin, 0);
     EXPECT_TRUE(watch->stillWaiting) << "the right button or both buttons ended the wait";

@@ -13,7 +13,7 @@
 #include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "input/mouse.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_fixtures.h"
 #include "support/test_pictures.h"
 
@@ -31,7 +31,7 @@ bool same_outside_pointer(const Screen& a, const Screen& b, int px, int py) {
   return true;
 }
 
-std::vector<uint16_t> mouse_calls(pc::HeadlessMachine& m) {
+std::vector<uint16_t> mouse_calls(pc::HeadlessHost& m) {
   std::vector<uint16_t> calls;
   for (const pc::TraceEntry& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b != 3) calls.push_back(e.b);
@@ -65,7 +65,7 @@ class PagesTest : public ::testing::Test {
   // Shows a page, snapshots it once the program waits, ends it with a click at (x, y).
   Screen show_and_click(bool pageF, int x, int y) {
     Screen during;
-    m.then([&during](pc::HeadlessMachine& hm) { during = screen_of(hm); });
+    m.then([&during](pc::HeadlessHost& hm) { during = screen_of(hm); });
     m.then_click(x, y);
     if (pageF) {
       EXPECT_EQ(show_picture_f(), 0);
@@ -76,7 +76,7 @@ class PagesTest : public ::testing::Test {
     return during;
   }
 
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   Screen before;
 };
 
@@ -153,7 +153,7 @@ TEST_F(PagesTest, PageFWithoutMemoryWarnsAndChangesNothing) {
 }
 
 TEST_F(PagesTest, KeysPressedDuringAPageStayForTheMainLoop) {
-  m.then([](pc::HeadlessMachine& hm) { hm.key_at(hm.now(), pc::SC_ESC); });
+  m.then([](pc::HeadlessHost& hm) { hm.key_at(hm.now(), pc::SC_ESC); });
   m.then_click(50, 50);
   show_picture_c();
   ASSERT_TRUE(pc::kbhit());
@@ -171,7 +171,7 @@ class FullClickTest : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(FullClickTest, EndsAtTheRightMoment) {
   const ClickCase& c = GetParam();
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.set_time_limit(static_cast<pc::Clocks>(60) * pc::PIT_HZ);
   reset_program_state();
   const pc::Clocks start = m.now();

@@ -12,7 +12,7 @@
 #include "game/payout.h"
 #include "game/sprites.h"
 #include "gfx/draw.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/game_fixtures.h"
 #include "support/test_pictures.h"
@@ -39,10 +39,10 @@ void prepare_machine() {
 }
 
 // Samples a counter every millisecond for `ms` and returns the distinct values in the order shown.
-std::vector<int> sample_counter(pc::HeadlessMachine& m, int y, int ms, std::vector<int>& out) {
+std::vector<int> sample_counter(pc::HeadlessHost& m, int y, int ms, std::vector<int>& out) {
   const pc::Clocks start = m.now();
   for (int k = 0; k < ms; ++k) {
-    m.at(start + pc::clocks_from_ms(k), [&out, y](pc::HeadlessMachine& hm) {
+    m.at(start + pc::clocks_from_ms(k), [&out, y](pc::HeadlessHost& hm) {
       const int v = read_counter(hm.pc().vga().memory(), y);
       if (out.empty() || out.back() != v) out.push_back(v);
     });
@@ -56,7 +56,7 @@ struct Tone {
 };
 
 // Tones of the speaker since `from`: runs of channel 2 in square-wave mode gated to the speaker.
-std::vector<Tone> tones_since(pc::HeadlessMachine& m, pc::Clocks from) {
+std::vector<Tone> tones_since(pc::HeadlessHost& m, pc::Clocks from) {
   std::vector<Tone> out;
   const auto& t = m.pc().speaker().timeline();
   for (size_t i = 0; i < t.size(); ++i) {
@@ -140,7 +140,7 @@ std::vector<uint8_t> sprite_pixels_of(const Sprite* s) {
 class PayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { prepare_machine(); }
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 // ---- present_win ---------------------------------------------------------------------------------------
@@ -302,7 +302,7 @@ TEST_F(PayoutTest, TrayViewShowsTheMachinesFrontAboveThePanel) {
   draw_counter(3, 1);
   const Screen before = screen_of(m);
   Screen during;
-  m.at(m.now() + pc::clocks_from_ms(20), [&during](pc::HeadlessMachine& hm) { during = screen_of(hm); });
+  m.at(m.now() + pc::clocks_from_ms(20), [&during](pc::HeadlessHost& hm) { during = screen_of(hm); });
   collect_winnings();
   ASSERT_EQ(during.size(), 64000u);
   // Rows 0..92 are the machine's rows 106..198, except the counter at y 10 that shows 2 now.
@@ -369,7 +369,7 @@ TEST_F(PayoutTest, CollectingNothingFirstShowsTheEmptyTray) {
   const Sprite* panelBefore = lowerPanelSprite;
   const Screen before = screen_of(m);
   Screen during;
-  m.at(m.now() + pc::clocks_from_ms(500), [&during](pc::HeadlessMachine& hm) { during = screen_of(hm); });
+  m.at(m.now() + pc::clocks_from_ms(500), [&during](pc::HeadlessHost& hm) { during = screen_of(hm); });
   const pc::Clocks start = m.now();
   EXPECT_EQ(collect_winnings(), 0);
   ASSERT_EQ(during.size(), 64000u);
@@ -391,7 +391,7 @@ TEST_F(PayoutTest, CollectingNothingAfterAPayoutShowsThePile) {
   collect_winnings();
   const std::vector<uint8_t> pile = sprite_pixels_of(lowerPanelSprite);
   Screen during;
-  m.at(m.now() + pc::clocks_from_ms(500), [&during](pc::HeadlessMachine& hm) { during = screen_of(hm); });
+  m.at(m.now() + pc::clocks_from_ms(500), [&during](pc::HeadlessHost& hm) { during = screen_of(hm); });
   collect_winnings();
   ASSERT_EQ(during.size(), 64000u);
   EXPECT_TRUE(std::equal(pile.begin(), pile.end(), during.begin() + 93 * 320));
@@ -470,7 +470,7 @@ TEST_F(PayoutTest, WithoutScreenBufferAWarningSoundsAndNothingChanges) {
 
 // The flash of a coin: the flash rectangle is sampled every millisecond; true when a coin
 // picture was ever seen there.
-bool payout_flashes(pc::HeadlessMachine& m, bool failBackground) {
+bool payout_flashes(pc::HeadlessHost& m, bool failBackground) {
   machineState.winnings = 1;
   machineState.speedDelay = 0;
   const std::vector<int> tape = rand_tape(31, 1000);
@@ -480,7 +480,7 @@ bool payout_flashes(pc::HeadlessMachine& m, bool failBackground) {
   bool seen = false;
   const pc::Clocks start = m.now();
   for (int k = 0; k < 400; ++k) {
-    m.at(start + pc::clocks_from_ms(k), [&, fx, fy](pc::HeadlessMachine& hm) {
+    m.at(start + pc::clocks_from_ms(k), [&, fx, fy](pc::HeadlessHost& hm) {
       // The coin's centre pixel row (its corners are see-through).
       if (std::memcmp(hm.pc().vga().memory() + (fy + 7) * 320 + fx, &coin[7 * 17], 17) == 0) seen = true;
     });

@@ -13,7 +13,7 @@
 #include "game/spin.h"
 #include "game/sprites.h"
 #include "gfx/draw.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_fixtures.h"
 #include "support/test_pictures.h"
 
@@ -145,7 +145,7 @@ struct RealRun {
 RealRun run_real(const RunSetup& setup) {
   std::vector<pc::Clocks> delayTimes;
   {
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     prepare_machine();
     apply(setup);
     rand_tape(setup.seed, 4000);
@@ -155,11 +155,11 @@ RealRun run_real(const RunSetup& setup) {
       if (e.kind == pc::TraceEntry::DELAY && e.a == FRAME_DELAY) delayTimes.push_back(e.time);
   }
   RealRun out;
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   prepare_machine();
   apply(setup);
   rand_tape(setup.seed, 4000);
-  for (pc::Clocks t : delayTimes) m.at(t + 1, [&out](pc::HeadlessMachine& hm) { out.atDelays.push_back(screen_of(hm)); });
+  for (pc::Clocks t : delayTimes) m.at(t + 1, [&out](pc::HeadlessHost& hm) { out.atDelays.push_back(screen_of(hm)); });
   run_reels();
   std::memcpy(out.stops, machineState.reelStops, 3);
   out.nextRand = pc::rand();
@@ -168,7 +168,7 @@ RealRun run_real(const RunSetup& setup) {
 }
 
 Reference run_reference(const RunSetup& setup, int divisor = 8) {
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   prepare_machine();
   apply(setup);
   const std::vector<int> tape = rand_tape(setup.seed, 4000);
@@ -180,7 +180,7 @@ void expect_run_matches_reference(const RunSetup& setup) {
   const RealRun real = run_real(setup);
   std::vector<int> tape;
   {
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     tape = rand_tape(setup.seed, 4000);
   }
   EXPECT_EQ(real.stops[0], ref.stops[0]);
@@ -208,7 +208,7 @@ void expect_stop_order(const Reference& ref) {
 class SpinTest : public ::testing::Test {
  protected:
   void SetUp() override { prepare_machine(); }
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
 struct DrawCase {
@@ -312,7 +312,7 @@ TEST(RunReels, JoltLiftsTheReelsForFourTicksThenRestsThemForThree) {
   constexpr pc::Clocks TICK = 65536;
   for (const Case& c : cases) {
     SCOPED_TRACE("start tick " + std::to_string(c.startTick));
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     prepare_machine();
     apply(RunSetup{7, {5, 17, 23}, {1, -1, -1, -1, -1}});
     if (c.startTick > 0) m.pc().advance_to(static_cast<pc::Clocks>(c.startTick) * TICK + 10);
@@ -325,7 +325,7 @@ TEST(RunReels, JoltLiftsTheReelsForFourTicksThenRestsThemForThree) {
 
     std::vector<Screen> seen;
     for (int k = c.startTick; k < c.restUntil; ++k)
-      m.at(static_cast<pc::Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessMachine& hm) { seen.push_back(screen_of(hm)); });
+      m.at(static_cast<pc::Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessHost& hm) { seen.push_back(screen_of(hm)); });
     m.pc().trace().set_enabled(true);
     pc::srand(7);
     run_reels();
@@ -352,7 +352,7 @@ TEST(RunReels, ReelAtStopOneTurnsToTwentyFourThenTwentyThree) {
   unsigned seed = 0;
   std::vector<int> tape;
   for (seed = 1;; ++seed) {
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     tape = rand_tape(seed, 2);
     if (tape[0] % 15 != 0 && tape[1] % 15 != 0) break;
   }
@@ -362,7 +362,7 @@ TEST(RunReels, ReelAtStopOneTurnsToTwentyFourThenTwentyThree) {
   // In the second half of the first frame every reel shows stop 24 in place, in the second frame
   // stop 23.
   for (int frame = 0; frame < 2; ++frame) {
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     prepare_machine();
     Screen expected = real.atDelays[2 * frame + 1];
     for (int r = 0; r < 3; ++r) paint_reel(expected, r, 24 - frame, 0, 3, -1);
@@ -372,7 +372,7 @@ TEST(RunReels, ReelAtStopOneTurnsToTwentyFourThenTwentyThree) {
 
 // Seeds whose run of reel 2 meets the hold-back draw with a given peek.
 RunSetup find_setup(bool wantHoldBack, bool wantPeekAtTen) {
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   prepare_machine();
   const Screen base = screen_of(m);
   for (unsigned seed = 1; seed < 20000; ++seed) {
@@ -397,7 +397,7 @@ TEST(RunReels, LastReelIsHeldBackWhenItsPeekPaysMoreThanTen) {
   // moment; the real run follows the rule.
   Reference without;
   {
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     prepare_machine();
     apply(setup);
     const std::vector<int> tape = rand_tape(setup.seed, 4000);
@@ -426,7 +426,7 @@ TEST(RunReels, HoldBackUsesTheMachinesDivisor) {
                    {1, 1, 1, 1, 1}};
     Reference one, eight;
     {
-      pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+      pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
       prepare_machine();
       apply(setup);
       const std::vector<int> tape = rand_tape(setup.seed, 4000);
@@ -434,7 +434,7 @@ TEST(RunReels, HoldBackUsesTheMachinesDivisor) {
       eight = replay(tape, screen_of(m), setup.stops, 8);
     }
     if (one.holdBacks == 0 || one.frames == eight.frames) continue;
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     prepare_machine();
     apply(setup);
     machineState.holdBackDivisor = 1;
@@ -450,7 +450,7 @@ TEST(RunReels, HoldBackUsesTheMachinesDivisor) {
 
 TEST(RunReels, StopsAlwaysEndInRangeAndReelsInPlace) {
   for (unsigned seed = 100; seed < 140; ++seed) {
-    pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+    pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
     prepare_machine();
     const RunSetup setup{seed, {static_cast<int8_t>(seed % 24 + 1), 24, 1}, {1, 1, 1, 1, 1}};
     apply(setup);

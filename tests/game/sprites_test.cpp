@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/sprites.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ const std::vector<bool>& catalogue_mask() {
 }
 
 // The sheet: the position pattern inside every rectangle, noise of the given seed elsewhere.
-void paint_sheet(pc::HeadlessMachine& m, uint32_t seed) {
+void paint_sheet(pc::HeadlessHost& m, uint32_t seed) {
   uint8_t* v = m.pc().vga().memory();
   const std::vector<bool>& in = catalogue_mask();
   for (int y = 0; y < 200; ++y)
@@ -84,7 +84,7 @@ void paint_sheet(pc::HeadlessMachine& m, uint32_t seed) {
 }
 
 // Checks one captured member against the sheet, pixel by pixel.
-void expect_member(pc::HeadlessMachine& m, const Member& e) {
+void expect_member(pc::HeadlessHost& m, const Member& e) {
   const Sprite* s = *e.slot;
   ASSERT_NE(s, nullptr) << e.name;
   const int w = e.x2 - e.x1 + 1;
@@ -111,7 +111,7 @@ TEST_F(SpritesTest, CutsEveryRectangleExactlyWhateverSurroundsIt) {
   for (uint32_t seed : {0u, 77u}) {
     SCOPED_TRACE(seed);
     reset_sprite_tables();
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     paint_sheet(m, seed);
     const uint32_t before = m.pc().heap().allocation_count();
     ASSERT_EQ(cut_sheet_sprites(), 0);
@@ -130,7 +130,7 @@ TEST_F(SpritesTest, RowsNeverReadDoNotChangeAnySprite) {
   std::vector<std::vector<uint8_t>> first;
   for (uint8_t fill : {uint8_t{0}, uint8_t{255}}) {
     reset_sprite_tables();
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     paint_sheet(m, 5);
     std::memset(m.pc().vga().memory() + 69 * 320, fill, 16 * 320);
     ASSERT_EQ(cut_sheet_sprites(), 0);
@@ -154,7 +154,7 @@ TEST_F(SpritesTest, FailedAllocationStopsAtOnceInCaptureOrder) {
   for (size_t n = 1; n <= all.size(); ++n) {
     SCOPED_TRACE("failing allocation " + std::to_string(n) + " (" + all[n - 1].name + ")");
     reset_sprite_tables();
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     paint_sheet(m, 1);
     const uint32_t before = m.pc().heap().allocation_count();
     m.pc().heap().fail_allocation(before + static_cast<uint32_t>(n));
@@ -172,7 +172,7 @@ TEST_F(SpritesTest, FailedAllocationStopsAtOnceInCaptureOrder) {
 }
 
 TEST_F(SpritesTest, LowerPanelIsRowsNinetyThreeToTheBottom) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   paint_sheet(m, 9);
   ASSERT_EQ(cut_lower_panel(), 0);
   const Sprite* s = lowerPanelSprite;
@@ -185,7 +185,7 @@ TEST_F(SpritesTest, LowerPanelIsRowsNinetyThreeToTheBottom) {
 
 // A recapture releases the previous block first and holds only the new one.
 TEST_F(SpritesTest, LowerPanelRecaptureReplacesThePreviousBlock) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   paint_sheet(m, 9);
   ASSERT_EQ(cut_lower_panel(), 0);
   const Sprite* old = lowerPanelSprite;
@@ -202,7 +202,7 @@ TEST_F(SpritesTest, LowerPanelRecaptureReplacesThePreviousBlock) {
 }
 
 TEST_F(SpritesTest, LowerPanelOutOfMemoryLeavesNoBlockBehind) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   paint_sheet(m, 9);
   m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   EXPECT_EQ(cut_lower_panel(), 1);
@@ -217,7 +217,7 @@ TEST_F(SpritesTest, LowerPanelOutOfMemoryLeavesNoBlockBehind) {
 }
 
 TEST_F(SpritesTest, PictureFIsAWholeScreenCopy) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   paint_sheet(m, 3);
   m.pc().vga().memory()[64000] = 0xAB;  // beyond the visible screen: not part of the picture
   ASSERT_EQ(keep_picture_f(), 0);
@@ -227,7 +227,7 @@ TEST_F(SpritesTest, PictureFIsAWholeScreenCopy) {
 }
 
 TEST_F(SpritesTest, PictureFOutOfMemory) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().heap().fail_allocation(m.pc().heap().allocation_count() + 1);
   EXPECT_EQ(keep_picture_f(), 1);
   EXPECT_EQ(pictureF, nullptr);
@@ -236,7 +236,7 @@ TEST_F(SpritesTest, PictureFOutOfMemory) {
 
 // Resetting the tables forgets the blocks without releasing them (the machine takes them back).
 TEST_F(SpritesTest, ResetSetsEveryTableBackToNullWithoutFreeing) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   paint_sheet(m, 2);
   ASSERT_EQ(cut_sheet_sprites(), 0);
   ASSERT_EQ(cut_lower_panel(), 0);

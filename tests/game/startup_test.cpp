@@ -11,7 +11,7 @@
 #include "game/main.h"
 #include "game/sprites.h"
 #include "game/startup.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "sound/music.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -104,7 +104,7 @@ class StartUpTest : public ::testing::Test {
   }
 
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
 };
 
 void paint(Screen& s, int x, int y, const std::vector<uint8_t>& px, int w, int h, int transparent) {
@@ -114,7 +114,7 @@ void paint(Screen& s, int x, int y, const std::vector<uint8_t>& px, int w, int h
 }
 
 std::vector<int> rand_tape(unsigned seed, size_t n) {
-  pc::HeadlessMachine scratch;
+  pc::HeadlessHost scratch;
   pc::srand(seed);
   std::vector<int> tape(n);
   for (auto& v : tape) v = pc::rand();

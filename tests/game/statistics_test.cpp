@@ -15,7 +15,7 @@
 #include "game/machine.h"
 #include "game/main.h"
 #include "game/statistics.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -58,7 +58,7 @@ struct Outcome {
 // Calls write_statistics directly, with the money of one run.
 Outcome write_once(TestFolder& folder, int32_t moneyIn, int32_t moneyOut, long writeFault = -1,
                    const std::function<void(pc::DosFiles&)>& prepare = {}) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path());
   if (prepare) prepare(m.pc().files());
   reset_program_state();
@@ -100,7 +100,7 @@ TEST(Statistics, WorkedExample) {
 
 TEST(Statistics, ChangesNoMoneyOfTheRun) {
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path());
   reset_program_state();
   machineState.moneyIn = 20;
@@ -384,7 +384,7 @@ TEST(Statistics, CrashDuringTheWriteLeavesTheOldFileWhole) {
   for (long fault : {0L, 1L, 3L, 4L, 9L, 15L, 23L}) {
     TestFolder folder;
     folder.write("karmu.til", WORKED_EXAMPLE_FILE);
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder.path());
     crashIn = 20;
     crashOut = 15;
@@ -416,7 +416,7 @@ TEST(Statistics, CrashAtTheLastByte) {
   TestFolder folder;
   folder.write("karmu.til", WORKED_EXAMPLE_FILE);
   const size_t newLength = stats_file("120", "95", "79").size();
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path());
   crashIn = 20;
   crashOut = 15;
@@ -433,7 +433,7 @@ TEST(Statistics, CrashAtTheLastByte) {
 // any service call of the update, and the file still gets this run's money exactly once, with
 // nothing left beside it; only the report may be cut short.
 TEST(Statistics, CloseDuringTheUpdateSavesTheRunOnce) {
-  pc::HeadlessMachine probe;
+  pc::HeadlessHost probe;
   TestFolder probeFolder;
   probeFolder.write("karmu.til", WORKED_EXAMPLE_FILE);
   probe.pc().files().set_working_folder(probeFolder.path());
@@ -444,7 +444,7 @@ TEST(Statistics, CloseDuringTheUpdateSavesTheRunOnce) {
   for (pc::Clocks t = 0; t <= whole; ++t) {
     TestFolder folder;
     folder.write("karmu.til", WORKED_EXAMPLE_FILE);
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder.path());
     m.close_at(t);
     EXPECT_EQ(m.run_program(statistics_program, {}), 0) << t;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gfx/draw.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -20,7 +20,7 @@ using Points = std::set<Point>;
 constexpr uint8_t INK = 7;
 
 // Visible pixels of colour `c` as (x, y).
-Points pixels_of(const pc::HeadlessMachine& m, uint8_t c) {
+Points pixels_of(const pc::HeadlessHost& m, uint8_t c) {
   Points out;
   for (int i = 0; i < 64000; ++i) {
     if (m.pc().vga().memory()[i] == c) out.insert({i % 320, i / 320});
@@ -28,13 +28,13 @@ Points pixels_of(const pc::HeadlessMachine& m, uint8_t c) {
   return out;
 }
 
-size_t count_in_segment(const pc::HeadlessMachine& m, uint8_t c) {
+size_t count_in_segment(const pc::HeadlessHost& m, uint8_t c) {
   return static_cast<size_t>(std::count(m.pc().vga().memory(), m.pc().vga().memory() + pc::VIDEO_SEGMENT_SIZE, c));
 }
 
 class DrawTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
 };
 
 TEST_F(DrawTest, ModeSwitchesMakeOneBiosCallWithOnlyAxPrepared) {
@@ -269,7 +269,7 @@ std::array<uint8_t, 2048> make_font() {
   return font;
 }
 
-void expect_glyph(const pc::HeadlessMachine& m, const std::array<uint8_t, 2048>& font, int code, int x, int y,
+void expect_glyph(const pc::HeadlessHost& m, const std::array<uint8_t, 2048>& font, int code, int x, int y,
                   uint8_t ink, uint8_t paper) {
   for (int r = 0; r < 8; ++r) {
     for (int k = 0; k < 8; ++k) {

@@ -9,7 +9,7 @@
 
 #include "game/machine.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -88,7 +88,7 @@ Palette test_palette() {
 
 class PaletteTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   void SetUp() override {
     reset_machine_state();
     reset_palette_state();
@@ -149,7 +149,7 @@ TEST_F(PaletteTest, FadeInRisesOneStepAtATimeToTheTarget) {
   // The screen is black right after the BIOS call, before the first entry is written.
   Dac afterBiosCall{};
   bool seen = false;
-  m.at(start + 3, [&](pc::HeadlessMachine& mm) {
+  m.at(start + 3, [&](pc::HeadlessHost& mm) {
     afterBiosCall = mm.pc().vga().dac();
     seen = true;
   });

@@ -13,7 +13,7 @@
 
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "support/test_folder.h"
 
@@ -75,7 +75,7 @@ size_t open_descriptors() {
 constexpr uint32_t BEEP_COUNT = pc::PIT_HZ / 1300;
 
 // Beeps of 1300 Hz for 100 ms on the speaker.
-int beeps(const pc::HeadlessMachine& m) {
+int beeps(const pc::HeadlessHost& m) {
   const auto& t = m.pc().speaker().timeline();
   int n = 0;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -90,7 +90,7 @@ int beeps(const pc::HeadlessMachine& m) {
 
 class PcxTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   TestFolder folder;
   std::vector<uint8_t> screenBefore;
   Palette paletteBefore;
@@ -206,7 +206,7 @@ TEST_F(PcxTest, HeaderFaultsGiveCodesFourAndFiveWithABeepAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pc::HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};  // a fresh speaker timeline for each case
+    pc::HeadlessHost fresh{pc::SpeakerHistory::WHOLE_RUN};  // a fresh speaker timeline for each case
     fresh.pc().files().set_working_folder(folder.path());
     std::memcpy(fresh.pc().vga().memory(), screenBefore.data(), screenBefore.size());
     for (int i = 0; i < 256; ++i) set_dac_color(dacBefore[3 * i], dacBefore[3 * i + 1], dacBefore[3 * i + 2], static_cast<int16_t>(i));

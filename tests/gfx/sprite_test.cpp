@@ -7,7 +7,7 @@
 
 #include "gfx/draw.h"
 #include "gfx/sprite.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -29,7 +29,7 @@ void fill_pattern(uint8_t* vram) {
 
 class SpriteTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   uint8_t at(int x, int y) const { return m.pc().vga().memory()[screen_offset(static_cast<int16_t>(x), static_cast<int16_t>(y))]; }
 };
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "input/mouse.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace {
 
 using Point = std::pair<int, int>;
 
 // The positions set with INT 33h function 4, in order.
-std::vector<Point> positions_set(pc::HeadlessMachine& m) {
+std::vector<Point> positions_set(pc::HeadlessHost& m) {
   std::vector<Point> out;
   for (const auto& e : m.pc().trace().entries())
     if (e.kind == pc::TraceEntry::INT_CALL && e.a == pc::INT_MOUSE && e.b == 4) out.emplace_back(e.d, e.e);
@@ -21,7 +21,7 @@ std::vector<Point> positions_set(pc::HeadlessMachine& m) {
 
 TEST(Mouse, ResetReportsWhetherADriverIsPresent) {
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().trace().set_enabled(true);
     EXPECT_EQ(mouse_reset(), 1);
     ASSERT_EQ(m.pc().trace().entries().size(), 1u);
@@ -30,14 +30,14 @@ TEST(Mouse, ResetReportsWhetherADriverIsPresent) {
     EXPECT_EQ(m.pc().trace().entries()[0].b, 0);
   }
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().mouse().set_present(false);
     EXPECT_EQ(mouse_reset(), 0);
   }
 }
 
 TEST(Mouse, ShowAndHideGoThroughTheDriversCounter) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   ASSERT_EQ(mouse_reset(), 1);
   EXPECT_FALSE(m.pc().mouse().pointer_visible());
   mouse_show();
@@ -53,7 +53,7 @@ TEST(Mouse, ShowAndHideGoThroughTheDriversCounter) {
 }
 
 TEST(Mouse, StatusFillsTheOutputRegisters) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   ASSERT_EQ(mouse_reset(), 1);
   m.mouse_at(m.now(), 517, 133, 3);
   mouse_status();
@@ -86,7 +86,7 @@ TEST(Mouse, GlideStepsOnePixelAtATimeAlongTheLine) {
   };
   for (const GlideCase& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     ASSERT_EQ(mouse_reset(), 1);
     m.mouse_at(m.now(), c.startX, c.startY, 0);
     mouse_status();  // the position is now the driver's

@@ -11,7 +11,7 @@
 #include "gfx/palette.h"
 #include "input/mouse.h"
 #include "input/panel.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_fixtures.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr Clocks TICK = 65536;
 
 // A machine with the sheet cut into the sprite tables and the screen cleared to BG.
 struct Panel {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   Panel() {
     cut_test_sheet_and_clear(m, BG);
     m.pc().trace().set_enabled(true);
@@ -88,7 +88,7 @@ PressResult press(int driverX, int y, int buttons = 1, Clocks hold = 3 * TICK) {
   PressResult r;
   const Clocks t0 = p.m.now();
   p.m.mouse_at(t0, driverX, y, buttons);
-  p.m.at(t0 + hold / 2, [&r](pc::HeadlessMachine& m) { r.whileHeld.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000); });
+  p.m.at(t0 + hold / 2, [&r](pc::HeadlessHost& m) { r.whileHeld.assign(m.pc().vga().memory(), m.pc().vga().memory() + 64000); });
   p.m.mouse_at(t0 + hold, driverX, y, 0);
   r.code = hit_test_panel();
   r.returnedAt = p.m.now() - t0;
@@ -286,7 +286,7 @@ TEST(HitTestPanel, PageAreasKeepThePointerVisible) {
     const Clocks t0 = p.m.now();
     p.m.mouse_screen_at(t0, x, y, 1);
     bool hiddenWhileHeld = true;
-    p.m.at(t0 + TICK, [&hiddenWhileHeld](pc::HeadlessMachine& m) { hiddenWhileHeld = m.pc().mouse().hide_counter() != 0; });
+    p.m.at(t0 + TICK, [&hiddenWhileHeld](pc::HeadlessHost& m) { hiddenWhileHeld = m.pc().mouse().hide_counter() != 0; });
     p.m.mouse_screen_at(t0 + 2 * TICK, x, y, 0);
     EXPECT_EQ(hit_test_panel(), x == 150 ? BTN_PAGE_F : BTN_PAGE_C);
     EXPECT_FALSE(hiddenWhileHeld);
@@ -322,7 +322,7 @@ TEST(HitTestPanel, LampsBlinkWhileAButtonIsHeld) {
   const Clocks t0 = p.m.now();
   p.m.mouse_screen_at(t0, 285, 183, 1);
   for (int k : {4, 9, 13, 17, 21, 25}) {
-    p.m.at(static_cast<Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessMachine& m) {
+    p.m.at(static_cast<Clocks>(k) * TICK + TICK / 2, [&seen](pc::HeadlessHost& m) {
       seen.push_back({m.pc().vga().dac()[3 * 250], m.pc().vga().dac()[3 * 250 + 1], m.pc().vga().dac()[3 * 250 + 2]});
     });
   }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/game_folders.h"
+#include "platform/port/game_folders.h"
 #include "support/program_run.h"
 #include "support/test_folder.h"
 

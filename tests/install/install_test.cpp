@@ -12,7 +12,7 @@
 #include "game/outcome.h"
 #include "install/installed_tree.h"
 #include "platform/demo/recorder.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/program_run.h"
 #include "support/test_folder.h"
 
@@ -121,7 +121,7 @@ TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersF
 TEST(Install, InstalledReplayFindsTheInstalledPictures) {
   const fs::path& prefix = installed();
   // A short game recorded with the build's pictures: no intro, then the window is closed.
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   TestFolder game;
   for (const std::string& name : game_data_files()) fs::copy_file(fs::path(KARMU_BUILD_DIR) / "game" / name, game / name);
   m.pc().files().set_working_folder(game.path());

@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -131,7 +131,7 @@ class DosFilesTest : public ::testing::Test {
   }
 
   TestFolder player, data, outside;
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
 };
 
 TEST_F(DosFilesTest, ReadsOnlyRegularFilesAndNeverWaits) {
@@ -333,7 +333,7 @@ TEST_F(DosFilesTest, InjectedOpenFaultAndTheKeptError) {
 
 TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path());
   pc::File* f = pc::fopen("notes.txt", "wt");
   ASSERT_NE(f, nullptr);
@@ -357,7 +357,7 @@ TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
 TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
   TestFolder folder;
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     m.pc().files().set_working_folder(folder.path());
     pc::File* f = pc::fopen("open.txt", "wt");
     ASSERT_NE(f, nullptr);
@@ -368,7 +368,7 @@ TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
 
 TEST(Files, WriteFaultsFailOrCrash) {
   TestFolder folder;
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder.path());
   m.pc().files().set_write_fault(3, false);
   pc::File* f = pc::fopen("a.txt", "wb");

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "platform/export/export.h"
 #include "support/test_folder.h"
 
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using pc::regsIn;
 using pc::regsOut;
 
 TEST(Headless, ScreenThroughTheDacAsRgbAndPng) {
   TestFolder folder;
-  HeadlessMachine m;
+  HeadlessHost m;
   regsIn.ax = 0x13;
   pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   pc::outportb(pc::PORT_DAC_WRITE_INDEX, 5);

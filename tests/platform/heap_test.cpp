@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 
 TEST(Heap, BudgetAndNthAllocationFailure) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.pc().heap().set_budget(100000);
   void* a = pc::farmalloc(64000);
   ASSERT_NE(a, nullptr);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 
 TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
-  HeadlessMachine m;
+  HeadlessHost m;
   pc::outportb(pc::PORT_PIC_MASK, 0x02);
   m.pc().input_key_press(pc::SC_A);
   m.pc().input_key_release(pc::SC_A);
@@ -51,7 +51,7 @@ TEST(Keyboard, KeysReachTheBiosBufferOnlyWhileLine1IsUnmasked) {
 }
 
 TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.key_at(pc::clocks_from_ms(100), pc::SC_A);
   m.key_at(pc::clocks_from_ms(300), pc::SC_UP);
   m.key_at(pc::clocks_from_ms(500), pc::SC_ESC);

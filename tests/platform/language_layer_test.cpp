@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/game_folders.h"
+#include "platform/port/game_folders.h"
 #include "support/test_folder.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using pc::regsIn;
 using pc::regsOut;
 
 TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
-  HeadlessMachine m;
+  HeadlessHost m;
   regsIn.ax = 0x13;
   pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) m.pc().vga().memory()[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -51,7 +51,7 @@ TEST(Mouse, HideCounterAndPointerLeaveNoTrace) {
 }
 
 TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
-  HeadlessMachine m;
+  HeadlessHost m;
   regsIn.ax = 0x13;
   pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   std::memset(m.pc().vga().memory(), 40, pc::SCREEN_BYTES);
@@ -81,7 +81,7 @@ TEST(Mouse, DrawingUnderTheVisiblePointerIsUndoneWhenItGoes) {
 }
 
 TEST(Mouse, NoDriverResetsToZero) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.pc().mouse().set_present(false);
   regsIn.ax = 0;
   pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "support/timer_programs.h"
 
 using pc::FarVector;
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using namespace pctest;
 
 TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
-  HeadlessMachine m;
+  HeadlessHost m;
   pc::delay(1000);
   const int32_t before = pc::clock();
   pc::disable();
@@ -35,7 +35,7 @@ TEST(Timer, TicksStandStillUnderAReplacedVector8AndResumeAfter) {
 }
 
 TEST(Timer, AnUnacknowledgedInterruptHoldsBackTheNext) {
-  HeadlessMachine m;
+  HeadlessHost m;
   pc::disable();
   const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
   pc::setvect(pc::VECTOR_TIMER, FarVector{handler_without_eoi, nullptr});
@@ -53,7 +53,7 @@ TEST(Timer, AnUnacknowledgedInterruptHoldsBackTheNext) {
 }
 
 TEST(Timer, MaskedTimerLineDeliversNothing) {
-  HeadlessMachine m;
+  HeadlessHost m;
   pc::outportb(pc::PORT_PIC_MASK, 0x01);
   pc::delay(1000);
   EXPECT_EQ(pc::clock(), 0);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "support/timer_programs.h"
 
 using pc::Clocks;
 using pc::FarVector;
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using pc::PIT_HZ;
 using namespace pctest;
 
@@ -24,7 +24,7 @@ TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
   };
   const Case cases[] = {{0, 182}, {32768, 364}, {11932, 1000}, {1193, 10001}};
   for (const Case& c : cases) {
-    HeadlessMachine m;
+    HeadlessHost m;
     program_timer(c.divisor);
     const int32_t start = pc::clock();
     pc::delay(10000);
@@ -33,7 +33,7 @@ TEST(Timer, BiosTicksFollowTheChannel0Divisor) {
 }
 
 TEST(Timer, InterruptRateFollowsChannel0Divisor) {
-  HeadlessMachine m;
+  HeadlessHost m;
   pc::disable();
   const FarVector saved = pc::getvect(pc::VECTOR_TIMER);
   pc::setvect(pc::VECTOR_TIMER, FarVector{counting_handler, nullptr});
@@ -68,7 +68,7 @@ TEST(Timer, AccessModesLoadTheCountsAsWritten) {
       {0, 0x34, {0x9C, 0x2E}, 11932, 2},
   };
   for (const Case& c : cases) {
-    HeadlessMachine m;
+    HeadlessHost m;
     pc::outportb(pc::PORT_PIT_MODE, c.control);
     for (uint8_t b : c.bytes) pc::outportb(static_cast<uint16_t>(pc::PORT_PIT_CHANNEL0 + c.channel), b);
     EXPECT_EQ(m.pc().pit().count(c.channel), c.count) << "control " << int{c.control};

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "support/timer_programs.h"
 
 using pc::FarVector;
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using namespace pctest;
 
 TEST(Timer, BiosTicksFollowTheStandardRate) {
-  HeadlessMachine m;
+  HeadlessHost m;
   const int32_t start = pc::clock();
   pc::delay(10000);
   // 10 s at 1193182 / 65536 = 18.2065 ticks a second.
@@ -25,7 +25,7 @@ TEST(Timer, BiosTicksFollowTheStandardRate) {
 }
 
 TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.pc().runtime().set_start_time(1000000);
   EXPECT_EQ(pc::time(), 1000000);
   pc::delay(60000);
@@ -45,7 +45,7 @@ TEST(Timer, DosTimeCountsSecondsWithTheTicks) {
 }
 
 TEST(Runtime, ExitStatusReachesTheCallerAndRandIsFixed) {
-  HeadlessMachine m;
+  HeadlessHost m;
   const int status = m.run_program(
       [](int argc, char** argv) -> int {
         EXPECT_EQ(argc, 2);
@@ -72,7 +72,7 @@ void exiting_handler() { pc::exit(5); }
 }  // namespace
 
 TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
-  HeadlessMachine m;
+  HeadlessHost m;
   const int status = m.run_program(
       [](int, char**) -> int {
         pc::malloc(1000);
@@ -98,11 +98,11 @@ TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
 }
 
 TEST(Runtime, RandGivesTheSameSequenceEverywhere) {
-  HeadlessMachine m;
+  HeadlessHost m;
   const int fromOne[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
   pc::srand(1);
   for (int v : fromOne) EXPECT_EQ(pc::rand(), v);
   // The same as a program that never seeds.
-  HeadlessMachine fresh{pc::SpeakerHistory::WHOLE_RUN};
+  HeadlessHost fresh{pc::SpeakerHistory::WHOLE_RUN};
   EXPECT_EQ(pc::rand(), fromOne[0]);
 }

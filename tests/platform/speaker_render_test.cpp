@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "support/test_folder.h"
 
@@ -572,11 +572,11 @@ TEST(WriteWav16, EmptySoundAndFailures) {
   EXPECT_FALSE(pc::write_wav16(folder / "rate.wav", {0.5f}, 0));
 }
 
-// ---- the headless machine's WAV file ----
+// ---- the headless host's WAV file ----
 
 TEST(HeadlessWav, ASoundOf1000HzPeaksThereWithAliasesFiftyDecibelsDown) {
   TestFolder folder;
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   pc::delay(100);
   pc::sound(1000);
   pc::delay(1500);

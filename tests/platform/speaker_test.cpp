@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 using pc::Clocks;
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using pc::TraceEntry;
 
 TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
-  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_BYTE, pc::PIT_RATE));  // channel 2, low byte, mode 2
   pc::outportb(pc::PORT_PIT_CHANNEL2, 50);
   const Clocks loaded = m.now();
@@ -32,7 +32,7 @@ TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
 }
 
 TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
-  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().trace().set_enabled(true);
   pc::sound(1000);
   const Clocks on = m.now();
@@ -69,7 +69,7 @@ TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {
 }
 
 TEST(Speaker, Mode0CountsMakePulsesOfTheWrittenWidth) {
-  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   pc::outportb(pc::PORT_SPEAKER_GATE, pc::inportb(pc::PORT_SPEAKER_GATE) | pc::SPEAKER_ON);
   pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_BYTE, pc::PIT_ONE_SHOT));  // channel 2, low byte only, mode 0
   const uint8_t widths[] = {10, 40, 0, 60};

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using pc::regsIn;
 using pc::regsOut;
 
 TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
-  HeadlessMachine m;
+  HeadlessHost m;
   std::memset(pc::video_memory(), 7, pc::VIDEO_SEGMENT_SIZE);
   regsIn.ax = 0x13;
   pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
@@ -45,7 +45,7 @@ TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
 }
 
 TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
-  HeadlessMachine m;
+  HeadlessHost m;
   const uint8_t* font = pc::getvect(pc::VECTOR_FONT_8X8).data;
   ASSERT_NE(font, nullptr);
   for (int code : {0x41, 0x61, 0x30, 0x84, 0x94, 0x8E, 0x99}) {

@@ -1,4 +1,4 @@
-// Speaker effects and tick waits on the headless machine, in exact virtual time.
+// Speaker effects and tick waits on the headless host, in exact virtual time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "sound/effects.h"
 
 namespace {
@@ -55,7 +55,7 @@ constexpr Clocks SLACK = 60;
 
 class EffectsTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
 
   bool silent_now() const {
     const auto& tl = m.pc().speaker().timeline();

@@ -1,4 +1,4 @@
-// The sampled music player on the headless machine: loading into the buffers, the hardware
+// The sampled music player on the headless host: loading into the buffers, the hardware
 // programming in order, the handler's sample hold and end rules, Esc, the colour flow, and
 // everything set back afterwards.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "sound/music.h"
 #include "support/test_folder.h"
 
@@ -36,7 +36,7 @@ std::string sample_file(const std::vector<uint8_t>& data) {
 
 class MusicTest : public ::testing::Test {
  protected:
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   TestFolder folder;
   std::vector<std::vector<uint8_t>> storage;
 
@@ -287,7 +287,7 @@ TEST_F(MusicTest, HardwareWhileThePlayerIsInstalled) {
   preload({pattern(200)});
   const pc::FarVector bios = m.pc().pic().vector(pc::VECTOR_TIMER);
   bool seen = false;
-  m.at(m.now() + 66 * 100, [&](pc::HeadlessMachine& hm) {
+  m.at(m.now() + 66 * 100, [&](pc::HeadlessHost& hm) {
     seen = true;
     EXPECT_EQ(hm.pc().pic().vector(pc::VECTOR_TIMER).handler, &sample_tick);
     EXPECT_EQ(hm.pc().pic().mask(), pc::pic_mask_all_but(pc::IRQ_TIMER));

@@ -12,7 +12,7 @@
 
 #include "gfx/palette.h"
 #include "platform/export/export.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "sound/music.h"
 #include "support/test_folder.h"
 
@@ -76,7 +76,7 @@ double power_at(const std::vector<double>& x, size_t from, size_t to, double hz,
 }
 
 TEST(MusicTone, SampledSineComesOutAs440HzAt6026SamplesPerSecond) {
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   TestFolder folder;
   m.pc().files().set_working_folder(folder.path());
   reset_music_state();

@@ -12,7 +12,7 @@ namespace gametest {
 
 Point line_button(int k) { return {31 + 43 * k, 181}; }
 
-void press(pc::HeadlessMachine& m, Point p, pc::Clocks hold) {
+void press(pc::HeadlessHost& m, Point p, pc::Clocks hold) {
   m.mouse_screen_at(m.now(), p.x, p.y, 1);
   m.mouse_screen_at(m.now() + hold, p.x, p.y, 0);
 }
@@ -23,13 +23,13 @@ namespace {
 // instead of copies of three functions (the benchmarks play whole games with watches running).
 struct Watch {
   std::function<bool()> ready;
-  std::function<void(pc::HeadlessMachine&)> act;
+  std::function<void(pc::HeadlessHost&)> act;
   std::function<bool()> giveUp;
   pc::Clocks step;
 };
 
-void watch_step(pc::HeadlessMachine& m, std::shared_ptr<const Watch> w) {
-  m.at(m.now() + w->step, [w](pc::HeadlessMachine& hm) {
+void watch_step(pc::HeadlessHost& m, std::shared_ptr<const Watch> w) {
+  m.at(m.now() + w->step, [w](pc::HeadlessHost& hm) {
     if (w->giveUp()) return;
     if (w->ready()) {
       w->act(hm);
@@ -41,7 +41,7 @@ void watch_step(pc::HeadlessMachine& m, std::shared_ptr<const Watch> w) {
 
 }  // namespace
 
-void watch(pc::HeadlessMachine& m, std::function<bool()> ready, std::function<void(pc::HeadlessMachine&)> act,
+void watch(pc::HeadlessHost& m, std::function<bool()> ready, std::function<void(pc::HeadlessHost&)> act,
            std::function<bool()> giveUp, double stepMs) {
   watch_step(m, std::make_shared<const Watch>(
                     Watch{std::move(ready), std::move(act), std::move(giveUp), pc::clocks_from_ms(stepMs)}));

@@ -1,4 +1,4 @@
-// The player's side of whole-game runs on the headless machine: points on the machine's controls,
+// The player's side of whole-game runs on the headless host: points on the machine's controls,
 // a press and release put on the timeline, a watch that acts once a condition holds, the counters
 // read back from the screen, and the text the program prints when it ends.
 #pragma once
@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace gametest {
 
@@ -27,12 +27,12 @@ constexpr Point NOWHERE = {160, 60};  // on no control
 Point line_button(int k);
 
 // The left button goes down over p now and comes up `hold` later.
-void press(pc::HeadlessMachine& m, Point p, pc::Clocks hold = pc::clocks_from_ms(80));
+void press(pc::HeadlessHost& m, Point p, pc::Clocks hold = pc::clocks_from_ms(80));
 
 // Puts a watch on the timeline: every `stepMs` it asks `ready`; once it holds, runs `act` and
 // stops. `giveUp` ends the watch without acting. While a watch runs, the script waits.
 void watch(
-    pc::HeadlessMachine& m, std::function<bool()> ready, std::function<void(pc::HeadlessMachine&)> act,
+    pc::HeadlessHost& m, std::function<bool()> ready, std::function<void(pc::HeadlessHost&)> act,
     std::function<bool()> giveUp = [] { return false; }, double stepMs = 5);
 
 // The value of three counter digits with their top at row y; -1 when they show no number.

@@ -21,7 +21,7 @@ int start_with_test_sheet() {
   return cut_sheet_sprites();
 }
 
-void cut_test_sheet_and_clear(pc::HeadlessMachine& m, uint8_t background) {
+void cut_test_sheet_and_clear(pc::HeadlessHost& m, uint8_t background) {
   reset_machine_state();
   reset_palette_state();
   reset_sprite_tables();
@@ -31,7 +31,7 @@ void cut_test_sheet_and_clear(pc::HeadlessMachine& m, uint8_t background) {
   std::memset(m.pc().vga().memory(), background, 64000);
 }
 
-Screen screen_of(const pc::HeadlessMachine& m) { return Screen(m.pc().vga().memory(), m.pc().vga().memory() + 64000); }
+Screen screen_of(const pc::HeadlessHost& m) { return Screen(m.pc().vga().memory(), m.pc().vga().memory() + 64000); }
 
 ::testing::AssertionResult same_screen(const Screen& got, const Screen& want) {
   int wrong = 0;
@@ -54,7 +54,7 @@ void paint_sheet_member(Screen& s, const std::string& table, int member, int x, 
     for (int dx = 0; dx < r.width(); ++dx) s[(y + dy) * 320 + x + dx] = px[dy * r.width() + dx];
 }
 
-bool shows_sheet_member(const pc::HeadlessMachine& m, const std::string& table, int member, int x, int y) {
+bool shows_sheet_member(const pc::HeadlessHost& m, const std::string& table, int member, int x, int y) {
   const testpic::SheetRect& r = testpic::sheet_rects()[testpic::sheet_rect_id(table, member)];
   const std::vector<uint8_t> px = testpic::sheet_sprite_pixels(table, member);
   for (int dy = 0; dy < r.height(); ++dy)

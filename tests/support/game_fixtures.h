@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace gametest {
 
@@ -22,10 +22,10 @@ int start_with_test_sheet();
 
 // Machine, palette and sprite state reset, the sprite tables cut from the test sheet, and the
 // screen cleared to `background`. Throws when the sheet cannot be cut.
-void cut_test_sheet_and_clear(pc::HeadlessMachine& m, uint8_t background);
+void cut_test_sheet_and_clear(pc::HeadlessHost& m, uint8_t background);
 
 // The 64000 shown pixels.
-Screen screen_of(const pc::HeadlessMachine& m);
+Screen screen_of(const pc::HeadlessHost& m);
 
 // Compares whole screens and names the first differing pixel.
 ::testing::AssertionResult same_screen(const Screen& got, const Screen& want);
@@ -34,7 +34,7 @@ Screen screen_of(const pc::HeadlessMachine& m);
 void paint_sheet_member(Screen& s, const std::string& table, int member, int x, int y);
 
 // Whether the sheet member is shown exactly at (x, y).
-bool shows_sheet_member(const pc::HeadlessMachine& m, const std::string& table, int member, int x, int y);
+bool shows_sheet_member(const pc::HeadlessHost& m, const std::string& table, int member, int x, int y);
 
 // The next n random numbers after srand(seed); the generator is seeded again with `seed` after,
 // so the code under test draws the same numbers.

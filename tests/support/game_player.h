@@ -1,4 +1,4 @@
-// The player's side of whole games on the headless machine: a script of clicks and keys that waits
+// The player's side of whole games on the headless host: a script of clicks and keys that waits
 // for the game where it must, what the game showed meanwhile, the fixture of a game played in a
 // folder of test pictures, and spins of a game of its own seeded to win or lose.
 #pragma once
@@ -14,7 +14,7 @@
 #include "game/machine.h"
 #include "game/main.h"
 #include "game/sprites.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "support/game_controls.h"
 #include "support/game_fixtures.h"
 #include "support/test_folder.h"
@@ -34,18 +34,18 @@ struct Seen {
   std::vector<std::string> notes;
 };
 
-// A script of the player's actions on one machine.
+// A script of the player's actions on one host.
 class Player {
  public:
-  Player(pc::HeadlessMachine& m, std::shared_ptr<Seen> seen) : m_(m), seen_(std::move(seen)) {}
+  Player(pc::HeadlessHost& m, std::shared_ptr<Seen> seen) : m_(m), seen_(std::move(seen)) {}
 
   void click(Point p) { m_.then_click(p.x, p.y); }
   // The intro's colour flow polls the keyboard, so the script could act during it: this waits
   // until the game shows its pointer.
   void wait_for_game() {
-    m_.then([](pc::HeadlessMachine& m) {
-      pc::HeadlessMachine* machine = &m;
-      watch(m, [machine] { return machine->pc().mouse().pointer_visible(); }, [](pc::HeadlessMachine&) {});
+    m_.then([](pc::HeadlessHost& m) {
+      pc::HeadlessHost* host = &m;
+      watch(m, [host] { return host->pc().mouse().pointer_visible(); }, [](pc::HeadlessHost&) {});
     });
   }
   void key(uint16_t sc) { m_.then_key(sc); }
@@ -55,20 +55,20 @@ class Player {
   void bet(std::initializer_list<int> lines) {
     for (int k : lines) click(line_button(k));
   }
-  void then(pc::HeadlessMachine::Action a) { m_.then(std::move(a)); }
+  void then(pc::HeadlessHost::Action a) { m_.then(std::move(a)); }
 
   // The spin button; after a win the click that ends the wait (the wait polls no input the
   // script sees, so the click is put on the timeline once the win has been counted).
   void spin() {
     auto seen = seen_;
-    m_.then([seen](pc::HeadlessMachine& m) {
+    m_.then([seen](pc::HeadlessHost& m) {
       const int16_t before = machineState.winnings;
       const bool bet = any_line_bet();
       press(m, SPIN);
       if (!bet) return;
       watch(
           m, [before] { return machineState.winnings != before && any_line_bet(); },
-          [seen](pc::HeadlessMachine& hm) {
+          [seen](pc::HeadlessHost& hm) {
             ++seen->winsWaitedFor;
             seen->lastWins.push_back(machineState.lastWin);
             press(hm, NOWHERE);
@@ -81,12 +81,12 @@ class Player {
   // the tray remembered and a key pressed to end the wait.
   void collect() {
     auto seen = seen_;
-    m_.then([seen](pc::HeadlessMachine& m) {
+    m_.then([seen](pc::HeadlessHost& m) {
       seen->trayCounters.emplace_back();
       press(m, COLLECT);
       const Clocks start = m.now();
       for (int k = 0; k < 8000; ++k) {
-        m.at(start + clocks_from_ms(k), [seen](pc::HeadlessMachine& hm) {
+        m.at(start + clocks_from_ms(k), [seen](pc::HeadlessHost& hm) {
           if (screenSave == nullptr) return;
           std::vector<int>& values = seen->trayCounters.back();
           const int v = read_counter(hm.pc().vga().memory(), 10);
@@ -95,9 +95,9 @@ class Player {
       }
       watch(
           m, [] { return screenSave != nullptr && machineState.winnings == 0; },
-          [seen](pc::HeadlessMachine& hm) {
+          [seen](pc::HeadlessHost& hm) {
             // The last coin's rattle and pause, then the tray as it stays.
-            hm.at(hm.now() + clocks_from_ms(400), [seen](pc::HeadlessMachine& h) {
+            hm.at(hm.now() + clocks_from_ms(400), [seen](pc::HeadlessHost& h) {
               seen->trayAtEnd.push_back(screen_of(h));
               h.key_at(h.now(), pc::SC_SPACE);
             });
@@ -107,7 +107,7 @@ class Player {
   }
 
  private:
-  pc::HeadlessMachine& m_;
+  pc::HeadlessHost& m_;
   std::shared_ptr<Seen> seen_;
 };
 
@@ -121,7 +121,7 @@ class Play : public ::testing::Test {
   int play(std::vector<std::string> args = {"/G"}) { return m.run_program(karmu_main, args); }
 
   TestFolder folder;
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   std::shared_ptr<Seen> seen = std::make_shared<Seen>();
   Player player{m, seen};
 };
@@ -138,7 +138,7 @@ struct SeededSpin {
     player.spin();
   }
   TestFolder folder;
-  pc::HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   std::shared_ptr<Seen> seen = std::make_shared<Seen>();
   Player player{m, seen};
 };

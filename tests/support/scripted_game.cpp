@@ -8,7 +8,7 @@ namespace gametest {
 
 using pc::clocks_from_ms;
 
-void script_whole_game(pc::HeadlessMachine& m, const Snapshot& snap, bool withIntro) {
+void script_whole_game(pc::HeadlessHost& m, const Snapshot& snap, bool withIntro) {
   if (withIntro) {
     m.at(clocks_from_ms(3000), snap);
     m.key_at(clocks_from_ms(3500), pc::SC_ESC);
@@ -20,12 +20,12 @@ void script_whole_game(pc::HeadlessMachine& m, const Snapshot& snap, bool withIn
     m.then(snap);
     // After a win the lamps blink until a click; the blinking polls nothing the script sees, so
     // the click goes on the timeline once the win has been counted.
-    m.then([snap](pc::HeadlessMachine& hm) {
+    m.then([snap](pc::HeadlessHost& hm) {
       const int16_t before = machineState.winnings;
       press(hm, SPIN);
       watch(
           hm, [before] { return machineState.winnings != before && any_line_bet(); },
-          [snap](pc::HeadlessMachine& h) {
+          [snap](pc::HeadlessHost& h) {
             snap(h);
             press(h, NOWHERE);
           },
@@ -34,13 +34,13 @@ void script_whole_game(pc::HeadlessMachine& m, const Snapshot& snap, bool withIn
     m.then(snap);
   }
   // The tray view waits for a key once every coin is in.
-  m.then([snap](pc::HeadlessMachine& hm) {
+  m.then([snap](pc::HeadlessHost& hm) {
     if (machineState.winnings == 0) return;  // nothing to collect: no tray view
     press(hm, COLLECT);
     watch(
         hm, [] { return screenSave != nullptr && machineState.winnings == 0; },
-        [snap](pc::HeadlessMachine& h) {
-          h.at(h.now() + clocks_from_ms(400), [snap](pc::HeadlessMachine& h2) {
+        [snap](pc::HeadlessHost& h) {
+          h.at(h.now() + clocks_from_ms(400), [snap](pc::HeadlessHost& h2) {
             snap(h2);
             h2.key_at(h2.now(), pc::SC_SPACE);
           });

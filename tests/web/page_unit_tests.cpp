@@ -1,4 +1,4 @@
-// The browser machine's parts that need no browser: the page's keys, the canvas's place and the
+// The page host's parts that need no browser: the page's keys, the canvas's place and the
 // mouse mapping, the sound's place on the audio clock.
 #include <gtest/gtest.h>
 

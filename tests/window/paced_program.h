@@ -1,7 +1,7 @@
 // A program whose run shows how virtual time passed: it prints, with the virtual moment, every
 // input it sees, how many times it polled in each clock tick, what a delay and a fast timer
 // handler (as the intro music runs) did. The same input at the same virtual moments must give
-// the same text on the window machine and on the headless machine.
+// the same text on the window host and on the headless host.
 //
 // Keys: 'w' waits 300 ms; 'm' runs a timer handler at 18078 interrupts a second for a second or
 // until it reads Esc on port 60h; Esc ends the program.

@@ -1,4 +1,4 @@
-// A small program for the window machine's tests: it draws a known picture, sets colours, beeps
+// A small program for the window host's tests: it draws a known picture, sets colours, beeps
 // at 1000 Hz and then reports on standard output every input it sees, until Esc. Its command line
 // gives the window's settings (--scale=N, --fullscreen, --mute, --shots=FOLDER).
 //
@@ -18,12 +18,12 @@
 #include <fstream>
 
 #include "platform/pc.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/sdl/window_host.h"
 
 namespace {
 
 // The machine the program runs on.
-pc::WindowMachine* theWindow = nullptr;
+pc::WindowHost* theWindow = nullptr;
 
 void set_mode(uint8_t mode) {
   pc::regsIn.ax = mode;
@@ -119,7 +119,7 @@ int demo_main(int, char**) {
         }
         if (c == 'f') {
           // A second of colour changes on every pass: shown at most at the VGA's 70 frames a second.
-          pc::WindowMachine& machine = *theWindow;
+          pc::WindowHost& machine = *theWindow;
           const uint64_t frames = machine.frames_presented();
           const auto began = std::chrono::steady_clock::now();
           const int32_t start = pc::clock();
@@ -176,8 +176,8 @@ int demo_main(int, char**) {
 }  // namespace
 
 // The window's settings from the command line: --scale=N, --fullscreen, --mute, --shots=FOLDER.
-pc::WindowMachine::Settings settings_from(int argc, char** argv) {
-  pc::WindowMachine::Settings settings;
+pc::WindowHost::Settings settings_from(int argc, char** argv) {
+  pc::WindowHost::Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--scale=", 0) == 0) settings.scale = std::atoi(arg.c_str() + 8);
@@ -189,8 +189,8 @@ pc::WindowMachine::Settings settings_from(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  pc::WindowMachine::install_signal_handlers();
-  pc::WindowMachine machine;
+  pc::WindowHost::install_signal_handlers();
+  pc::WindowHost machine;
   theWindow = &machine;
   machine.set_settings(settings_from(argc, argv));
   machine.pc().files().set_working_folder(std::filesystem::current_path());

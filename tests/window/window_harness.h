@@ -1,4 +1,4 @@
-// What the window tests share: a program started on the window machine in its own process and
+// What the window tests share: a program started on the window host in its own process and
 // folder, input sent to its window, screenshots of it, and bounded waits for its answers.
 //
 // These tests drive a separate process in real time, so they wait (with a time limit) for the
@@ -71,7 +71,7 @@ class OwnXvfb {
   std::string display_;
 };
 
-// A program on the window machine, in its own process and folder; killed if still running at
+// A program on the window host, in its own process and folder; killed if still running at
 // the end. A DISPLAY in the launch's environment is the one its window is looked for on.
 class Demo {
  public:

@@ -1,4 +1,4 @@
-// Measures the window machine while a program idles in a polling loop as the game's main loop does
+// Measures the window host while a program idles in a polling loop as the game's main loop does
 // (keyboard, mouse status, clock): the CPU it takes over a stretch of real time, with and without
 // a lamp blinking through the DAC; how soon a click is seen; how soon a beep is heard; how soon
 // the window was up after the mode set; the memory and the threads of the process.
@@ -17,12 +17,12 @@
 #include <thread>
 
 #include "platform/pc.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/sdl/window_host.h"
 
 namespace {
 
 // The machine the program runs on.
-pc::WindowMachine* theWindow = nullptr;
+pc::WindowHost* theWindow = nullptr;
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,7 +74,7 @@ struct Figures {
 // The game's idle main loop: poll the keyboard, the mouse and the clock; blink a lamp every
 // 8 ticks when asked to.
 Figures idle_loop(bool lamps, bool clicks) {
-  pc::WindowMachine& machine = *theWindow;
+  pc::WindowHost& machine = *theWindow;
   Figures f;
   const int32_t ticks = static_cast<int32_t>(seconds * 18.2065);
   const int32_t start = pc::clock();
@@ -148,7 +148,7 @@ int measure(int, char**) {
     pc::nosound();
     pc::delay(150);
   }
-  pc::WindowMachine& machine = *theWindow;
+  pc::WindowHost& machine = *theWindow;
   if (machine.audio_open()) {
     std::printf("sound: %d samples a second; from sound() to the card, %.1f ms at worst\n", machine.audio_rate(),
                 machine.worst_sound_latency_ms());
@@ -193,8 +193,8 @@ void clicker(const std::atomic<bool>& stop) {
 
 int main(int argc, char** argv) {
   if (argc > 1) seconds = std::max(0.5, std::atof(argv[1]));
-  pc::WindowMachine::install_signal_handlers();
-  pc::WindowMachine machine;
+  pc::WindowHost::install_signal_handlers();
+  pc::WindowHost machine;
   theWindow = &machine;
   machine.pc().files().set_working_folder(std::filesystem::current_path());
   std::atomic<bool> stop{false};

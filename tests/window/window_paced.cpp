@@ -1,14 +1,14 @@
-// The paced program on the window machine. Its text goes to standard output; the input the
+// The paced program on the window host. Its text goes to standard output; the input the
 // virtual PC received, with its moments, to "input.log" in the working folder at the end.
 #include <filesystem>
 #include <fstream>
 
 #include "paced_program.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/sdl/window_host.h"
 
 int main(int argc, char** argv) {
-  pc::WindowMachine::install_signal_handlers();
-  pc::WindowMachine machine;
+  pc::WindowHost::install_signal_handlers();
+  pc::WindowHost machine;
   machine.pc().files().set_working_folder(std::filesystem::current_path());
   std::vector<pc::InputQueue::Delivery> log;
   machine.log_input(&log);

@@ -1,5 +1,5 @@
 // A game recorded in the real window (run under Xvfb, clicks sent with xdotool) and replayed on
-// the headless machine by karmu_replay: the same game to its end (every input's screen and random
+// the headless host by karmu_replay: the same game to its end (every input's screen and random
 // numbers, the reels, the counters and the money), the same statistics file, and the same picture
 // as the window showed before the game was ended.
 //

@@ -1,24 +1,24 @@
 // The window paces virtual time and leaks none of the host's time into the run: a program that
 // prints how its time passed gives, for the input the window delivered, the same text as on the
-// headless machine given that input at the same virtual moments.
+// headless host given that input at the same virtual moments.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "paced_program.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "window_harness.h"
 
 namespace {
 
 using Delivery = pc::InputQueue::Delivery;
 
-// The program's text on the headless machine, with `log` as its input timeline.
+// The program's text on the headless host, with `log` as its input timeline.
 std::string headless_run(const std::vector<Delivery>& log) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   for (const Delivery& d : log) {
-    m.at(d.at, [d](pc::HeadlessMachine& h) {
+    m.at(d.at, [d](pc::HeadlessHost& h) {
       switch (d.kind) {
         case Delivery::MOUSE: h.pc().input_mouse(d.x, d.y, d.buttons); break;
         case Delivery::KEY_DOWN: h.pc().input_key_press(d.key); break;

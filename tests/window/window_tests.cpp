@@ -1,4 +1,4 @@
-// The window machine on a real X display (run under Xvfb): a small program is started on it, gets
+// The window host on a real X display (run under Xvfb): a small program is started on it, gets
 // input sent to its window, and its window is photographed and its sound read back from SDL's disk
 // audio driver.
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ void expect_pointer_at(const Image& shot, const Rect& pic, int driverX, int driv
   EXPECT_TRUE(near(shot.at(wx, wy), {0, 0, 0})) << "outline at " << wx << "," << wy;
 }
 
-TEST(WindowMachine, ShowsThePictureAt4To3WithThePointerWhereTheMouseIs) {
+TEST(WindowHost, ShowsThePictureAt4To3WithThePointerWhereTheMouseIs) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -114,7 +114,7 @@ TEST(WindowMachine, ShowsThePictureAt4To3WithThePointerWhereTheMouseIs) {
   EXPECT_NE(demo.output().find("bye"), std::string::npos);
 }
 
-TEST(WindowMachine, LetterboxesAResizedWindowAndMapsTheMouseThroughTheBars) {
+TEST(WindowHost, LetterboxesAResizedWindowAndMapsTheMouseThroughTheBars) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -153,7 +153,7 @@ TEST(WindowMachine, LetterboxesAResizedWindowAndMapsTheMouseThroughTheBars) {
   EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
 }
 
-TEST(WindowMachine, ClicksKeysAndColourChangesReachTheProgram) {
+TEST(WindowHost, ClicksKeysAndColourChangesReachTheProgram) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -192,7 +192,7 @@ TEST(WindowMachine, ClicksKeysAndColourChangesReachTheProgram) {
   EXPECT_NE(demo.output().find("key 27\nbye\n"), std::string::npos) << demo.output();
 }
 
-TEST(WindowMachine, CloseButtonEndsEvenALongWaitTheProgramsOwnWay) {
+TEST(WindowHost, CloseButtonEndsEvenALongWaitTheProgramsOwnWay) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -209,7 +209,7 @@ TEST(WindowMachine, CloseButtonEndsEvenALongWaitTheProgramsOwnWay) {
   EXPECT_EQ(demo.output().find("waited"), std::string::npos) << demo.output();
 }
 
-TEST(WindowMachine, SignalsCloseAndASecondOneEndsAtOnce) {
+TEST(WindowHost, SignalsCloseAndASecondOneEndsAtOnce) {
   {
     Demo demo;
     ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
@@ -260,7 +260,7 @@ double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, i
   return s1 * s1 + s2 * s2 - coef * s1 * s2;
 }
 
-TEST(WindowMachine, TheBeepReachesTheSoundCardAt1000Hz) {
+TEST(WindowHost, TheBeepReachesTheSoundCardAt1000Hz) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -321,7 +321,7 @@ std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& 
   return out;
 }
 
-TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
+TEST(WindowHost, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -350,7 +350,7 @@ TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
   EXPECT_GT(tone, 100 * power_at(s, first + n / 4, n / 2, 700, rate));
 }
 
-TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
+TEST(WindowHost, AChangingPictureIsShownAtMostSeventyTimesASecond) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -369,7 +369,7 @@ TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
   EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
 }
 
-TEST(WindowMachine, AltEnterIsTheWindowsKeyNotTheProgramsEnter) {
+TEST(WindowHost, AltEnterIsTheWindowsKeyNotTheProgramsEnter) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -383,7 +383,7 @@ TEST(WindowMachine, AltEnterIsTheWindowsKeyNotTheProgramsEnter) {
   EXPECT_EQ(out.find("key 13\n"), out.rfind("key 13\n")) << "one Enter only: " << out;
 }
 
-TEST(WindowMachine, WithoutASoundDeviceTheProgramRunsSilentWithOneWarning) {
+TEST(WindowHost, WithoutASoundDeviceTheProgramRunsSilentWithOneWarning) {
   Demo demo("no-such-driver");
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());

@@ -5,7 +5,7 @@
 #include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace modding {
 
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 std::string picture_file(char letter) { return std::string("KARMU_") + letter + ".PCX"; }
 
 std::string read_game_picture(const fs::path& folder, char letter, GamePicture& picture) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   set_mode_13h();
   const std::string name = picture_file(letter);
@@ -43,7 +43,7 @@ std::string read_file_palette(const fs::path& file, std::array<uint8_t, 768>& pa
 }
 
 std::string write_game_pictures(const fs::path& folder, const std::vector<GamePicture>& pictures) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   set_mode_13h();
   pc::Vga& vga = m.pc().vga();

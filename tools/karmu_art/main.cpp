@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/outcome.h"
 #include "karmu_art/game_pictures.h"
 #include "karmu_art/picture_rules.h"
 #include "karmu_art/png_pictures.h"
@@ -56,8 +57,8 @@ int export_art(const fs::path& data, const fs::path& out) {
     if (!why.empty()) say(file, why), ++bad;
   }
   std::vector<uint8_t> tune;
-  const std::string tuneWhy = read_game_tune(data / art::TUNE_FILE, tune);
-  if (!tuneWhy.empty()) say(data / art::TUNE_FILE, tuneWhy), ++bad;
+  const std::string tuneWhy = read_game_tune(data / game_tune_file(), tune);
+  if (!tuneWhy.empty()) say(data / game_tune_file(), tuneWhy), ++bad;
   if (bad || !make_folder(out)) return 1;
   for (int p = 0; p < PICTURES; ++p) {
     PngPicture png;
@@ -65,7 +66,7 @@ int export_art(const fs::path& data, const fs::path& out) {
     const fs::path file = out / png_name(static_cast<char>('A' + p));
     if (!pc::write_png_indexed(file, 320, 200, png.indices, png.palette)) say(file, "cannot be written"), ++bad;
   }
-  if (!write_tune_wav(out / art::TUNE_FILE, tune)) say(out / art::TUNE_FILE, "cannot be written"), ++bad;
+  if (!write_tune_wav(out / game_tune_file(), tune)) say(out / game_tune_file(), "cannot be written"), ++bad;
   return bad ? 1 : 0;
 }
 
@@ -80,9 +81,9 @@ int write_game_files(const fs::path& out, const std::vector<GamePicture>& pictur
   std::string why = write_game_pictures(work, pictures);
   const std::vector<uint8_t> wav = art::wav_file(tune);
   if (why.empty()) {
-    std::FILE* f = std::fopen((work / art::TUNE_FILE).string().c_str(), "wb");
+    std::FILE* f = std::fopen((work / game_tune_file()).string().c_str(), "wb");
     const bool written = f && std::fwrite(wav.data(), 1, wav.size(), f) == wav.size();
-    if (!(f && std::fclose(f) == 0 && written)) why = (out / art::TUNE_FILE).string() + ": cannot be written";
+    if (!(f && std::fclose(f) == 0 && written)) why = (out / game_tune_file()).string() + ": cannot be written";
   }
   for (int p = 0; p < PICTURES && why.empty(); ++p) {
     GamePicture back;
@@ -92,7 +93,7 @@ int write_game_files(const fs::path& out, const std::vector<GamePicture>& pictur
       why = (out / picture_file(letter)).string() + ": the game's reader does not take back what was written";
     }
   }
-  std::vector<std::string> names{art::TUNE_FILE};
+  std::vector<std::string> names{game_tune_file()};
   for (int p = 0; p < PICTURES; ++p) names.push_back(picture_file(static_cast<char>('A' + p)));
   for (size_t i = 0; i < names.size() && why.empty(); ++i) {
     fs::rename(work / names[i], out / names[i], ec);
@@ -128,8 +129,8 @@ int import_art(const fs::path& in, const fs::path& out) {
     }
   }
   std::vector<uint8_t> tune;
-  const std::string tuneWhy = read_tune_wav(in / art::TUNE_FILE, tune);
-  if (!tuneWhy.empty()) say(in / art::TUNE_FILE, tuneWhy), ++bad;
+  const std::string tuneWhy = read_tune_wav(in / game_tune_file(), tune);
+  if (!tuneWhy.empty()) say(in / game_tune_file(), tuneWhy), ++bad;
   if (bad) return 1;
   return write_game_files(out, pictures, tune);
 }
@@ -143,8 +144,8 @@ int check_art(const fs::path& dir) {
     if (!why.empty()) say(dir / picture_file(letter), why), ++bad;
   }
   std::vector<uint8_t> tune;
-  const std::string tuneWhy = read_game_tune(dir / art::TUNE_FILE, tune);
-  if (!tuneWhy.empty()) say(dir / art::TUNE_FILE, tuneWhy);
+  const std::string tuneWhy = read_game_tune(dir / game_tune_file(), tune);
+  if (!tuneWhy.empty()) say(dir / game_tune_file(), tuneWhy);
   if (bad) {
     std::printf("karmu_art: %s: the game would not start\n", dir.string().c_str());
     return 1;

@@ -10,10 +10,8 @@
 
 namespace art {
 
-// Pictures "KARMU_A.PCX" .. "KARMU_F.PCX" and "karmu.wav".
-constexpr const char* PICTURE_FILES[6] = {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C.PCX",
-                                          "KARMU_D.PCX", "KARMU_E.PCX", "KARMU_F.PCX"};
-constexpr const char* TUNE_FILE = "karmu.wav";
+// The files are the game's own: game_picture_files() "KARMU_A.PCX" .. "KARMU_F.PCX" and
+// game_tune_file() "karmu.wav" (game/outcome.h).
 constexpr int TUNE_RATE = 6026;       // samples a second
 constexpr int WAV_DATA_OFFSET = 128;  // the samples start here, after the padded header
 // Every sample lies in SAMPLE_LOW..SAMPLE_HIGH. The player scales 60..133 onto counts 0..65 of a

@@ -1,22 +1,23 @@
 // The seven files the game reads: the six pictures, drawn and saved by the game's own PCX writer
-// on a headless machine, and the intro tune as a WAV file.
+// on a headless host, and the intro tune as a WAV file.
 #include <cstdio>
 
+#include "game/outcome.h"
 #include "gfx/pcx.h"
 #include "make_assets/assets.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace art {
 
 int write_pictures(const std::filesystem::path& folder, const Words& words) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   int failed = 0;
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < game_picture_files().size(); ++i) {
     draw_picture(static_cast<char>('A' + i), words);
-    if (save_pcx(PICTURE_FILES[i]) != 0) failed = 1;
+    if (save_pcx(game_picture_files()[i].c_str()) != 0) failed = 1;
   }
   return failed;
 }
@@ -25,7 +26,7 @@ int write_game_assets(const std::filesystem::path& folder) {
   int failed = write_pictures(folder, FINNISH);
   // C's files rather than a stream: the page builds this too, and streams weigh much there.
   const std::vector<uint8_t> wav = wav_file(compose_tune());
-  std::FILE* out = std::fopen((folder / TUNE_FILE).string().c_str(), "wb");
+  std::FILE* out = std::fopen((folder / game_tune_file()).string().c_str(), "wb");
   const bool written = out && std::fwrite(wav.data(), 1, wav.size(), out) == wav.size();
   if (!out || std::fclose(out) != 0 || !written) failed = 1;
   return failed;

@@ -12,7 +12,7 @@
 #include "make_assets/art.h"
 #include "make_assets/assets.h"
 #include "platform/export/export.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc_numbers.h"
 
 namespace art {
@@ -59,7 +59,7 @@ int coverage(int x, int y, int size) {
 
 // The design enlarged by whole pixels to `size`, a multiple of ICON_BASE.
 std::vector<uint8_t> enlarged(int size) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   set_mode_13h();
   draw_design();
   const uint8_t* pal = machine_palette();
@@ -127,7 +127,7 @@ int write_icon(const std::filesystem::path& file, int size) {
 }
 
 std::string icon_svg() {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   set_mode_13h();
   draw_design();
   // One path per colour, a rectangle for each run of that colour in a row.

@@ -11,14 +11,14 @@
 #include "gfx/draw.h"
 #include "make_assets/assets.h"
 #include "par/game_model.h"
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace par {
 
-// The headless machine keeps only the speaker's recent states, so a run of any length takes the
+// The headless host keeps only the speaker's recent states, so a run of any length takes the
 // same memory.
 struct GameSpinner::Machine {
-  pc::HeadlessMachine headless;
+  pc::HeadlessHost headless;
   std::mt19937 ideal;
 };
 

@@ -12,7 +12,7 @@ namespace par {
 
 class GameSpinner {
  public:
-  // A headless machine with the reel symbols cut from the generated sprite sheet, the machine's
+  // A headless host with the reel symbols cut from the generated sprite sheet, the machine's
   // picture on the screen and the game's state as at program start.
   GameSpinner();
   ~GameSpinner();

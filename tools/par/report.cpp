@@ -51,7 +51,7 @@ void method(const ParSheet& s, std::ostream& o) {
     << ": a 15-bit draw's small lean to multiples of 15 changes nothing that matters.)\n\n"
     << "**Simulated.** " << grouped(s.options.spins) << " spins for each line set of the buttons, each spin "
     << "the game's own `run_reels` followed by `evaluate_lines(0)`, which shows a win as the main loop has it "
-       "shown (its rattle draws from the generator too), on the headless machine. "
+       "shown (its rattle draws from the generator too), on the headless host. "
     << (s.options.idealRng ? "The program's generator is replaced by an ideal one (a Mersenne twister per worker, "
                              "15 bits a draw). "
                            : "The generator is the program's own, seeded as start-up seeds it: srand(" +

@@ -7,7 +7,7 @@
 
 namespace pc {
 
-ReplayFilm::ReplayFilm(ReplayMachine& machine, const FilmRequest& request)
+ReplayFilm::ReplayFilm(ReplayHost& machine, const FilmRequest& request)
     : machine_(machine), request_(request), sound_(request.format.sampleRate, request.from),
       soundAt_(request.from), screen_(static_cast<size_t>(SCREEN_W) * SCREEN_H) {}
 
@@ -19,14 +19,14 @@ Clocks ReplayFilm::frame_time(int64_t n) const {
 std::string ReplayFilm::start() {
   error_ = writer_.open(request_.file, request_.format);
   if (!error_.empty()) return error_;
-  if (request_.from < request_.to) machine_.at_call_after(frame_time(0), [this](ReplayMachine& m) { look(m); });
+  if (request_.from < request_.to) machine_.at_call_after(frame_time(0), [this](ReplayHost& m) { look(m); });
   return "";
 }
 
-void ReplayFilm::look(ReplayMachine& m) {
+void ReplayFilm::look(ReplayHost& m) {
   film_until(m.pc().now(), request_.to);
   if (error_.empty() && frame_time(next_) < request_.to) {
-    m.at_call_after(frame_time(next_), [this](ReplayMachine& again) { look(again); });
+    m.at_call_after(frame_time(next_), [this](ReplayHost& again) { look(again); });
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 #include "platform/speaker_render.h"
 #include "video/video_writer.h"
 
@@ -24,7 +24,7 @@ struct FilmRequest {
 class ReplayFilm {
  public:
   // The machine must keep the speaker's whole history (SpeakerHistory::WHOLE_RUN) and outlive this.
-  ReplayFilm(ReplayMachine& machine, const FilmRequest& request);
+  ReplayFilm(ReplayHost& machine, const FilmRequest& request);
 
   // Opens the file and asks the machine for the first frame; "" when ready, else one line.
   std::string start();
@@ -36,13 +36,13 @@ class ReplayFilm {
   Clocks frame_time(int64_t n) const;
   // At the first service call at or after the next frame's moment: the frames due, then a look
   // asked for the one after.
-  void look(ReplayMachine& m);
+  void look(ReplayHost& m);
   // Frames due by `now` (the screen as it is), with the sound up to each.
   void film_until(Clocks now, Clocks limit);
   void sound_until(Clocks t);
   void show_progress(Clocks t);
 
-  ReplayMachine& machine_;
+  ReplayHost& machine_;
   FilmRequest request_;
   VideoWriter writer_;
   SpeakerStream sound_;

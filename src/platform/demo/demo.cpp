@@ -62,9 +62,6 @@ bool dos_file_name(const std::string& name) {
   return true;
 }
 
-namespace {
-
-// The whole content of a file; false when it cannot be read.
 bool read_whole(const std::filesystem::path& file, std::string& content) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;
@@ -73,8 +70,6 @@ bool read_whole(const std::filesystem::path& file, std::string& content) {
   content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
-
-}  // namespace
 
 std::vector<DataPrint> data_prints(const std::filesystem::path& folder, const std::vector<std::string>& names) {
   std::vector<DataPrint> prints;

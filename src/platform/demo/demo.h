@@ -132,4 +132,7 @@ bool dos_file_name(const std::string& name);
 std::vector<DataPrint> data_prints(const std::filesystem::path& folder, const std::vector<std::string>& names);
 std::vector<PlayerFile> player_files(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
+// The whole content of a regular file; false when it cannot be read.
+bool read_whole(const std::filesystem::path& file, std::string& content);
+
 }  // namespace pc

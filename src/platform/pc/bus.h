@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc_numbers.h"
+#include "platform/pc_types.h"
 
 namespace pc {
 

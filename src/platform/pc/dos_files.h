@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc_types.h"
 #include "platform/pc/host_files.h"
 
 namespace pc {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc_types.h"
 
 namespace pc {
 

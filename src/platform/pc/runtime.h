@@ -15,7 +15,7 @@
 namespace pc {
 
 // Status of a run that did not end through pc::exit or a return from the entry point.
-constexpr int STATUS_TIMED_OUT = -1000;  // the headless machine's time limit passed
+constexpr int STATUS_TIMED_OUT = -1000;  // the headless host's time limit passed
 constexpr int STATUS_CRASHED = -1001;    // a simulated crash (write fault) ended the program
 
 // Thrown by pc::exit and caught by the virtual PC's run_program: ends the program from any depth.

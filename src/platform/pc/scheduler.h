@@ -60,8 +60,9 @@ class Scheduler {
   bool nothing_due() const { return now_ < quietUntil_; }
   // The timer, the interrupt controller, the keyboard or the host's next event may have changed
   // (a port was written, input arrived, the host published a new moment): the next service call
-  // looks at them again. Whatever changes them outside the scheduler's own moving on says so here.
-  void devices_changed() { quietUntil_ = 0; }
+  // looks at them again: the quiet time ends. Whatever changes them outside the scheduler's own
+  // moving on says so here.
+  void end_quiet_time() { quietUntil_ = 0; }
   // While on, no call counts as quiet: each one takes its step (a host that sees every call, a
   // close request not yet given to the program).
   void step_every_call(bool on) {

@@ -5,7 +5,7 @@
 // changes those bits, and every change of channel 2's mode or count, adds a state (a later change
 // at the same moment replaces the earlier one). Nothing is sampled: the level is computed from
 // the states exactly, to the clock. Hosts that play the sound as it happens forget what they have
-// played (forget_before); the headless machine keeps the whole run.
+// played (forget_before); the headless host keeps the whole run.
 #pragma once
 
 #include <cstdint>

@@ -10,48 +10,47 @@ void InputQueue::clear() {
   mouseLine_.clear();
   keyLine_.clear();
   closeAt_ = NEVER;
-  arrival_ = 0;
   deliveredButtons_ = buttons_;
   mouseChangedAt_ = NEVER;
   changed();
 }
 
-Clocks InputQueue::arrival() const { return std::max(arrival_, pc_.now()); }
+Clocks InputQueue::arrival(Clocks at) const { return std::max(at, pc_.now()); }
 
-void InputQueue::mouse(int dx, int dy, int buttons) {
+void InputQueue::mouse(Clocks at, int dx, int dy, int buttons) {
   if (!takePlayerInput_) return;
   if (dx == driverX_ && dy == driverY_ && buttons == buttons_) return;
   const bool change = buttons != buttons_;
   driverX_ = dx, driverY_ = dy;
   buttons_ = buttons;
-  queue(mouseLine_, Delivery{0, Delivery::MOUSE, dx, dy, buttons, 0}, change);
+  queue(mouseLine_, Delivery{0, Delivery::MOUSE, dx, dy, buttons, 0}, at, change);
 }
 
-void InputQueue::key(uint16_t key, bool down) {
+void InputQueue::key(Clocks at, uint16_t key, bool down) {
   if (!takePlayerInput_) return;
   const int i = key_index(key);
   if (!down && !keyHeld_[i]) return;
   keyHeld_[i] = down;
-  queue(keyLine_, Delivery{0, down ? Delivery::KEY_DOWN : Delivery::KEY_UP, 0, 0, 0, key}, !down);
+  queue(keyLine_, Delivery{0, down ? Delivery::KEY_DOWN : Delivery::KEY_UP, 0, 0, 0, key}, at, !down);
 }
 
-void InputQueue::release_everything() {
+void InputQueue::release_everything(Clocks at) {
   for (int i = 0; i < 256; ++i) {
-    if (keyHeld_[i]) key(static_cast<uint16_t>(i & 0x80 ? (SCAN_EXTENDED << 8) | (i & 0x7F) : i), false);
+    if (keyHeld_[i]) key(at, static_cast<uint16_t>(i & 0x80 ? (SCAN_EXTENDED << 8) | (i & 0x7F) : i), false);
   }
-  if (buttons_) mouse(driverX_, driverY_, 0);
+  if (buttons_) mouse(at, driverX_, driverY_, 0);
 }
 
-void InputQueue::close() {
+void InputQueue::close(Clocks at) {
   arrived_ = true;
-  closeAt_ = std::min(closeAt_, arrival());
+  closeAt_ = std::min(closeAt_, arrival(at));
   if (closeAt_ <= pc_.now()) deliver_due();
   changed();
 }
 
-void InputQueue::queue(Line& line, const Delivery& in, bool held) {
+void InputQueue::queue(Line& line, const Delivery& in, Clocks arrivesAt, bool held) {
   arrived_ = true;
-  const Clocks at = arrival();
+  const Clocks at = arrival(arrivesAt);
   const Clocks hold = held ? LONGEST_HOLD : 0;
   Clocks latest = std::max(at, line.empty() ? 0 : line.back().latest) + hold;
   if (latest > at + hold + LONGEST_BACKLOG) {

@@ -12,10 +12,10 @@
 // of clicks while the program was busy), and waiting keys lose their holds (their characters
 // still reach the keyboard, in order).
 //
-// A host that paces virtual time places arriving input at a moment of its choosing (set_arrival,
-// after the present); the scheduler then delivers it when time reaches that moment, exactly as
-// the headless machine delivers its timeline. Without it, input is placed at the present and what
-// is not held back reaches the virtual PC at once.
+// Each input comes with the virtual moment it arrives at. A host that paces virtual time chooses
+// one after the present; the scheduler then delivers it when time reaches that moment, exactly as
+// the headless host delivers its timeline. Input arriving at the present (or a moment already
+// past) is placed at the present, and what is not held back reaches the virtual PC at once.
 #pragma once
 
 #include <array>
@@ -56,25 +56,22 @@ class InputQueue {
   // A new run: nothing waiting, nothing held.
   void clear();
 
-  // Input that arrives from now on is placed at virtual moment `t` (or the present, if later).
-  void set_arrival(Clocks t) { arrival_ = t; }
-
   // Whether the player's mouse and keys are taken (not while a demo plays); a request to close is
   // always taken.
   void take_player_input(bool take) { takePlayerInput_ = take; }
 
+  // Every input arrives at virtual moment `at` (the present, if that is later).
   // The mouse at a driver position (x 0..639, y 0..199) with its buttons (bit 0 left, 1 right).
-  void mouse(int driverX, int driverY, int buttons);
+  void mouse(Clocks at, int driverX, int driverY, int buttons);
   // A key down or up, as a scan code (extended keys as 0xE0nn). An up without a down is dropped.
-  void key(uint16_t key, bool down);
+  void key(Clocks at, uint16_t key, bool down);
   // Every key and button up (the host lost the focus).
-  void release_everything();
-  // The player asks the program to end (the virtual PC's request_close, at the arrival moment).
-  void close();
+  void release_everything(Clocks at);
+  // The player asks the program to end (the virtual PC's request_close).
+  void close(Clocks at);
   // A close request is waiting to be delivered.
   bool close_waiting() const { return closeAt_ != NEVER; }
 
-  int buttons() const { return buttons_; }
   // Input arrived since the last call (and the flag is cleared).
   bool take_arrived() {
     const bool a = arrived_;
@@ -103,11 +100,11 @@ class InputQueue {
     bool held;      // waits until the program has seen the change before it
   };
   using Line = std::deque<Waiting>;
-  static int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
-  Clocks arrival() const;
+  // The moment input arriving at `at` is placed at: never before the present.
+  Clocks arrival(Clocks at) const;
   // When the line's first input is due.
   Clocks due(const Line& line) const;
-  void queue(Line& line, const Delivery& in, bool held);
+  void queue(Line& line, const Delivery& in, Clocks at, bool held);
   // The mouse's line cut down to the latest click and state, before `in` joins it (held or not).
   void collapse_mouse(const Delivery& in, Clocks at, bool& held);
   void deliver(const Delivery& in);
@@ -126,7 +123,6 @@ class InputQueue {
   Clocks mouseChangedAt_ = NEVER;  // the buttons last changed (NEVER: not in this run)
   std::array<Clocks, 256> keyDeliveredAt_{};
   Line mouseLine_, keyLine_;
-  Clocks arrival_ = 0;
   Clocks closeAt_ = NEVER;
   bool arrived_ = false;
   bool takePlayerInput_ = true;

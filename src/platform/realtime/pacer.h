@@ -1,6 +1,6 @@
-// Virtual time paced to real time, for the machines that run in real time.
+// Virtual time paced to real time, for the hosts that run in real time.
 //
-// The virtual PC keeps its own time exactly as on the headless machine: service calls cost their
+// The virtual PC keeps its own time exactly as on the headless host: service calls cost their
 // clocks, a wait ends at its end, an idle poll moves on to the next event. A real-time host never
 // lets that time run ahead of the host's clock: before moving on to a moment it sleeps until the
 // moment has come (or until the player does something). When the program has fallen behind (a

@@ -2,18 +2,67 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc_numbers.h"
+#include "platform/realtime/pacer.h"
 
 namespace pc {
 
-ShownPicture::ShownPicture(Layout layout) : layout_(layout), shown_(SCREEN_BYTES, 0), pixels_(SCREEN_BYTES, 0) {}
+namespace {
 
-bool ShownPicture::changed(const Vga& vga) const {
-  return redraw_ || vga.generation() != shownGeneration_ ||
-         std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+// Host clocks from `now` until `since` + FRAME_TIME (0 when that has passed).
+Clocks frame_left(ShownPicture::HostClock::time_point since, ShownPicture::HostClock::time_point now) {
+  const auto elapsed = now - since;
+  if (elapsed >= ShownPicture::FRAME_TIME) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(ShownPicture::FRAME_TIME - elapsed).count();
+  return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
 }
 
-const std::vector<uint32_t>& ShownPicture::take(const Vga& vga) {
+}  // namespace
+
+ShownPicture::ShownPicture(Layout layout) : layout_(layout), shown_(SCREEN_BYTES, 0), pixels_(SCREEN_BYTES, 0) {}
+
+void ShownPicture::start_over(HostClock::time_point now) {
+  redraw_ = true;
+  unlooked_ = true;
+  memoryChanged_ = false;
+  shown_.assign(SCREEN_BYTES, 0);
+  lastShown_ = now - FRAME_TIME;
+}
+
+bool ShownPicture::changed(const Vga& vga, HostClock::time_point now) {
+  if (redraw_ || memoryChanged_ || vga.generation() != shownGeneration_) return true;
+  if (!unlooked_) return false;
+  if (now - lastLook_ < FRAME_TIME) return false;
+  look(vga, now);
+  return memoryChanged_;
+}
+
+void ShownPicture::look(const Vga& vga, HostClock::time_point t) {
+  lastLook_ = t;
+  unlooked_ = false;
+  memoryChanged_ = std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+}
+
+void ShownPicture::look_before_idle_sleep(const Vga& vga, Clocks wait, HostClock::time_point now) {
+  if (!unlooked_ || memoryChanged_) return;
+  if (wait < clocks_from_ns(static_cast<uint64_t>(FRAME_TIME.count()))) return;
+  look(vga, now);
+}
+
+Clocks ShownPicture::frame_wait(const Vga& vga, HostClock::time_point now) {
+  if (changed(vga, now)) return frame_left(lastShown_, now);
+  return unlooked_ ? frame_left(lastLook_, now) : NEVER;
+}
+
+const std::vector<uint32_t>* ShownPicture::take_if_due(const Vga& vga, HostClock::time_point now) {
+  if (now - lastShown_ < FRAME_TIME) return nullptr;
+  if (!changed(vga, now)) return nullptr;
+  lastShown_ = now;
+  take(vga);
+  return &pixels_;
+}
+
+void ShownPicture::take(const Vga& vga) {
   uint32_t palette[256];
   const auto& dac = vga.dac();
   for (int i = 0; i < 256; ++i) {
@@ -30,7 +79,9 @@ const std::vector<uint32_t>& ShownPicture::take(const Vga& vga) {
   std::memcpy(shown_.data(), src, SCREEN_BYTES);
   shownGeneration_ = vga.generation();
   redraw_ = false;
-  return pixels_;
+  memoryChanged_ = false;
+  unlooked_ = false;
+  lastLook_ = lastShown_;
 }
 
 }  // namespace pc

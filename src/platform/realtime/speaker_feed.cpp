@@ -1,14 +1,12 @@
 #include "platform/realtime/speaker_feed.h"
 
+#include <algorithm>
+
 #include "platform/speaker_render.h"
 
 namespace pc {
 
-namespace {
-constexpr float QUIET_LEVEL = 1e-4f;  // below this a sample counts as silence
-}
-
-SpeakerFeed::SpeakerFeed(int sampleRate) : rate_(sampleRate) {}
+SpeakerFeed::SpeakerFeed(int sampleRate, StreamStart start) : streamStart_(start), rate_(sampleRate) {}
 
 SpeakerFeed::~SpeakerFeed() = default;
 
@@ -43,8 +41,19 @@ const SpeakerFeed::Piece* SpeakerFeed::render(Speaker& speaker, Clocks now, bool
     speaker.forget_before(now);
     return nullptr;
   }
-  if (!stream_) stream_ = std::make_unique<SpeakerStream>(rate_, from);
-  piece_.start = from;
+  Clocks start = from;
+  if (!stream_) {
+    if (streamStart_ == StreamStart::AT_SOUND) {
+      for (const LevelChange& c : changes) {
+        if (c.level != 0) {
+          start = std::max(from, c.time);
+          break;
+        }
+      }
+    }
+    stream_ = std::make_unique<SpeakerStream>(rate_, start);
+  }
+  piece_.start = start;
   piece_.onset = NEVER;
   for (const LevelChange& c : changes) {
     stream_->add(c);
@@ -62,6 +71,11 @@ const SpeakerFeed::Piece* SpeakerFeed::render(Speaker& speaker, Clocks now, bool
     }
   }
   return piece_.samples.empty() ? nullptr : &piece_;
+}
+
+double sound_latency_ms(Clocks onset, Clocks hostNow, double samplesAhead, int rate) {
+  const double waited = ms_from_clocks(hostNow > onset ? hostNow - onset : 0);
+  return waited + (rate > 0 ? std::max(samplesAhead, 0.0) * 1000.0 / rate : 0.0);
 }
 
 }  // namespace pc

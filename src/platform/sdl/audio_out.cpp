@@ -9,19 +9,8 @@
 #include "platform/pc/speaker.h"
 #include "platform/realtime/audio_plan.h"
 #include "platform/sdl/quiet_stderr.h"
-#include "platform/speaker_render.h"
 
 namespace pc {
-
-namespace {
-
-// While the speaker sounds, sound is rendered at least this often.
-constexpr auto FEED_INTERVAL = std::chrono::microseconds(4000);
-// After this long with the speaker off, the sound stream is left and started afresh later.
-constexpr Clocks QUIET_AFTER = clocks_from_ms(250);
-constexpr float SPEAKER_GAIN = 1.0f;
-
-}  // namespace
 
 AudioOut::AudioOut() = default;
 
@@ -66,7 +55,7 @@ void AudioOut::close() {
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  stream_.reset();
+  feed_.restart(feed_.rendered_to(), 0);
 }
 
 void AudioOut::pause() {
@@ -84,8 +73,7 @@ void AudioOut::resume() {
   paused_ = false;
 }
 
-void AudioOut::catch_up(AudioPlan& plan, size_t queued, bool audible) {
-  const size_t piece = samples_.size();
+void AudioOut::catch_up(AudioPlan& plan, size_t piece, size_t queued, bool audible) {
   if (!audible) {
     catchUp_ = 0;  // silence is shortened by the plan itself
     return;
@@ -105,94 +93,53 @@ void AudioOut::catch_up(AudioPlan& plan, size_t queued, bool audible) {
 }
 
 void AudioOut::restart(Clocks now) {
-  fedTo_ = now;
+  feed_.restart(now, device_ ? rate_ : 0);
   catchUp_ = 0;
   onset_ = NEVER;
-  lastLevel_ = 0;
-  streamStale_ = true;
-}
-
-bool AudioOut::sounding(const Speaker& speaker, Clocks now) const {
-  const auto& timeline = speaker.timeline();
-  if (timeline.empty()) return false;
-  const SpeakerState& last = timeline.back();
-  return last.connected || now - last.time < QUIET_AFTER;
 }
 
 void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
-  if (now <= fedTo_) return;
+  if (now <= feed_.rendered_to()) return;
   const auto host = HostClock::now();
-  if (host - lastFeed_ < FEED_INTERVAL) return;
+  if (host - lastFeed_ < SpeakerFeed::FEED_INTERVAL) return;
   lastFeed_ = host;
   if (!device_) {
-    fedTo_ = now;
-    speaker.forget_before(now);
+    feed_.render(speaker, now, true);  // without a device the speaker is only kept from growing
     return;
   }
-  const std::vector<LevelChange> changes = speaker.changes(fedTo_, now);
-  const bool unchanged = changes.size() <= 1;
-  const bool silent = unchanged && (changes.empty() || changes.front().level == 0);
-  const size_t queuedBytes = SDL_GetQueuedAudioSize(device_);
-  if (silent && !sounding(speaker, now) && queuedBytes == 0) {
-    // A long silence: nothing to render, nothing to play. The stream starts afresh with the
-    // next sound.
-    pause();
-    streamStale_ = true;
-    fedTo_ = now;
-    speaker.forget_before(now);
+  const size_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(float);
+  const SpeakerFeed::Piece* piece = feed_.render(speaker, now, queued == 0);
+  if (!piece) {
+    // A long silence: nothing to render, nothing to play.
+    if (feed_.resting()) pause();
     return;
   }
-  Clocks pieceStart = fedTo_;
-  if (streamStale_ || !stream_) {
-    // After a silence the stream begins where the sound does: the silence before it is not queued.
-    for (const LevelChange& c : changes) {
-      if (c.level != 0) {
-        pieceStart = std::max(fedTo_, c.time);
-        break;
-      }
-    }
-    stream_ = std::make_unique<SpeakerStream>(rate_, pieceStart);
-    streamStale_ = false;
-  }
-  // The first onset of sound not yet queued, for the latency figure.
-  for (const LevelChange& c : changes) {
-    stream_->add(c);
-    if (lastLevel_ == 0 && c.level != 0 && onset_ == NEVER) onset_ = c.time;
-    lastLevel_ = c.level;
-  }
-  samples_.clear();
-  stream_->render_until(now, samples_);
-  fedTo_ = now;
-  speaker.forget_before(now);
-  if (samples_.empty()) return;
-  // A piece in which the speaker began to sound counts as sound even while its first samples
-  // (the filters' delay) are still quiet: it is queued at once.
-  bool audible = onset_ != NEVER;
-  for (float& s : samples_) {
-    s *= SPEAKER_GAIN;
-    if (s > 1e-4f || s < -1e-4f) audible = true;
-  }
-  AudioPlan plan = plan_audio(queuedBytes / sizeof(float), samples_.size(), audible, rate_,
-                              static_cast<size_t>(cardBuffer_));
-  catch_up(plan, queuedBytes / sizeof(float), audible);
-  if (plan.skip >= samples_.size() && plan.leadSilence == 0) return;  // nothing to queue: stay paused
+  // The first onset of sound not yet queued, for the latency figure. A piece in which the speaker
+  // began to sound counts as sound even while its first samples (the filters' delay) are still
+  // quiet: it is queued at once.
+  if (onset_ == NEVER) onset_ = piece->onset;
+  const bool audible = onset_ != NEVER || piece->audible;
+  AudioPlan plan = plan_audio(queued, piece->samples.size(), audible, rate_, static_cast<size_t>(cardBuffer_));
+  catch_up(plan, piece->samples.size(), queued, audible);
+  if (plan.skip >= piece->samples.size() && plan.leadSilence == 0) return;  // nothing to queue: stay paused
   resume();
+  queue(*piece, plan, queued, hostNow);
+}
+
+void AudioOut::queue(const SpeakerFeed::Piece& piece, const AudioPlan& plan, size_t queued, Clocks hostNow) {
   if (plan.leadSilence) {
     const std::vector<float> lead(plan.leadSilence, 0.0f);
     SDL_QueueAudio(device_, lead.data(), static_cast<uint32_t>(lead.size() * sizeof(float)));
   }
-  if (plan.skip < samples_.size()) {
-    SDL_QueueAudio(device_, samples_.data() + plan.skip,
-                   static_cast<uint32_t>((samples_.size() - plan.skip) * sizeof(float)));
+  const std::vector<float>& samples = piece.samples;
+  if (plan.skip < samples.size()) {
+    SDL_QueueAudio(device_, samples.data() + plan.skip, static_cast<uint32_t>((samples.size() - plan.skip) * sizeof(float)));
   }
   if (onset_ != NEVER) {
     // An onset in an earlier piece (whose samples were all but silent) counts from this one's start.
-    const Clocks onsetAt = std::max(onset_, pieceStart);
-    const double index = static_cast<double>(onsetAt - pieceStart) * rate_ / PIT_HZ;
-    const double ahead = static_cast<double>(queuedBytes / sizeof(float) + plan.leadSilence) + index -
-                         static_cast<double>(plan.skip) + cardBuffer_;
-    const double ms = ms_from_clocks(hostNow > onset_ ? hostNow - onset_ : 0) + std::max(ahead, 0.0) * 1000.0 / rate_;
-    worstLatencyMs_ = std::max(worstLatencyMs_, ms);
+    const double index = piece.index_of(std::max(onset_, piece.start), rate_);
+    const double ahead = static_cast<double>(queued + plan.leadSilence) + index - static_cast<double>(plan.skip) + cardBuffer_;
+    worstLatencyMs_ = std::max(worstLatencyMs_, sound_latency_ms(onset_, hostNow, ahead, rate_));
     onset_ = NEVER;
   }
 }

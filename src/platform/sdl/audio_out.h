@@ -1,9 +1,8 @@
-// The speaker on the sound card: the speaker's timeline rendered band-limited and queued for the
-// card, kept short (AudioPlan) so that a tone is heard soon after the program starts it.
+// The speaker on the sound card: the speaker's sound (SpeakerFeed) queued for the card, kept short
+// (AudioPlan) so that a tone is heard soon after the program starts it.
 //
-// Sound is rendered up to the virtual PC's present moment, and what has been rendered is
-// forgotten by the speaker. After a long silence the stream is left and begins afresh with the
-// next sound, and the device is paused meanwhile: its thread is held (it would otherwise wake
+// After a long silence the feed's stream begins afresh where the next sound does, and the device
+// is paused meanwhile: its thread is held (it would otherwise wake
 // every few milliseconds to play silence) and let go the moment sound is queued again, which
 // then starts with a lead of silence, so without a click. Without a device the program plays
 // silent.
@@ -17,11 +16,11 @@
 
 #include "platform/pc/clocks.h"
 #include "platform/realtime/audio_plan.h"
+#include "platform/realtime/speaker_feed.h"
 
 namespace pc {
 
 class Speaker;
-class SpeakerStream;
 
 class AudioOut {
  public:
@@ -44,7 +43,7 @@ class AudioOut {
   // A new run: the sound begins afresh at `now`.
   void restart(Clocks now);
   // The speaker sounds, or fell silent only a moment ago: sound must be fed regularly.
-  bool sounding(const Speaker& speaker, Clocks now) const;
+  static bool sounding(const Speaker& speaker, Clocks now) { return SpeakerFeed::sounding(speaker, now); }
   // Renders the speaker up to `now` and queues it for the card (at most every few milliseconds).
   // `hostNow`: the host's present moment in virtual time, for the latency figure.
   void feed(Speaker& speaker, Clocks now, Clocks hostNow);
@@ -58,22 +57,20 @@ class AudioOut {
   void pause();
   void resume();
   // Spreads a drop that brings the queue back to the lead over the pieces that follow.
-  void catch_up(AudioPlan& plan, size_t queued, bool audible);
+  void catch_up(AudioPlan& plan, size_t piece, size_t queued, bool audible);
+  // Queues the piece as the plan has it; the latency figure when the speaker began to sound.
+  void queue(const SpeakerFeed::Piece& piece, const AudioPlan& plan, size_t queued, Clocks hostNow);
 
   bool tried_ = false;
   uint32_t device_ = 0;
   bool paused_ = false;
   int rate_ = 0;
   int cardBuffer_ = 0;  // samples in the card's own buffer
-  int8_t lastLevel_ = 0;
   size_t catchUp_ = 0;  // samples still to drop from the coming pieces
   Clocks onset_ = NEVER;  // the speaker began to sound here; not yet queued
   double worstLatencyMs_ = 0;
-  std::unique_ptr<SpeakerStream> stream_;
-  bool streamStale_ = true;
-  Clocks fedTo_ = 0;
+  SpeakerFeed feed_{0, SpeakerFeed::StreamStart::AT_SOUND};
   HostClock::time_point lastFeed_{};
-  std::vector<float> samples_;
 };
 
 }  // namespace pc

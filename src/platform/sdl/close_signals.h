@@ -1,10 +1,10 @@
 // Requests to close that come from outside the program: the window's close button, Ctrl+C,
 // SIGTERM and SIGHUP (the terminal closed, a logout). The first asks the running program to end
-// its own way; a second one ends the process with STATUS_FORCED_CLOSE, as soon as the machine
+// its own way; a second one ends the process with STATUS_FORCED_CLOSE, as soon as the host
 // gets to it (it lets a file being written be finished first, for a moment at most).
 //
-// The requests are counted for the whole process (signals know no machine). The signal handler
-// only counts and raises flags; the machine turns them into the program's close request, or the
+// The requests are counted for the whole process (signals know no host). The signal handler
+// only counts and raises flags; the host turns them into the program's close request, or the
 // end of the process, at its next service call. Should the program not get there, an alarm ends
 // the process a little later.
 #pragma once

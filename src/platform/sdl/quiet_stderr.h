@@ -1,5 +1,5 @@
 // Standard error silenced for a moment: the sound and video libraries print a line for every
-// driver they probe and do not find, and the window machine says in one line what went wrong.
+// driver they probe and do not find, and the window host says in one line what went wrong.
 #pragma once
 
 namespace pc {

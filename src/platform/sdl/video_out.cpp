@@ -21,17 +21,6 @@ namespace {
 
 constexpr int WINDOW_W = 960;
 constexpr int WINDOW_H = 720;
-// The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
-constexpr auto FRAME_TIME = std::chrono::nanoseconds(1000000000 / 70);
-
-// Host clocks from now until `since` + FRAME_TIME (0 when that has passed).
-Clocks frame_left(std::chrono::steady_clock::time_point since) {
-  const auto elapsed = std::chrono::steady_clock::now() - since;
-  if (elapsed >= FRAME_TIME) return 0;
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_TIME - elapsed).count();
-  return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
-}
-
 // SDL falls back to drivers that show nothing (offscreen, dummy); those count as a display only
 // when asked for by name.
 bool shows_nothing(const char* driver) {
@@ -141,11 +130,8 @@ bool VideoOut::open(const Shape& shape) {
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   hostPointerShown_ = true;
-  redraw_ = true;
-  unlooked_ = true;
-  memoryChanged_ = false;
-  shown_.assign(SCREEN_BYTES, 0);
-  lastPresent_ = HostClock::now() - FRAME_TIME;
+  redraw_ = false;
+  picture_.start_over(HostClock::now());
   return true;
 }
 
@@ -205,68 +191,40 @@ void VideoOut::toggle_fullscreen() {
 
 bool VideoOut::fullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
-bool VideoOut::changed(const Vga& vga) {
-  if (redraw_ || memoryChanged_ || vga.generation() != shownGeneration_) return true;
-  if (!unlooked_) return false;
-  const auto t = HostClock::now();
-  if (t - lastLook_ < FRAME_TIME) return false;
-  look(vga, t);
-  return memoryChanged_;
-}
-
-void VideoOut::look(const Vga& vga, HostClock::time_point t) {
-  lastLook_ = t;
-  unlooked_ = false;
-  memoryChanged_ = std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+void VideoOut::pass_on_redraw() {
+  if (!redraw_) return;
+  redraw_ = false;
+  picture_.redraw();
 }
 
 void VideoOut::look_before_idle_sleep(const Vga& vga, Clocks wait) {
-  if (!renderer_ || !unlooked_ || memoryChanged_) return;
-  if (wait < clocks_from_ns(static_cast<uint64_t>(FRAME_TIME.count()))) return;
-  look(vga, HostClock::now());
+  if (!renderer_) return;
+  pass_on_redraw();
+  picture_.look_before_idle_sleep(vga, wait, HostClock::now());
 }
 
 Clocks VideoOut::frame_wait(const Vga& vga) {
   if (!renderer_) return NEVER;
-  if (changed(vga)) return frame_left(lastPresent_);
-  return unlooked_ ? frame_left(lastLook_) : NEVER;
+  pass_on_redraw();
+  return picture_.frame_wait(vga, HostClock::now());
 }
 
 void VideoOut::present_if_due(const Vga& vga) {
   if (lost() || !renderer_) return;
-  const auto t = HostClock::now();
-  if (t - lastPresent_ < FRAME_TIME) return;
-  if (!changed(vga)) return;
-  lastPresent_ = t;
-  draw_frame(vga);
+  pass_on_redraw();
+  const std::vector<uint32_t>* frame = picture_.take_if_due(vga, HostClock::now());
+  if (frame) draw_frame(*frame);
 }
 
-void VideoOut::draw_frame(const Vga& vga) {
-  // The frame buffer through the DAC.
-  uint32_t palette[256];
-  const auto& dac = vga.dac();
-  for (int i = 0; i < 256; ++i) {
-    palette[i] = 0xFF000000u | static_cast<uint32_t>(dac_to_8bit(dac[i * 3])) << 16 |
-                 static_cast<uint32_t>(dac_to_8bit(dac[i * 3 + 1])) << 8 | dac_to_8bit(dac[i * 3 + 2]);
-  }
-  frame_.resize(SCREEN_BYTES);
-  const uint8_t* src = vga.memory();
-  for (size_t i = 0; i < SCREEN_BYTES; ++i) frame_[i] = palette[src[i]];
-  std::memcpy(shown_.data(), vga.memory(), SCREEN_BYTES);
-  shownGeneration_ = vga.generation();
-  redraw_ = false;
-  memoryChanged_ = false;
-  unlooked_ = false;
-  lastLook_ = lastPresent_;
-
+void VideoOut::draw_frame(const std::vector<uint32_t>& frame) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   const ScreenRect pic = letterbox(outW, outH);
   if (pic.w <= 0 || pic.h <= 0) return;
   const SDL_Rect dest{pic.x, pic.y, pic.w, pic.h};
   const IntegerScale whole = crisp_scale(pic, maxTextureW_, maxTextureH_);
-  SDL_Texture* shown = cpuScale_ ? scaled_on_cpu(pic, whole) : nullptr;
-  if (!shown) shown = scaled_on_card(whole);
+  SDL_Texture* shown = cpuScale_ ? scaled_on_cpu(frame, pic, whole) : nullptr;
+  if (!shown) shown = scaled_on_card(frame, whole);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, shown, nullptr, &dest);
@@ -274,7 +232,7 @@ void VideoOut::draw_frame(const Vga& vga) {
   ++framesPresented_;
 }
 
-SDL_Texture* VideoOut::scaled_on_cpu(const ScreenRect& pic, IntegerScale whole) {
+SDL_Texture* VideoOut::scaled_on_cpu(const std::vector<uint32_t>& frame, const ScreenRect& pic, IntegerScale whole) {
   if (!final_ || scaler_.width() != pic.w || scaler_.height() != pic.h) {
     if (final_) SDL_DestroyTexture(final_);
     // In the window's own format where that is the same 32-bit layout (XRGB): the renderer then
@@ -288,13 +246,13 @@ SDL_Texture* VideoOut::scaled_on_cpu(const ScreenRect& pic, IntegerScale whole) 
   void* pixels = nullptr;
   int pitch = 0;
   if (!final_ || SDL_LockTexture(final_, nullptr, &pixels, &pitch) != 0) return nullptr;
-  scaler_.scale(frame_.data(), static_cast<uint32_t*>(pixels), pitch);
+  scaler_.scale(frame.data(), static_cast<uint32_t*>(pixels), pitch);
   SDL_UnlockTexture(final_);
   return final_;
 }
 
-SDL_Texture* VideoOut::scaled_on_card(IntegerScale whole) {
-  SDL_UpdateTexture(source_, nullptr, frame_.data(), 320 * 4);
+SDL_Texture* VideoOut::scaled_on_card(const std::vector<uint32_t>& frame, IntegerScale whole) {
+  SDL_UpdateTexture(source_, nullptr, frame.data(), 320 * 4);
   if (!SDL_RenderTargetSupported(renderer_)) return source_;
   const int w = 320 * whole.x, h = 200 * whole.y;
   if (w != crispW_ || h != crispH_) {

@@ -14,6 +14,7 @@
 
 #include "platform/pc/clocks.h"
 #include "platform/realtime/layout.h"
+#include "platform/realtime/shown_picture.h"
 #include "platform/sdl/crisp_scaler.h"
 
 struct SDL_Window;
@@ -63,7 +64,7 @@ class VideoOut {
   void redraw() { redraw_ = true; }
 
   // The program ran, or input reached the mouse driver: the frame buffer may have changed.
-  void may_have_changed() { unlooked_ = true; }
+  void may_have_changed() { picture_.may_have_changed(); }
   // Host time, in timer clocks, until a changed picture may be shown or the frame buffer is to be
   // looked at (0: now); NEVER when nothing changed.
   Clocks frame_wait(const Vga& vga);
@@ -78,15 +79,13 @@ class VideoOut {
  private:
   using HostClock = std::chrono::steady_clock;
 
-  // The picture differs from the one shown (looking at the frame buffer when that is due).
-  bool changed(const Vga& vga);
-  // Compares the frame buffer with what was shown.
-  void look(const Vga& vga, HostClock::time_point t);
-  void draw_frame(const Vga& vga);
+  // A redraw the window asked for goes to the picture.
+  void pass_on_redraw();
+  void draw_frame(const std::vector<uint32_t>& frame);
   // The frame as a texture of the final size, enlarged here; null when that fails.
-  SDL_Texture* scaled_on_cpu(const ScreenRect& pic, IntegerScale whole);
+  SDL_Texture* scaled_on_cpu(const std::vector<uint32_t>& frame, const ScreenRect& pic, IntegerScale whole);
   // The frame enlarged on the card: whole pixels first, then smoothly to the final size.
-  SDL_Texture* scaled_on_card(IntegerScale whole);
+  SDL_Texture* scaled_on_card(const std::vector<uint32_t>& frame, IntegerScale whole);
 
   // Forgets the window and everything drawn into it, without calling SDL.
   void abandon();
@@ -102,16 +101,10 @@ class VideoOut {
   bool cpuScale_ = false;
   CrispScaler scaler_;
   SDL_Texture* final_ = nullptr;
-  std::vector<uint32_t> frame_;  // the picture through the DAC, 320 x 200
   int maxTextureW_ = 0, maxTextureH_ = 0;
-  bool redraw_ = true;
+  bool redraw_ = false;  // the window asked to be drawn again
   bool hostPointerShown_ = true;
-  std::vector<uint8_t> shown_;  // the frame buffer as last shown
-  uint64_t shownGeneration_ = 0;
-  bool unlooked_ = true;         // the program ran since the frame buffer was last looked at
-  bool memoryChanged_ = false;  // the last look found it changed
-  HostClock::time_point lastLook_{};
-  HostClock::time_point lastPresent_{};
+  ShownPicture picture_{ShownPicture::Layout::ARGB};
   uint64_t framesPresented_ = 0;
 };
 

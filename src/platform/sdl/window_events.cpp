@@ -12,12 +12,6 @@
 
 namespace pc {
 
-namespace {
-
-int key_index(uint16_t key) { return (key & 0x7F) | (is_extended(key) ? 0x80 : 0); }
-
-}  // namespace
-
 void WindowEvents::pump() {
   SDL_Event e;
   while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) handle(e);
@@ -55,7 +49,6 @@ void WindowEvents::handle(const SDL_Event& e) {
           video_.redraw();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          on_.beforeInput();
           release_everything();
           break;
         default:
@@ -63,13 +56,15 @@ void WindowEvents::handle(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEMOTION:
-      mouse(e.motion.x, e.motion.y, input_.buttons());
+      mouse(e.motion.x, e.motion.y, buttons_);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      const int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+      const int bit = e.button.button == SDL_BUTTON_LEFT    ? MOUSE_LEFT
+                      : e.button.button == SDL_BUTTON_RIGHT ? MOUSE_RIGHT
+                                                            : 0;
       if (!bit) break;
-      const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (input_.buttons() | bit) : (input_.buttons() & ~bit);
+      const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
       mouse(e.button.x, e.button.y, buttons);
       break;
     }
@@ -102,8 +97,7 @@ void WindowEvents::key(const SDL_Event& e) {
     keySwallowed_[key_index(code)] = false;
     return;
   }
-  on_.beforeInput();
-  input_.key(code, down);
+  input_.key(on_.arrival(), code, down);
 }
 
 void WindowEvents::mouse(int wx, int wy, int buttons) {
@@ -111,13 +105,14 @@ void WindowEvents::mouse(int wx, int wy, int buttons) {
   const bool onPicture = area_to_driver(video_.picture_area(), wx, wy, dx, dy);
   // The driver draws its own pointer on the picture; the host's shows only on the bars.
   video_.show_host_pointer(!onPicture);
-  on_.beforeInput();
-  input_.mouse(dx, dy, buttons);
+  buttons_ = buttons;
+  input_.mouse(on_.arrival(), dx, dy, buttons);
 }
 
 void WindowEvents::release_everything() {
   keySwallowed_ = {};
-  input_.release_everything();
+  buttons_ = 0;
+  input_.release_everything(on_.arrival());
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/pc/clocks.h"
 #include "platform/sdl/video_out.h"
 
 union SDL_Event;
@@ -19,11 +20,12 @@ class InputQueue;
 
 class WindowEvents {
  public:
-  // What the events ask of the host: `beforeInput` before each piece of input goes to the queue
-  // (the host sets the moment it arrives at); `close` when the player asks to close the window;
-  // `screenshot` for F12, the window's own key (the program never sees it).
+  // What the events ask of the host: `arrival`, the virtual moment a piece of input arriving now
+  // is placed at; `close` when the player asks to close the window; `screenshot` for F12, the
+  // window's own key (the program never sees it).
   struct Listeners {
-    std::function<void()> beforeInput, close, screenshot;
+    std::function<Clocks()> arrival;
+    std::function<void()> close, screenshot;
   };
   WindowEvents(VideoOut& video, InputQueue& input, Listeners listeners)
       : video_(video), input_(input), on_(std::move(listeners)) {}
@@ -45,6 +47,7 @@ class WindowEvents {
   InputQueue& input_;
   Listeners on_;
   std::array<bool, 256> keySwallowed_{};  // keys whose release belongs to the window (Alt+Enter)
+  int buttons_ = 0;                       // the player's buttons, as the window last saw them
 };
 
 }  // namespace pc

@@ -1,9 +1,9 @@
-// What the window machine asks of the X display itself, past SDL: whether the display can draw
+// What the window host asks of the X display itself, past SDL: whether the display can draw
 // on a graphics card at all, and what becomes of its errors.
 //
 // Xlib ends the process on any error report and on a lost connection, which would lose the run.
 // Instead, error reports are ignored (requests on a window that is going away), and a lost
-// connection, or the window destroyed from outside, marks the display as lost: the window machine
+// connection, or the window destroyed from outside, marks the display as lost: the window host
 // then takes that as the player's close request and never touches the display again. Without an
 // X display (Wayland, other drivers) these are no-ops and the answers come from the host alone.
 #pragma once
@@ -26,7 +26,7 @@ void guard_x11_errors();
 // The window's connection: losing it marks the display lost instead of ending the process; the
 // window's destruction from outside is reported as an event (x11_destroys_window).
 void guard_x11_display(SDL_Window* window);
-// The window is about to be closed by the machine itself: its destruction is no loss.
+// The window is about to be closed by the host itself: its destruction is no loss.
 void unguard_x11_display();
 // The window-manager event says that `window` was destroyed.
 bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window);

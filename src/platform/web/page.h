@@ -1,4 +1,4 @@
-// What the page gives the browser machine (page_library.js): sleeping with the browser's event
+// What the page gives the page host (page_library.js): sleeping with the browser's event
 // loop running, its area and canvas, its audio clock, its console and its kept files.
 //
 // page_sleep and page_keep_files return to the browser while they wait (Asyncify): the program's

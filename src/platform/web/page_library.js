@@ -1,4 +1,4 @@
-// The page's side of the browser machine (page.h): sleeping while the browser runs its event
+// The page's side of the page host (page.h): sleeping while the browser runs its event
 // loop, the canvas, the audio clock, the console and the kept files.
 //
 // The page's own script hands the module what a run needs: Module.audioContext (started by the

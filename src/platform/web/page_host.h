@@ -2,9 +2,9 @@
 // and the keyboard from the page, in real time.
 //
 // The program runs its whole life inside one call from the page (play). Its virtual time is kept
-// exactly as on the headless machine: service calls cost their clocks, a wait ends at its end, an
+// exactly as on the headless host: service calls cost their clocks, a wait ends at its end, an
 // idle poll moves on to the next event. It is paced to the page's clock: before moving on to a
-// moment the machine sleeps, giving the browser its turn, until real time has reached it or the
+// moment the host sleeps, giving the browser its turn, until real time has reached it or the
 // player does something; input is delivered at the virtual moment of the present real time, never
 // before the present virtual time nor after the moment waited for. Behind real time, virtual time
 // moves on at once until it has caught up. Moments less than SHORTEST_SLEEP ahead are moved on to
@@ -20,11 +20,10 @@
 
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
-#include "platform/realtime/shown_picture.h"
-#include "platform/realtime/speaker_feed.h"
 #include "platform/virtual_pc.h"
-#include "platform/web/audio_schedule.h"
+#include "platform/web/page_audio.h"
 #include "platform/web/page_layout.h"
+#include "platform/web/page_video.h"
 
 struct EmscriptenMouseEvent;
 struct EmscriptenKeyboardEvent;
@@ -34,23 +33,23 @@ struct EmscriptenFullscreenChangeEvent;
 
 namespace pc {
 
-class BrowserMachine : public Host {
+class PageHost : public Host {
  public:
   static constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(2);
   static constexpr Clocks LONGEST_SLEEP = clocks_from_ms(100);
   // Status of a play asked for while a program runs.
   static constexpr int STATUS_BUSY = -1;
 
-  BrowserMachine();
-  ~BrowserMachine() override;
-  BrowserMachine(const BrowserMachine&) = delete;
-  BrowserMachine& operator=(const BrowserMachine&) = delete;
+  PageHost();
+  ~PageHost() override;
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
 
   VirtualPc& pc() { return pc_; }
   // Runs the program to its end; returns its exit status.
   int play(int (*entry)(int, char**), const std::vector<std::string>& args);
   bool playing() const { return playing_; }
-  // The machine's figures for tests and measurements, as a JSON object.
+  // The host's figures for tests and measurements, as a JSON object.
   std::string figures() const;
 
   // ---- the host's side ----
@@ -60,10 +59,13 @@ class BrowserMachine : public Host {
   void video_mode(VirtualPc& pc, uint8_t mode) override;
   void console(const char* text, size_t n, bool error) override;
   Clocks next_event() const override { return input_.next_due(); }
-  void run_events(VirtualPc&) override { input_.deliver_due(); }
+  void run_events(VirtualPc&) override {
+    input_.deliver_due();
+    video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
+  }
 
  private:
-  // What the page's event handlers note for the machine.
+  // What the page's event handlers note for the host.
   struct PageEvent {
     enum Kind : uint8_t { MOUSE, KEY_DOWN, KEY_UP, LOST_FOCUS, RESIZED };
     Kind kind;
@@ -82,9 +84,8 @@ class BrowserMachine : public Host {
   // Hands the page's input to the virtual PC (at the present virtual time); true when there was some.
   bool take_input();
   void place_canvas();
-  // Frames, sound and files, as far as they are due; returns how long the machine may sleep.
+  // Frames, sound and files, as far as they are due; returns how long the host may sleep.
   Clocks look_after_page();
-  Clocks present_if_due();
   Clocks feed_audio();
   void keep_files_if_written();
   void sleep(Clocks wait);
@@ -100,28 +101,15 @@ class BrowserMachine : public Host {
   PageArea area_;
   int buttons_ = 0;
 
-  // Picture.
-  bool graphics_ = false;
-  ShownPicture picture_{ShownPicture::Layout::RGBA_BYTES};
-  Pacer::HostClock::time_point lastPicture_{};
-
-  // Sound.
-  SpeakerFeed speaker_;
-  AudioSchedule schedule_{48000};
-  AudioClock audioClock_{48000};
-  Pacer::HostClock::time_point lastFeed_{};
+  PageVideo video_;
+  PageAudio audio_;
 
   // Files.
   bool filesWritten_ = false;
 
   // Figures.
-  uint64_t picturesShown_ = 0;
   uint64_t sleeps_ = 0;
-  uint64_t samplesPlayed_ = 0, audibleSamples_ = 0;
-  uint64_t soundDropped_ = 0;  // samples of sound left out to keep the queue short
-  double worstLeadMs_ = 0;          // virtual time ahead of real time
-  double worstSoundLatencyMs_ = 0;  // the speaker starting to sound until the loudspeaker plays it
-  double audioLatencyMs_ = 0;
+  double worstLeadMs_ = 0;  // virtual time ahead of real time
 
   VirtualPc pc_{*this};
   InputQueue input_{pc_};

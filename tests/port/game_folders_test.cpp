@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/game_folders.h"
+#include "platform/port/game_folders.h"
 #include "support/test_folder.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // time. A lost display (its connection, the window destroyed from outside) is taken as the
 // player's request to close: the program ends the way its quit does.
 //
-// The virtual PC runs exactly as on the headless machine (service calls cost their clocks, a wait
+// The virtual PC runs exactly as on the headless host (service calls cost their clocks, a wait
 // ends at its end, an idle poll moves on to the next event), paced to real time: before time moves
 // on to a moment, the thread sleeps until the host's clock has reached it, or until the player
 // does something; where the program lags behind (a slow stretch, a fast timer handler), time moves
 // on at once until it has caught up. Input is placed at the virtual moment that answers to the
 // host's present (no earlier than just after the present virtual moment, no later than the moment
-// waited for) and delivered by the scheduler, as the headless machine delivers its timeline: the
-// same input at the same virtual moments gives the same run on both machines.
+// waited for) and delivered by the scheduler, as the headless host delivers its timeline: the
+// same input at the same virtual moments gives the same run on both hosts.
 //
 // Nothing of the window or the sound card is touched before the program's first mode set 13h;
 // returning to text mode closes the window. The parts: the picture (VideoOut), the sound
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/demo/player.h"
+#include "platform/demo/demo_replay.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
 #include "platform/sdl/audio_out.h"
@@ -33,17 +33,17 @@
 
 namespace pc {
 
-class WindowMachine : public Host {
+class WindowHost : public Host {
  public:
   // Status of a run that could not open its window.
   static constexpr int STATUS_NO_DISPLAY = 3;
   // Status of the process when the player asks a second time to close.
   static constexpr int STATUS_FORCED_CLOSE = CloseSignals::STATUS_FORCED_CLOSE;
 
-  WindowMachine();
-  ~WindowMachine() override;
-  WindowMachine(const WindowMachine&) = delete;
-  WindowMachine& operator=(const WindowMachine&) = delete;
+  WindowHost();
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
 
   VirtualPc& pc() { return pc_; }
   // Runs the program; a run whose display was lost ends with a line on standard error saying so.
@@ -79,7 +79,7 @@ class WindowMachine : public Host {
   // Plays a demo (null: none) in the run to come: its input instead of the player's mouse and
   // keys, in the steps it was recorded in; the start time and the call cost are the demo's, set
   // by the caller. A request to close still ends the run.
-  void play_back(DemoPlayer* player);
+  void play_back(DemoReplay* replay);
   // The player asked to close (the window, a signal, a lost display) during the last run.
   bool closed_by_player() const { return closedByPlayer_; }
 
@@ -102,7 +102,7 @@ class WindowMachine : public Host {
   // early at input that arrives meanwhile, for the program to see; a wait goes on through it.
   void pace_to(Clocks target, bool untilInput);
   // Input that arrives now is placed at the host's present, within (now, latest].
-  void stamp_input();
+  Clocks input_arrival() const;
   void service_io();
   void check_signals();
   // The player asked to close (the window's button, the display lost).
@@ -128,7 +128,7 @@ class WindowMachine : public Host {
   bool closeDelivered_ = false;
   bool displayLost_ = false;
   bool closedByPlayer_ = false;
-  DemoPlayer* demo_ = nullptr;
+  DemoReplay* demo_ = nullptr;
   bool writingWhenForced_ = false;
   Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
   HostClock::time_point lastPump_{};
@@ -139,7 +139,7 @@ class WindowMachine : public Host {
   InputQueue input_{pc_};
   VideoOut video_;
   AudioOut audio_;
-  WindowEvents events_{video_, input_, {[this] { stamp_input(); }, [this] { player_close(); }, [this] { screenshot(); }}};
+  WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }}};
 };
 
 }  // namespace pc

@@ -1,4 +1,4 @@
-#include "platform/demo/player.h"
+#include "platform/demo/demo_replay.h"
 
 #include <cstdio>
 
@@ -28,27 +28,27 @@ std::string first_other_file(const std::vector<PlayerFile>& got, const std::vect
 
 }  // namespace
 
-DemoPlayer::DemoPlayer(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) { look_ahead(); }
+DemoReplay::DemoReplay(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) { look_ahead(); }
 
 // Only a service call's own step may deliver an input that came in one, and only a wait or an idle
 // poll one that came in those (a wait may begin at the very moment its call's step ends).
-void DemoPlayer::look_ahead() {
+void DemoReplay::look_ahead() {
   const bool left = failure_.empty() && !done();
   nextTime_ = left ? demo_.inputs[next_].time : NEVER;
   nextAtCall_ = left && demo_.inputs[next_].atCall;
 }
 
-Clocks DemoPlayer::idle_limit() const {
+Clocks DemoReplay::idle_limit() const {
   if (!failure_.empty() || done() || !demo_.inputs[next_].atCall) return NEVER;
   const Clocks t = demo_.inputs[next_].time;
   return t > demo_.callCost ? t - demo_.callCost : 0;
 }
 
-void DemoPlayer::run_due_events() {
+void DemoReplay::run_due_events() {
   while (failure_.empty() && !done() && next_event() <= pc_.now()) deliver(demo_.inputs[next_]);
 }
 
-void DemoPlayer::deliver(const DemoInput& in) {
+void DemoReplay::deliver(const DemoInput& in) {
   const Clocks now = pc_.now();
   std::string what;
   if (now != in.time) {
@@ -73,13 +73,13 @@ void DemoPlayer::deliver(const DemoInput& in) {
   }
 }
 
-void DemoPlayer::out_of_step(Clocks t, const std::string& what) {
+void DemoReplay::out_of_step(Clocks t, const std::string& what) {
   failure_ = "out of step at " + seconds(t) + ", " + what;
   look_ahead();
   throw ProgramExit{STATUS_OUT_OF_STEP};
 }
 
-const std::string& DemoPlayer::check_end(int status, const std::vector<std::string>& figures,
+const std::string& DemoReplay::check_end(int status, const std::vector<std::string>& figures,
                                          const std::vector<PlayerFile>& files) {
   if (!failure_.empty()) return failure_;
   const DemoEnd& end = demo_.end;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/options.h"
+#include "platform/port/options.h"
 
 namespace {
 

@@ -35,9 +35,11 @@ struct Rig {
   // Time moves on to `t` (ms); input arriving now is placed just after it, as the window does.
   void to(double ms) {
     pc.advance_to(std::max(pc.now(), static_cast<Clocks>(ms * pc::PIT_HZ / 1000)));
-    queue.set_arrival(pc.now() + 1);
+    arrival = pc.now() + 1;
   }
-  void click(int x, int buttons) { queue.mouse(x, 100, buttons); }
+  void click(int x, int buttons) { queue.mouse(arrival, x, 100, buttons); }
+  void key(uint16_t k, bool down) { queue.key(arrival, k, down); }
+  Clocks arrival = 0;
   // The program reads the mouse (a service call: time moves on by its cost).
   int poll() {
     pc::regsIn.ax = pc::MOUSE_STATUS;
@@ -143,8 +145,8 @@ TEST(InputQueue, KeysAndCloseRequestsDoNotWaitBehindClicks) {
     r.click(10, 0);
   }
   r.to(200);
-  r.queue.key(ESC_KEY, true);
-  r.queue.close();
+  r.key(ESC_KEY, true);
+  r.queue.close(r.arrival);
   r.to(200.01);
   const auto keys = r.of(Delivery::KEY_DOWN);
   const auto closes = r.of(Delivery::CLOSE);
@@ -163,9 +165,9 @@ TEST(InputQueue, FastTypingKeepsEveryKeyInOrderWithinTheBacklog) {
   for (int round = 0; round < 5; ++round) {
     for (uint16_t k : keys) {
       r.to(t);
-      r.queue.key(k, true);
+      r.key(k, true);
       r.to(t + 1);
-      r.queue.key(k, false);
+      r.key(k, false);
       t += 4;
     }
   }

@@ -1,4 +1,4 @@
-#include "platform/demo/replay.h"
+#include "platform/demo/replay_host.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,33 +59,49 @@ ReplayFolder::~ReplayFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-ReplayMachine::ReplayMachine(const Demo& demo, SpeakerHistory history)
-    : HeadlessMachine(history), demo_(demo), player_(pc(), demo) {
-  pc().runtime().set_start_time(demo.startTime);
-  pc().scheduler().set_call_cost(demo.callCost);
+std::string set_up_replay(const std::filesystem::path& file, const std::filesystem::path& dataFolder, Demo& demo,
+                          const ReplayFolder& folder) {
+  std::string text;
+  if (!read_whole(file, text)) return "cannot be read";
+  std::string why = parse_demo(text, program_version(), demo);
+  if (why.empty()) why = check_data_files(demo, dataFolder);
+  if (!why.empty()) return why;
+  std::error_code ec;
+  if (folder.path().empty()) return "no folder for the replay in " + std::filesystem::temp_directory_path(ec).string();
+  return prepare_replay_folder(demo, dataFolder, folder.path());
+}
+
+void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::path& folder) {
+  pc.files().set_working_folder(folder);
+  pc.runtime().set_start_time(demo.startTime);
+  pc.scheduler().set_call_cost(demo.callCost);
+}
+
+ReplayHost::ReplayHost(const Demo& demo, SpeakerHistory history)
+    : HeadlessHost(history), demo_(demo), replay_(pc(), demo) {
   set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
   publish_next_event();
 }
 
-void ReplayMachine::at_call_after(Clocks t, std::function<void(ReplayMachine&)> action) {
+void ReplayHost::at_call_after(Clocks t, std::function<void(ReplayHost&)> action) {
   const auto later = std::upper_bound(looks_.begin(), looks_.end(), t,
                                       [](Clocks v, const auto& look) { return v < look.first; });
   looks_.insert(later, {t, std::move(action)});
   set_sees_every_call(true);  // the looks run in service calls
 }
 
-std::string ReplayMachine::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
-  pc().files().set_working_folder(folder);
+std::string ReplayHost::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
+  start_as_recorded(pc(), demo_, folder);
   status_ = run_program(program.entry, demo_.args);
   const std::vector<std::string> figures = program.figures ? program.figures() : std::vector<std::string>{};
-  return player_.check_end(status_, figures, player_files(folder, program.playerFiles));
+  return replay_.check_end(status_, figures, player_files(folder, program.playerFiles));
 }
 
-void ReplayMachine::idle(VirtualPc& pc, Clocks next) {
-  HeadlessMachine::idle(pc, std::max(pc.now(), std::min(next, player_.idle_limit())));
+void ReplayHost::idle(VirtualPc& pc, Clocks next) {
+  HeadlessHost::idle(pc, std::max(pc.now(), std::min(next, replay_.idle_limit())));
 }
 
-void ReplayMachine::service_call(VirtualPc& pc) {
+void ReplayHost::service_call(VirtualPc& pc) {
   while (!looks_.empty() && looks_.front().first <= pc.now()) {
     auto action = std::move(looks_.front().second);
     looks_.erase(looks_.begin());
@@ -94,16 +110,16 @@ void ReplayMachine::service_call(VirtualPc& pc) {
   if (looks_.empty()) set_sees_every_call(false);
 }
 
-Clocks ReplayMachine::next_event() const { return std::min(timeline_next(), player_.next_event()); }
+Clocks ReplayHost::next_event() const { return std::min(timeline_next(), replay_.next_event()); }
 
-void ReplayMachine::run_events(VirtualPc& pc) {
-  HeadlessMachine::run_events(pc);
-  player_.run_due_events();
+void ReplayHost::run_events(VirtualPc& pc) {
+  HeadlessHost::run_events(pc);
+  replay_.run_due_events();
   publish_next_event();
 }
 
 // The next input counts whatever step it must come in: the virtual PC asks next_event() once it
 // is due.
-void ReplayMachine::publish_next_event() { set_next_event(std::min(timeline_next(), player_.next_input_time())); }
+void ReplayHost::publish_next_event() { set_next_event(std::min(timeline_next(), replay_.next_input_time())); }
 
 }  // namespace pc

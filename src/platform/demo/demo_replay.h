@@ -9,7 +9,7 @@
 //
 // At each input the moment, the kind of step, the random generator and the screen must be those
 // recorded; at the end the moment, status, state, console text, the program's figures and the
-// player's files. The first difference is the failure: the player then ends the program with
+// player's files. The first difference is the failure: the replay then ends the program with
 // STATUS_OUT_OF_STEP and delivers nothing more.
 #pragma once
 
@@ -22,15 +22,15 @@
 
 namespace pc {
 
-// Status of a run that a demo player ended because it went out of step.
+// Status of a run that a demo replay ended because it went out of step.
 constexpr int STATUS_OUT_OF_STEP = -1002;
 
-class DemoPlayer {
+class DemoReplay {
  public:
-  DemoPlayer(VirtualPc& pc, const Demo& demo);
+  DemoReplay(VirtualPc& pc, const Demo& demo);
 
   // The moment of the next input, when the present step may deliver it (NEVER: none now). Asked
-  // at every step of a replay, so it only reads what the player keeps up to date.
+  // at every step of a replay, so it only reads what the replay keeps up to date.
   Clocks next_event() const { return nextAtCall_ == pc_.at_service_call() ? nextTime_ : NEVER; }
   // The moment of the next input in any step (NEVER: none left).
   Clocks next_input_time() const { return nextTime_; }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/statistics.h"
-#include "platform/sdl/options.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/port/options.h"
+#include "platform/sdl/window_host.h"
 #include "replay_options.h"
 
 namespace {
@@ -76,8 +76,8 @@ Words plain(Words words) {
 
 TEST(DocumentedOptions, TheStatusesAreTheCodesOwn) {
   const Words statuses = code_statuses();
-  for (int status : {0, 1, 2, pc::STATUS_BAD_OPTIONS, pc::WindowMachine::STATUS_NO_DISPLAY, STATUS_STATISTICS_NOT_SAVED,
-                     pc::WindowMachine::STATUS_FORCED_CLOSE}) {
+  for (int status : {0, 1, 2, pc::STATUS_BAD_OPTIONS, pc::WindowHost::STATUS_NO_DISPLAY, STATUS_STATISTICS_NOT_SAVED,
+                     pc::WindowHost::STATUS_FORCED_CLOSE}) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::to_string(status)), statuses.end()) << status;
   }
   EXPECT_TRUE(std::is_sorted(pc::status_table().begin(), pc::status_table().end(),

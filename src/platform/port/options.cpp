@@ -1,4 +1,4 @@
-#include "platform/sdl/options.h"
+#include "platform/port/options.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-// A demo played on the headless machine: the run set up as recorded (start time, call cost, the
+// A demo played on the headless host: the run set up as recorded (start time, call cost, the
 // data files and the player's files in a folder of its own, the arguments), the demo's input at
 // its moments, and the run checked against the recording to its end.
 #pragma once
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/demo/demo.h"
-#include "platform/demo/player.h"
-#include "platform/headless.h"
+#include "platform/demo/demo_replay.h"
+#include "platform/headless_host.h"
 
 namespace pc {
 
@@ -46,20 +46,29 @@ class ReplayFolder {
   std::filesystem::path path_;
 };
 
-class ReplayMachine : public HeadlessMachine {
+// The one set-up of a replay, wherever it plays: the demo read from `file` and parsed, its data
+// files checked in `dataFolder`, and `folder` filled for it (prepare_replay_folder). "" when it
+// is ready, else why not, in one line.
+std::string set_up_replay(const std::filesystem::path& file, const std::filesystem::path& dataFolder, Demo& demo,
+                          const ReplayFolder& folder);
+// The virtual PC as the demo was recorded on it: the replay's folder as its working folder, the
+// start time and the call cost.
+void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::path& folder);
+
+class ReplayHost : public HeadlessHost {
  public:
-  // The demo must outlive the machine. A WAV of the whole replay needs the speaker's whole history.
-  explicit ReplayMachine(const Demo& demo, SpeakerHistory history = SpeakerHistory::RECENT);
+  // The demo must outlive the host. A WAV of the whole replay needs the speaker's whole history.
+  explicit ReplayHost(const Demo& demo, SpeakerHistory history = SpeakerHistory::RECENT);
 
   // Runs `action` at the program's first service call at or after `t`. Unlike a timeline event it
   // does not make an idle poll stop at t, so it leaves the run as it is.
-  void at_call_after(Clocks t, std::function<void(ReplayMachine&)> action);
+  void at_call_after(Clocks t, std::function<void(ReplayHost&)> action);
 
   // Plays the demo with the program in `folder` (see prepare_replay_folder) and checks its end.
   // Returns "" when the run was the recorded one to its end, else where it left it.
   std::string play(const ReplayedProgram& program, const std::filesystem::path& folder);
   int status() const { return status_; }
-  const DemoPlayer& player() const { return player_; }
+  const DemoReplay& replay() const { return replay_; }
 
   // ---- the host's side ----
   void idle(VirtualPc& pc, Clocks next) override;
@@ -71,8 +80,8 @@ class ReplayMachine : public HeadlessMachine {
   void publish_next_event() override;
 
   const Demo& demo_;
-  DemoPlayer player_;
-  std::vector<std::pair<Clocks, std::function<void(ReplayMachine&)>>> looks_;  // by time
+  DemoReplay replay_;
+  std::vector<std::pair<Clocks, std::function<void(ReplayHost&)>>> looks_;  // by time
   int status_ = 0;
 };
 

@@ -1,7 +1,7 @@
-// How fast the headless machine runs: virtual time per CPU time.
+// How fast the headless host runs: virtual time per CPU time.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void fast_handler() {
 // A virtual minute of a main loop that polls the keyboard, the mouse and the clock.
 void IdleMinute(benchmark::State& state) {
   for (auto _ : state) {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     const pc::Clocks end = 60ull * pc::PIT_HZ;
     while (m.now() < end) {
       pc::kbhit();
@@ -34,7 +34,7 @@ BENCHMARK(IdleMinute)->Unit(benchmark::kMillisecond);
 // A virtual minute with a timer handler at 18078 a second, as the intro music installs it.
 void FastHandlerMinute(benchmark::State& state) {
   for (auto _ : state) {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     pc::disable();
     pc::setvect(pc::VECTOR_TIMER, pc::FarVector{fast_handler, nullptr});
     pc::outportb(pc::PORT_PIT_MODE, pc::pit_command(0, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));

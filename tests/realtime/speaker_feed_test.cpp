@@ -1,14 +1,11 @@
-// The real-time parts the browser machine brings: the speaker rendered piece by piece as virtual
-// time goes on, and the picture taken through the DAC.
+// The speaker rendered piece by piece as virtual time goes on, as the window and the page play it.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
-#include "platform/realtime/shown_picture.h"
 #include "platform/realtime/speaker_feed.h"
 #include "platform/speaker_render.h"
 
@@ -21,7 +18,7 @@ constexpr int RATE = 48000;
 // ---- the speaker, piece by piece --------------------------------------------------------------------
 
 TEST(SpeakerFeed, ATonePlaysAndALongSilenceCostsNothing) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::SpeakerFeed feed(RATE);
   feed.restart(m.now());
   pc::delay(static_cast<uint16_t>(pc::ms_from_clocks(pc::SpeakerFeed::QUIET_AFTER) + 10));
@@ -51,7 +48,7 @@ TEST(SpeakerFeed, ATonePlaysAndALongSilenceCostsNothing) {
 }
 
 // A little tune of tones and pauses, with a piece rendered every 10 ms when `feed` is given.
-std::vector<float> play_tune(pc::HeadlessMachine& m, pc::SpeakerFeed* feed) {
+std::vector<float> play_tune(pc::HeadlessHost& m, pc::SpeakerFeed* feed) {
   std::vector<float> joined;
   const Clocks start = m.now();
   if (feed) feed->restart(start);
@@ -73,11 +70,11 @@ std::vector<float> play_tune(pc::HeadlessMachine& m, pc::SpeakerFeed* feed) {
 TEST(SpeakerFeed, PiecesJoinIntoTheSameSoundAsOneRendering) {
   std::vector<float> whole, pieces;
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     whole = play_tune(m, nullptr);
   }
   {
-    pc::HeadlessMachine m;
+    pc::HeadlessHost m;
     pc::SpeakerFeed feed(RATE);
     pieces = play_tune(m, &feed);
   }
@@ -93,7 +90,7 @@ TEST(SpeakerFeed, PiecesJoinIntoTheSameSoundAsOneRendering) {
 }
 
 TEST(SpeakerFeed, WithoutASoundDeviceNothingIsRenderedAndTheSpeakerForgets) {
-  pc::HeadlessMachine m;
+  pc::HeadlessHost m;
   pc::SpeakerFeed feed(0);
   feed.restart(m.now());
   pc::sound(800);
@@ -105,48 +102,46 @@ TEST(SpeakerFeed, WithoutASoundDeviceNothingIsRenderedAndTheSpeakerForgets) {
   pc::nosound();
 }
 
-// ---- the picture through the DAC ----------------------------------------------------------------------
-
-void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
-  pc::outportb(pc::PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(index));
-  pc::outportb(pc::PORT_DAC_DATA, r);
-  pc::outportb(pc::PORT_DAC_DATA, g);
-  pc::outportb(pc::PORT_DAC_DATA, b);
+// After a silence the window's stream starts where the sound does; the page's with its piece.
+TEST(SpeakerFeed, AStreamStartingAtTheSoundLeavesOutTheSilenceBeforeIt) {
+  for (const auto start : {pc::SpeakerFeed::StreamStart::AT_PIECE, pc::SpeakerFeed::StreamStart::AT_SOUND}) {
+    pc::HeadlessHost m;
+    pc::SpeakerFeed feed(RATE, start);
+    feed.restart(m.now());
+    const Clocks from = m.now();
+    pc::delay(8);
+    pc::sound(1000);
+    const Clocks on = m.now();
+    pc::delay(12);
+    const Clocks end = m.now();
+    const pc::SpeakerFeed::Piece* p = feed.render(m.pc().speaker(), end, true);
+    ASSERT_NE(p, nullptr);
+    const bool atSound = start == pc::SpeakerFeed::StreamStart::AT_SOUND;
+    EXPECT_EQ(p->start, atSound ? on : from);
+    EXPECT_EQ(p->onset, on);
+    EXPECT_NEAR(static_cast<double>(p->samples.size()), (atSound ? 12.0 : 20.0) * RATE / 1000, 2.0);
+    EXPECT_NEAR(p->index_of(p->onset, RATE), atSound ? 0.0 : 8.0 * RATE / 1000, 1.0);
+    EXPECT_FALSE(feed.resting());
+    // The next piece goes on from where this one ended, whatever the stream started with.
+    pc::delay(5);
+    const pc::SpeakerFeed::Piece* next = feed.render(m.pc().speaker(), m.now(), false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->start, end);
+    pc::nosound();
+    pc::delay(static_cast<uint16_t>(pc::ms_from_clocks(pc::SpeakerFeed::QUIET_AFTER) + 10));
+    feed.render(m.pc().speaker(), m.now(), false);  // the tone's end, still queued
+    EXPECT_EQ(feed.render(m.pc().speaker(), m.now() + 1, true), nullptr);
+    EXPECT_TRUE(feed.resting()) << "a long silence: the stream starts afresh";
+  }
 }
 
-TEST(ShownPicture, TakesTheScreenThroughTheDacAndSeesEveryChange) {
-  pc::HeadlessMachine m;
-  set_dac(7, 63, 32, 1);  // 8-bit: 255, 130, 4
-  pc::Vga& vga = m.pc().vga();
-  vga.memory()[0] = 7;
-  vga.memory()[321] = 7;
-
-  pc::ShownPicture rgba(pc::ShownPicture::Layout::RGBA_BYTES);
-  pc::ShownPicture argb(pc::ShownPicture::Layout::ARGB);
-  EXPECT_TRUE(rgba.changed(vga)) << "nothing shown yet";
-  const std::vector<uint32_t>& bytes = rgba.take(vga);
-  const std::vector<uint32_t>& value = argb.take(vga);
-  ASSERT_EQ(bytes.size(), pc::SCREEN_BYTES);
-  uint8_t px[4];
-  std::memcpy(px, &bytes[321], 4);
-  EXPECT_EQ(px[0], 255);
-  EXPECT_EQ(px[1], 130);
-  EXPECT_EQ(px[2], 4);
-  EXPECT_EQ(px[3], 255);
-  EXPECT_EQ(value[321], 0xFFFF8204u);
-  EXPECT_EQ(value[0], value[321]);
-  EXPECT_NE(value[1], value[321]);
-  EXPECT_FALSE(rgba.changed(vga));
-
-  vga.memory()[63999] = 7;  // the program writes the frame buffer straight into memory
-  EXPECT_TRUE(rgba.changed(vga));
-  rgba.take(vga);
-  EXPECT_FALSE(rgba.changed(vga));
-  set_dac(7, 63, 32, 1);  // the same colour again still counts as shown anew
-  EXPECT_TRUE(rgba.changed(vga));
-  rgba.take(vga);
-  rgba.redraw();
-  EXPECT_TRUE(rgba.changed(vga));
+TEST(SpeakerFeed, LatencyIsTheWaitToBeRenderedAndWhatPlaysBeforeIt) {
+  const Clocks onset = pc::clocks_from_ms(100);
+  EXPECT_DOUBLE_EQ(pc::sound_latency_ms(onset, onset, 0, RATE), 0.0);
+  EXPECT_NEAR(pc::sound_latency_ms(onset, onset + pc::clocks_from_ms(4), 480, RATE), 14.0, 0.01);
+  EXPECT_NEAR(pc::sound_latency_ms(onset, onset - 50, 480, RATE), 10.0, 0.01) << "rendered before its moment";
+  EXPECT_NEAR(pc::sound_latency_ms(onset, onset, -30, RATE), 0.0, 0.01) << "nothing plays before it";
+  EXPECT_DOUBLE_EQ(pc::sound_latency_ms(onset, onset, 480, 0), 0.0) << "no device";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The headless machine: the virtual PC in virtual time, for tests and tools.
+// The headless host: the virtual PC in virtual time, for tests and tools.
 //
 // Time advances only while the program waits or polls, and idle stretches are skipped, so that a
 // minute of play takes milliseconds. Input comes from a timeline of events at fixed moments and
@@ -12,24 +12,26 @@
 #include <string>
 #include <vector>
 
+// The services come with it: the tests and tools that use the headless host call them too.
+#include "platform/pc.h"
 #include "platform/virtual_pc.h"
 
 namespace pc {
 
-// How much of the speaker's past a headless machine keeps.
+// How much of the speaker's past a headless host keeps.
 enum class SpeakerHistory : uint8_t {
   RECENT,     // from the last moment the program waited or polled: a run of any length takes the
               // same memory
   WHOLE_RUN,  // from the start of the run: for a WAV of the whole run or a look at every tone
 };
 
-class HeadlessMachine : public Host {
+class HeadlessHost : public Host {
  public:
-  explicit HeadlessMachine(SpeakerHistory history = SpeakerHistory::RECENT) : speakerHistory_(history) {
+  explicit HeadlessHost(SpeakerHistory history = SpeakerHistory::RECENT) : speakerHistory_(history) {
     set_sees_every_call(false);
   }
-  HeadlessMachine(const HeadlessMachine&) = delete;
-  HeadlessMachine& operator=(const HeadlessMachine&) = delete;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
 
   VirtualPc& pc() { return pc_; }
   const VirtualPc& pc() const { return pc_; }
@@ -39,7 +41,7 @@ class HeadlessMachine : public Host {
   Clocks now() const { return pc_.now(); }
 
   // ---- the timeline: events at fixed virtual moments (clocks since the run began) ----
-  void at(Clocks t, std::function<void(HeadlessMachine&)> event);
+  void at(Clocks t, std::function<void(HeadlessHost&)> event);
   void mouse_at(Clocks t, int driverX, int y, int buttons);
   // Screen coordinates (x 0..319): the driver reports x doubled.
   void mouse_screen_at(Clocks t, int x, int y, int buttons) { mouse_at(t, 2 * x, y, buttons); }
@@ -47,7 +49,7 @@ class HeadlessMachine : public Host {
   void close_at(Clocks t);
 
   // ---- the script: actions run one by one, each when the program waits for input ----
-  using Action = std::function<void(HeadlessMachine&)>;
+  using Action = std::function<void(HeadlessHost&)>;
   void then(Action action);
   // Ready-made actions. Each schedules its events from the moment it runs.
   void then_click(int x, int y, Clocks hold = clocks_from_ms(80), int buttons = MOUSE_LEFT);
@@ -70,7 +72,7 @@ class HeadlessMachine : public Host {
  protected:
   // The moment of the earliest event on the timeline (NEVER: none).
   Clocks timeline_next() const { return timeline_.empty() ? NEVER : timeline_.begin()->first; }
-  // Tells the virtual PC how soon one of the machine's own events may fall due; called whenever
+  // Tells the virtual PC how soon one of the host's own events may fall due; called whenever
   // the timeline changes.
   virtual void publish_next_event() { set_next_event(timeline_next()); }
 
@@ -84,7 +86,7 @@ class HeadlessMachine : public Host {
   }
   void timeline_changed() { publish_next_event(); }
 
-  std::multimap<Clocks, std::function<void(HeadlessMachine&)>> timeline_;
+  std::multimap<Clocks, std::function<void(HeadlessHost&)>> timeline_;
   std::deque<Action> script_;
   Clocks settle_ = clocks_from_ms(300);
   Clocks timeLimit_ = static_cast<Clocks>(3600) * PIT_HZ;

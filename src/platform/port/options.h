@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/option_table.h"
+#include "platform/port/option_table.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-// The window machine where there is no display: text-only programs, the failing mode set, the
+// The window host where there is no display: text-only programs, the failing mode set, the
 // host's clock of day and a fast timer handler paced to real time.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/sdl/window_host.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -42,7 +42,7 @@ int graphics(int, char**) {
 }
 
 TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
-  pc::WindowMachine m;
+  pc::WindowHost m;
   testing::internal::CaptureStdout();
   const int status = m.run_program(print_only, {"/?"});
   const std::string out = testing::internal::GetCapturedStdout();
@@ -55,13 +55,13 @@ TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
 }
 
 TEST_F(NoDisplay, ModeSetEndsTheProgramWithOneLineAndStatus3) {
-  pc::WindowMachine m;
+  pc::WindowHost m;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   const int status = m.run_program(graphics, {});
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, pc::WindowMachine::STATUS_NO_DISPLAY);
+  EXPECT_EQ(status, pc::WindowHost::STATUS_NO_DISPLAY);
   EXPECT_EQ(out, "");
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
@@ -75,7 +75,7 @@ int report_time(int, char**) { return static_cast<int>(pc::time()); }
 
 TEST_F(NoDisplay, TheDosClockShowsTheHostsTime) {
   // The game seeds its random numbers from it: every run must start from a different seed.
-  pc::WindowMachine m;
+  pc::WindowHost m;
   const int64_t before = static_cast<int64_t>(std::time(nullptr));
   const int shown = m.run_program(report_time, {});
   const int64_t after = static_cast<int64_t>(std::time(nullptr));
@@ -131,7 +131,7 @@ int run_fast_handler(int, char**) {
 }
 
 TEST_F(NoDisplay, AFastTimerHandlerRunsAtItsRateWithExactTimeStamps) {
-  pc::WindowMachine m;
+  pc::WindowHost m;
   m.pc().trace().set_enabled(true);
   ASSERT_EQ(m.run_program(run_fast_handler, {}), 0);
   // Real time drives the clock: half a second of it, at the handler's rate.
@@ -177,8 +177,8 @@ int run_close_twice(bool whileWriting, const TestFolder& folder) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     signalsWhileWriting = whileWriting;
-    pc::WindowMachine::install_signal_handlers();
-    pc::WindowMachine m;
+    pc::WindowHost::install_signal_handlers();
+    pc::WindowHost m;
     m.pc().files().set_working_folder(folder.path());
     ::_exit(m.run_program(close_twice_then_save, {}));
   }
@@ -196,7 +196,7 @@ TEST_F(NoDisplay, ASecondCloseWaitsForTheFileBeingWrittenThenEnds) {
   {
     // Nothing being written: the process ends at once, and nothing is written afterwards.
     TestFolder folder;
-    EXPECT_EQ(run_close_twice(false, folder), pc::WindowMachine::STATUS_FORCED_CLOSE);
+    EXPECT_EQ(run_close_twice(false, folder), pc::WindowHost::STATUS_FORCED_CLOSE);
     EXPECT_FALSE(std::filesystem::exists(folder / "karmu.til"));
     EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
   }

@@ -1,4 +1,4 @@
-#include "platform/web/browser_machine.h"
+#include "platform/web/page_host.h"
 
 #include <emscripten/html5.h>
 
@@ -19,29 +19,14 @@ using HostClock = Pacer::HostClock;
 
 // The page's element the picture lives in; a press counts for the game only there.
 const char* const PICTURE_AREA = "#screen";
-// The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
-constexpr auto PICTURE_TIME = std::chrono::nanoseconds(1000000000 / 70);
-// While the speaker sounds, its sound is rendered at least this often.
-constexpr auto FEED_TIME = std::chrono::milliseconds(4);
 // Service calls between two looks at the host's clock.
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
 constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
 
-Clocks clocks_of(HostClock::duration d) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  return ns > 0 ? clocks_from_ns(static_cast<uint64_t>(ns)) : 0;
-}
-
-uint64_t ns_since_epoch(HostClock::time_point t) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
-}
-
-double ms_of(double frames, int rate) { return rate > 0 ? frames * 1000.0 / rate : 0.0; }
-
 }  // namespace
 
-BrowserMachine::BrowserMachine() {
+PageHost::PageHost() {
   input_.on_change([this] { set_next_event(input_.earliest_due()); });
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
@@ -54,31 +39,28 @@ BrowserMachine::BrowserMachine() {
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, on_fullscreen);
 }
 
-BrowserMachine::~BrowserMachine() { emscripten_html5_remove_all_event_listeners(); }
+PageHost::~PageHost() { emscripten_html5_remove_all_event_listeners(); }
 
-int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::string>& args) {
+int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& args) {
   if (playing_) return STATUS_BUSY;
   playing_ = true;
   struct EndOfPlay {
-    BrowserMachine& m;
+    PageHost& m;
     ~EndOfPlay() {
-      m.graphics_ = false;
+      m.video_.stop();
       m.playing_ = false;
     }
   } endOfPlay{*this};
 
   inbox_.clear();
-  input_.release_everything();
+  input_.release_everything(pc_.now());
   input_.clear();
   buttons_ = 0;
   filesWritten_ = false;
-  picturesShown_ = sleeps_ = samplesPlayed_ = audibleSamples_ = soundDropped_ = 0;
-  worstLeadMs_ = worstSoundLatencyMs_ = 0;
-  audioLatencyMs_ = page_audio_latency() * 1000.0;
-  const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
-  speaker_.restart(0, rate);
-  schedule_ = AudioSchedule(rate);
-  audioClock_ = AudioClock(rate);
+  sleeps_ = 0;
+  worstLeadMs_ = 0;
+  video_.restart();
+  audio_.restart();
   place_canvas();
   // The DOS clock shows the time of day, so that every game is seeded afresh.
   pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
@@ -93,8 +75,8 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
 
 // ---- the page's events ------------------------------------------------------------------------------
 
-int BrowserMachine::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   const int bit = e->button == 0 ? MOUSE_LEFT : e->button == 2 ? MOUSE_RIGHT : 0;
   int buttons = m.buttons_;
@@ -107,8 +89,8 @@ int BrowserMachine::on_mouse(int type, const EmscriptenMouseEvent* e, void* self
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection or dragging from the picture
 }
 
-int BrowserMachine::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   const std::string_view code(e->code, strnlen(e->code, sizeof e->code));
   const uint16_t key = dom_scan_code(code);
@@ -120,33 +102,34 @@ int BrowserMachine::on_key(int type, const EmscriptenKeyboardEvent* e, void* sel
   return !(browser_keeps(code) || e->ctrlKey || e->metaKey);
 }
 
-int BrowserMachine::on_focus(int, const EmscriptenFocusEvent*, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_focus(int, const EmscriptenFocusEvent*, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   m.buttons_ = 0;
   m.note(PageEvent{PageEvent::LOST_FOCUS});
   return false;
 }
 
-int BrowserMachine::on_resize(int, const EmscriptenUiEvent*, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_resize(int, const EmscriptenUiEvent*, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (m.playing_) m.note(PageEvent{PageEvent::RESIZED});
   return false;
 }
 
-int BrowserMachine::on_fullscreen(int, const EmscriptenFullscreenChangeEvent*, void* self) {
-  auto& m = *static_cast<BrowserMachine*>(self);
+int PageHost::on_fullscreen(int, const EmscriptenFullscreenChangeEvent*, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
   if (m.playing_) m.note(PageEvent{PageEvent::RESIZED});
   return false;
 }
 
-void BrowserMachine::note(const PageEvent& e) {
+void PageHost::note(const PageEvent& e) {
   inbox_.push_back(e);
   page_wake();
 }
 
-bool BrowserMachine::take_input() {
+bool PageHost::take_input() {
   if (inbox_.empty()) return false;
+  video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
   std::vector<PageEvent> events;
   events.swap(inbox_);
   bool input = false;
@@ -155,17 +138,17 @@ bool BrowserMachine::take_input() {
       case PageEvent::MOUSE: {
         int dx = 0, dy = 0;
         page_to_driver(area_, e.x, e.y, dx, dy);
-        input_.mouse(dx, dy, e.buttons);
+        input_.mouse(pc_.now(), dx, dy, e.buttons);
         input = true;
         break;
       }
       case PageEvent::KEY_DOWN:
       case PageEvent::KEY_UP:
-        input_.key(e.key, e.kind == PageEvent::KEY_DOWN);
+        input_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN);
         input = true;
         break;
       case PageEvent::LOST_FOCUS:
-        input_.release_everything();
+        input_.release_everything(pc_.now());
         input = true;
         break;
       case PageEvent::RESIZED:
@@ -176,7 +159,7 @@ bool BrowserMachine::take_input() {
   return input;
 }
 
-void BrowserMachine::place_canvas() {
+void PageHost::place_canvas() {
   int rect[4] = {0, 0, 0, 0};
   double ratio = 1.0;
   page_area(rect, &ratio);
@@ -187,7 +170,8 @@ void BrowserMachine::place_canvas() {
 
 // ---- time -------------------------------------------------------------------------------------------
 
-void BrowserMachine::service_call(VirtualPc&) {
+void PageHost::service_call(VirtualPc&) {
+  video_.may_have_changed();
   take_input();
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
@@ -196,19 +180,19 @@ void BrowserMachine::service_call(VirtualPc&) {
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
-  const uint64_t shownBefore = picturesShown_;
-  if (HostClock::now() - lastPicture_ >= PICTURE_TIME) present_if_due();
-  if (ahead >= SHORTEST_SLEEP || picturesShown_ != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
+  const uint64_t shownBefore = video_.pictures_shown();
+  video_.present_if_due(pc_.vga());
+  if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
     feed_audio();
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
 }
 
-void BrowserMachine::idle(VirtualPc&, Clocks next) { pass_time(next, true); }
+void PageHost::idle(VirtualPc&, Clocks next) { pass_time(next, true); }
 
-void BrowserMachine::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
+void PageHost::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
 
-void BrowserMachine::pass_time(Clocks until, bool idle) {
+void PageHost::pass_time(Clocks until, bool idle) {
   for (;;) {
     if (!inbox_.empty()) {
       // Input reaches the virtual PC at the virtual moment of its arrival.
@@ -219,18 +203,21 @@ void BrowserMachine::pass_time(Clocks until, bool idle) {
     const Clocks ahead = pacer_.wait_before(until);
     if (ahead < SHORTEST_SLEEP) break;
     keep_files_if_written();
-    sleep(std::min({ahead, present_if_due(), feed_audio(), LONGEST_SLEEP}));
+    const Clocks wait = std::min({ahead, feed_audio(), LONGEST_SLEEP});
+    // An idle program's picture is looked at before the sleep rather than in a wake of its own.
+    if (idle) video_.look_before_idle_sleep(pc_.vga(), wait);
+    sleep(std::min(wait, video_.present_if_due(pc_.vga())));
   }
   pc_.advance_to(until);
   note_lead();
 }
 
-void BrowserMachine::note_lead() {
+void PageHost::note_lead() {
   const Clocks host = pacer_.host_now();
   if (pc_.now() > host) worstLeadMs_ = std::max(worstLeadMs_, ms_from_clocks(pc_.now() - host));
 }
 
-void BrowserMachine::sleep(Clocks wait) {
+void PageHost::sleep(Clocks wait) {
   ++sleeps_;
   page_sleep(static_cast<double>(ns_from_clocks(wait)) / 1e6);
   lastTurn_ = HostClock::now();
@@ -238,82 +225,32 @@ void BrowserMachine::sleep(Clocks wait) {
 
 // ---- picture ----------------------------------------------------------------------------------------
 
-void BrowserMachine::video_mode(VirtualPc&, uint8_t mode) {
-  graphics_ = mode == MODE_13H;
-  page_video(graphics_ ? 1 : 0);
-  if (graphics_) {
-    picture_.redraw();
-    lastPicture_ = HostClock::now() - PICTURE_TIME;
-    present_if_due();
-  } else {
+void PageHost::video_mode(VirtualPc&, uint8_t mode) {
+  video_.set_graphics(mode == MODE_13H, pc_.vga());
+  if (!video_.graphics()) {
     buttons_ = 0;
-    input_.release_everything();
-    }
-}
-
-Clocks BrowserMachine::present_if_due() {
-  if (!graphics_ || !picture_.changed(pc_.vga())) return NEVER;
-  const auto since = HostClock::now() - lastPicture_;
-  if (since < PICTURE_TIME) return clocks_of(PICTURE_TIME - since) + 1;
-  lastPicture_ = HostClock::now();
-  const std::vector<uint32_t>& pixels = picture_.take(pc_.vga());
-  page_show_picture(reinterpret_cast<const uint8_t*>(pixels.data()));
-  ++picturesShown_;
-  return NEVER;
+    input_.release_everything(pc_.now());
+  }
 }
 
 // ---- sound ------------------------------------------------------------------------------------------
 
-Clocks BrowserMachine::feed_audio() {
-  const bool sounding = SpeakerFeed::sounding(pc_.speaker(), pc_.now());
-  const auto t = HostClock::now();
-  if (sounding && t - lastFeed_ < FEED_TIME) return clocks_of(FEED_TIME - (t - lastFeed_)) + 1;
-  lastFeed_ = t;
-  const double clock = page_audio_frame();
-  const int rate = clock >= 0 ? page_audio_rate() : 0;
-  if (rate != speaker_.sample_rate()) {
-    // The page's sound has stopped, or started again: the stream starts afresh.
-    speaker_.restart(pc_.now(), rate);
-    schedule_ = AudioSchedule(rate);
-    audioClock_ = AudioClock(rate);
-  }
-  const int64_t clockFrame = audioClock_.frame_at(static_cast<int64_t>(clock), ns_since_epoch(t));
-  const SpeakerFeed::Piece* piece = speaker_.render(pc_.speaker(), pc_.now(), schedule_.end() <= clockFrame);
-  if (piece) {
-    const AudioSchedule::Placement at = schedule_.place(clockFrame, piece->samples.size(), piece->audible);
-    if (piece->audible) soundDropped_ += at.skip;
-    if (at.count > 0) {
-      page_audio_play(piece->samples.data() + at.skip, static_cast<int>(at.count), static_cast<double>(at.startFrame));
-      samplesPlayed_ += at.count;
-      if (piece->audible) audibleSamples_ += at.count;
-    }
-    const double onsetIndex = piece->onset == NEVER ? -1.0 : static_cast<double>(piece->onset - piece->start) * rate / PIT_HZ;
-    if (onsetIndex >= static_cast<double>(at.skip) && at.count > 0) {
-      // From the speaker starting to sound to the loudspeaker playing it: the time it took to be
-      // rendered, its place in the queue, and the browser's and the device's own latency.
-      const Clocks host = pacer_.host_now();
-      const double queued = static_cast<double>(at.startFrame - clockFrame) + onsetIndex - static_cast<double>(at.skip);
-      const double ms = ms_from_clocks(host > piece->onset ? host - piece->onset : 0) + ms_of(queued, rate) + audioLatencyMs_;
-      worstSoundLatencyMs_ = std::max(worstSoundLatencyMs_, ms);
-    }
-  }
-  return sounding ? clocks_of(FEED_TIME) : NEVER;
-}
+Clocks PageHost::feed_audio() { return audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now()); }
 
 // ---- files and text ---------------------------------------------------------------------------------
 
-void BrowserMachine::keep_files_if_written() {
+void PageHost::keep_files_if_written() {
   if (!filesWritten_ || pc_.files().writing()) return;
   filesWritten_ = false;
   page_keep_files();
 }
 
-void BrowserMachine::console(const char* text, size_t n, bool error) {
+void PageHost::console(const char* text, size_t n, bool error) {
   const std::string utf8 = cp437_to_utf8(text, n);
   page_console(utf8.data(), static_cast<int>(utf8.size()), error ? 1 : 0);
 }
 
-std::string BrowserMachine::figures() const {
+std::string PageHost::figures() const {
   const Scheduler& s = pc_.scheduler();
   char text[1024];
   std::snprintf(text, sizeof text,
@@ -323,10 +260,11 @@ std::string BrowserMachine::figures() const {
                 "\"worstSoundLatencyMs\":%.3f}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
-                static_cast<unsigned long long>(picturesShown_), static_cast<unsigned long long>(sleeps_),
-                static_cast<unsigned long long>(samplesPlayed_), static_cast<unsigned long long>(audibleSamples_),
-                static_cast<unsigned long long>(soundDropped_), speaker_.sample_rate(), worstLeadMs_,
-                worstSoundLatencyMs_);
+                static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
+                static_cast<unsigned long long>(audio_.samples_played()),
+                static_cast<unsigned long long>(audio_.audible_samples()),
+                static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
+                audio_.worst_latency_ms());
   return text;
 }
 

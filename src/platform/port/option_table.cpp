@@ -1,7 +1,7 @@
-#include "platform/sdl/option_table.h"
+#include "platform/port/option_table.h"
 
-#include "platform/sdl/options.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/port/options.h"
+#include "platform/sdl/window_host.h"
 
 namespace pc {
 
@@ -28,9 +28,9 @@ constexpr StatusEntry STATUSES[] = {
     {0, "the game ended and its statistics were saved; help or version printed"},
     {1, "no mouse driver; the demo of --record could not be written"},
     {STATUS_BAD_OPTIONS, "a picture missing or bad, no memory, a demo not playable, a bad option"},
-    {WindowMachine::STATUS_NO_DISPLAY, "no display to open the window on"},
+    {WindowHost::STATUS_NO_DISPLAY, "no display to open the window on"},
     {4, "the game ended, its statistics not saved (the report was printed)"},
-    {WindowMachine::STATUS_FORCED_CLOSE, "a second close request ended the program at once"},
+    {WindowHost::STATUS_FORCED_CLOSE, "a second close request ended the program at once"},
 };
 
 constexpr int HELP_COLUMN = 16;   // where an option's effect starts, after two spaces

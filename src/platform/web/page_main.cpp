@@ -1,4 +1,4 @@
-// The game for players in a web page: the program on the browser machine, in the page's DOS
+// The game for players in a web page: the program on the page host, in the page's DOS
 // folder. The page calls karmu_play for every run and reads karmu_figures for its tests.
 #include <emscripten/emscripten.h>
 
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "game/main.h"
-#include "platform/web/browser_machine.h"
+#include "platform/web/page_host.h"
 
 namespace {
 
-pc::BrowserMachine& machine() {
-  static pc::BrowserMachine m;
+pc::PageHost& page_host() {
+  static pc::PageHost m;
   return m;
 }
 
@@ -36,10 +36,10 @@ std::vector<std::string> lines(const char* text) {
 extern "C" {
 
 // Runs the game in `folder` with the arguments given one a line; returns its exit status (or
-// BrowserMachine::STATUS_BUSY while a game is already running).
+// PageHost::STATUS_BUSY while a game is already running).
 EMSCRIPTEN_KEEPALIVE int karmu_play(const char* folder, const char* args) {
-  pc::BrowserMachine& m = machine();
-  if (m.playing()) return pc::BrowserMachine::STATUS_BUSY;
+  pc::PageHost& m = page_host();
+  if (m.playing()) return pc::PageHost::STATUS_BUSY;
   m.pc().files().set_working_folder(folder ? folder : "/");
   return m.play(karmu_main, lines(args));
 }
@@ -47,7 +47,7 @@ EMSCRIPTEN_KEEPALIVE int karmu_play(const char* folder, const char* args) {
 // The machine's figures, a JSON object (valid until the next call).
 EMSCRIPTEN_KEEPALIVE const char* karmu_figures() {
   static std::string text;
-  text = machine().figures();
+  text = page_host().figures();
   return text.c_str();
 }
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_machine.h"
+#include "platform/sdl/window_host.h"
 
 #include <SDL.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/export/export.h"
+#include "platform/pc.h"
 #include "platform/realtime/cp437.h"
 #include "platform/sdl/x11_display.h"
 
@@ -37,7 +38,7 @@ constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
 // After a second request to close, a file being written may still be finished this long.
 constexpr int64_t FORCED_CLOSE_GRACE_MS = 1000;
 
-// Marks the machine as inside one of its hooks for as long as it lives.
+// Marks the host as inside one of its hooks for as long as it lives.
 class InHook {
  public:
   explicit InHook(bool& flag) : flag_(flag) { flag_ = true; }
@@ -51,28 +52,28 @@ class InHook {
 
 }  // namespace
 
-WindowMachine::WindowMachine() {
+WindowHost::WindowHost() {
   input_.on_change([this] { publish_next_event(); });
 }
 
-void WindowMachine::play_back(DemoPlayer* player) {
-  demo_ = player;
-  input_.take_player_input(player == nullptr);
+void WindowHost::play_back(DemoReplay* replay) {
+  demo_ = replay;
+  input_.take_player_input(replay == nullptr);
   publish_next_event();
 }
 
-void WindowMachine::publish_next_event() {
+void WindowHost::publish_next_event() {
   set_next_event(std::min(input_.earliest_due(), demo_ ? demo_->next_input_time() : NEVER));
 }
 
-WindowMachine::~WindowMachine() {
+WindowHost::~WindowHost() {
   video_.close();
   audio_.close();
   // After the display was lost SDL's video is left as it is: quitting it would talk to the display.
   if (!video_.lost() && (video_.started() || audio_.tried())) SDL_Quit();
 }
 
-int WindowMachine::run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
+int WindowHost::run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
   const int status = pc_.run_program(entry, args);
   if (displayLost_) {
     std::fprintf(stderr, "karmu: the display was lost (%s); the game ended as if closed\n", x11_loss_reason().c_str());
@@ -82,7 +83,7 @@ int WindowMachine::run_program(int (*entry)(int, char**), const std::vector<std:
 
 // ---- time ---------------------------------------------------------------------------------------
 
-void WindowMachine::begin_hook() {
+void WindowHost::begin_hook() {
   // A new run starts at time 0: the host clock is laid onto it afresh.
   if (!running_ || pc_.now() < lastNow_) {
     running_ = true;
@@ -100,12 +101,12 @@ void WindowMachine::begin_hook() {
   lastNow_ = pc_.now();
 }
 
-void WindowMachine::stamp_input() {
+Clocks WindowHost::input_arrival() const {
   const Clocks earliest = pc_.now() + 1;
-  input_.set_arrival(std::clamp(pacer_.host_now(), earliest, std::max(latest_, earliest)));
+  return std::clamp(pacer_.host_now(), earliest, std::max(latest_, earliest));
 }
 
-void WindowMachine::pace_to(Clocks target, bool untilInput) {
+void WindowHost::pace_to(Clocks target, bool untilInput) {
   for (;;) {
     // Input that came while sleeping ends an idle poll at its moment.
     if (untilInput) target = std::min(target, input_.next_due());
@@ -136,21 +137,19 @@ void WindowMachine::pace_to(Clocks target, bool untilInput) {
   latest_ = 0;
 }
 
-void WindowMachine::check_signals() {
+void WindowHost::check_signals() {
   if (!CloseSignals::take_signal()) return;
   closedByPlayer_ = true;
-  stamp_input();
-  input_.close();
+  input_.close(input_arrival());
 }
 
-void WindowMachine::player_close() {
+void WindowHost::player_close() {
   if (!CloseSignals::count_request()) return;  // a second request: end_if_forced sees to it
   closedByPlayer_ = true;
-  stamp_input();
-  input_.close();
+  input_.close(input_arrival());
 }
 
-void WindowMachine::end_if_forced() {
+void WindowHost::end_if_forced() {
   if (!CloseSignals::forced()) return;
   // A file being written (the statistics at the end) is finished first: the program then runs on
   // to its end, for a moment at most.
@@ -158,7 +157,7 @@ void WindowMachine::end_if_forced() {
   if (!writingWhenForced_ || CloseSignals::forced_ms_ago() > FORCED_CLOSE_GRACE_MS) std::_Exit(STATUS_FORCED_CLOSE);
 }
 
-void WindowMachine::screenshot() {
+void WindowHost::screenshot() {
   const std::filesystem::path folder =
       settings_.screenshotFolder.empty() ? pc_.files().working_folder() : settings_.screenshotFolder;
   const std::time_t now = std::time(nullptr);
@@ -177,14 +176,14 @@ void WindowMachine::screenshot() {
   }
 }
 
-void WindowMachine::check_display() {
+void WindowHost::check_display() {
   if (displayLost_ || !video_.lost()) return;
   displayLost_ = true;
   player_close();
 }
 
 // Everything the host side looks after: requests to close, the player's input, sound, picture.
-void WindowMachine::service_io() {
+void WindowHost::service_io() {
   lastIo_ = pc_.now();
   pacer_.limit_lag(pc_.now());
   check_signals();
@@ -200,13 +199,13 @@ void WindowMachine::service_io() {
   end_if_forced();
 }
 
-Clocks WindowMachine::sleep_limit(Clocks wait) {
+Clocks WindowHost::sleep_limit(Clocks wait) {
   wait = std::min(wait, LONGEST_WAIT);
   if (audio_.sounding(pc_.speaker(), pc_.now())) wait = std::min(wait, SOUNDING_WAIT);
   return std::min(wait, video_.frame_wait(pc_.vga()));
 }
 
-void WindowMachine::sleep_for_input(Clocks wait) {
+void WindowHost::sleep_for_input(Clocks wait) {
   // The wait itself asks the display first, and wakes for the first event.
   if (events_.wait(ns_from_clocks(wait))) events_.pump();
   lastPump_ = HostClock::now();
@@ -214,7 +213,7 @@ void WindowMachine::sleep_for_input(Clocks wait) {
 
 // ---- the host's side ------------------------------------------------------------------------------
 
-void WindowMachine::service_call(VirtualPc&) {
+void WindowHost::service_call(VirtualPc&) {
   if (inHook_) return;
   InHook hook(inHook_);
   begin_hook();
@@ -226,15 +225,15 @@ void WindowMachine::service_call(VirtualPc&) {
   }
   check_signals();
   end_if_forced();
-  // The machine ends the program's service call with the close request now (or did before).
+  // The host ends the program's service call with the close request now (or did before).
   if (pc_.close_requested()) closeDelivered_ = true;
 }
 
-bool WindowMachine::close_pending() const {
+bool WindowHost::close_pending() const {
   return input_.close_waiting() || (pc_.close_requested() && !closeDelivered_);
 }
 
-void WindowMachine::idle(VirtualPc&, Clocks next) {
+void WindowHost::idle(VirtualPc&, Clocks next) {
   // A demo's input that came in a service call's own step must not be passed by an idle poll.
   if (demo_) next = std::max(pc_.now(), std::min(next, demo_->idle_limit()));
   if (inHook_) {
@@ -246,7 +245,7 @@ void WindowMachine::idle(VirtualPc&, Clocks next) {
   pace_to(next, true);
 }
 
-void WindowMachine::wait_until(VirtualPc&, Clocks t) {
+void WindowHost::wait_until(VirtualPc&, Clocks t) {
   if (inHook_) {
     pc_.advance_to(t);
     return;
@@ -256,7 +255,7 @@ void WindowMachine::wait_until(VirtualPc&, Clocks t) {
   pace_to(t, false);
 }
 
-void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
+void WindowHost::video_mode(VirtualPc&, uint8_t mode) {
   begin_hook();
   if (mode == MODE_13H) {
     if (displayLost_) return;  // the program goes on without a window, to its end
@@ -279,18 +278,18 @@ void WindowMachine::video_mode(VirtualPc&, uint8_t mode) {
   }
 }
 
-void WindowMachine::console(const char* text, size_t n, bool error) {
+void WindowHost::console(const char* text, size_t n, bool error) {
   const std::string utf8 = cp437_to_utf8(text, n);
   std::FILE* out = error ? stderr : stdout;
   std::fwrite(utf8.data(), 1, utf8.size(), out);
   std::fflush(out);
 }
 
-Clocks WindowMachine::next_event() const {
+Clocks WindowHost::next_event() const {
   return std::min(input_.next_due(), demo_ ? demo_->next_event() : NEVER);
 }
 
-void WindowMachine::run_events(VirtualPc&) {
+void WindowHost::run_events(VirtualPc&) {
   input_.deliver_due();
   if (demo_) {
     demo_->run_due_events();

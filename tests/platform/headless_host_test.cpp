@@ -1,4 +1,4 @@
-// The headless machine: its script of actions, its time limit, the close request, the same run
+// The headless host: its script of actions, its time limit, the close request, the same run
 // from the same timeline, and how much of the speaker it keeps.
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "support/timer_programs.h"
 
 using pc::Clocks;
 using pc::FarVector;
-using pc::HeadlessMachine;
+using pc::HeadlessHost;
 using pc::PIT_HZ;
 using pc::regsIn;
 using pc::regsOut;
@@ -79,7 +79,7 @@ struct Replay {
 
 Replay run_replay() {
   replayTicks = 0;
-  HeadlessMachine m{pc::SpeakerHistory::WHOLE_RUN};
+  HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
   m.pc().trace().set_enabled(true);
   m.mouse_at(pc::clocks_from_ms(500), 300, 50, 0);
   m.mouse_screen_at(pc::clocks_from_ms(550), 20, 30, 1);
@@ -116,7 +116,7 @@ int many_tones(int, char**) {
 }  // namespace
 
 TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.then_click(100, 50);
   m.then_key(pc::SC_ESC);
   const int status = m.run_program(
@@ -141,7 +141,7 @@ TEST(Headless, ScriptActionsRunWhenTheProgramWaitsForInput) {
 }
 
 TEST(Headless, TimeLimitEndsARunThatNeverFinishes) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.set_time_limit(10 * PIT_HZ);
   const int status = m.run_program(
       [](int, char**) -> int {
@@ -152,7 +152,7 @@ TEST(Headless, TimeLimitEndsARunThatNeverFinishes) {
 }
 
 TEST(Headless, CloseRequestIsThrownOnceFromAServiceCall) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.close_at(pc::clocks_from_ms(500));
   const int status = m.run_program(
       [](int, char**) -> int {
@@ -168,7 +168,7 @@ TEST(Headless, CloseRequestIsThrownOnceFromAServiceCall) {
 }
 
 TEST(Headless, ScriptActionsAlsoRunInAWaitLoopThatPausesBetweenPolls) {
-  HeadlessMachine m;
+  HeadlessHost m;
   m.then_click(10, 10);
   const int status = m.run_program(
       [](int, char**) -> int {
@@ -186,9 +186,9 @@ TEST(Headless, ScriptActionsAlsoRunInAWaitLoopThatPausesBetweenPolls) {
 }
 
 TEST(Headless, NoScriptActionWhileTheProgramDoesNotPollForInput) {
-  HeadlessMachine m;
+  HeadlessHost m;
   bool ran = false;
-  m.then([&ran](HeadlessMachine&) { ran = true; });
+  m.then([&ran](HeadlessHost&) { ran = true; });
   m.run_program(
       [](int, char**) -> int {
         for (int i = 0; i < 100; ++i) pc::delay(40);  // an animation: no input polls
@@ -213,11 +213,11 @@ TEST(Headless, TheSameTimelineGivesTheSameRun) {
 }
 
 TEST(Headless, SpeakerHistoryIsKeptWholeOnlyWhenAskedFor) {
-  HeadlessMachine recent;
+  HeadlessHost recent;
   ASSERT_EQ(recent.run_program(many_tones, {}), 0);
   EXPECT_LE(recent.pc().speaker().timeline().size(), 300u) << "a long run keeps only the recent past";
 
-  HeadlessMachine whole{pc::SpeakerHistory::WHOLE_RUN};
+  HeadlessHost whole{pc::SpeakerHistory::WHOLE_RUN};
   ASSERT_EQ(whole.run_program(many_tones, {}), 0);
   const auto changes = whole.pc().speaker().changes(0, whole.now());
   size_t tones = 0;

@@ -1,20 +1,19 @@
 // The game for players: the port's options, the player's folder and the data folder, then the
-// program on the window machine.
+// program on the window host.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/main.h"
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
-#include "platform/demo/replay.h"
-#include "platform/game_folders.h"
-#include "platform/sdl/options.h"
-#include "platform/sdl/window_machine.h"
+#include "platform/demo/replay_host.h"
+#include "platform/port/game_folders.h"
+#include "platform/port/options.h"
+#include "platform/sdl/window_host.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ class DemoOutput {
 };
 
 // The game with a recorder watching; the demo is written when it ends.
-int record(pc::WindowMachine& machine, const pc::Options& options, const pc::GameFolders& folders) {
+int record(pc::WindowHost& host, const pc::Options& options, const pc::GameFolders& folders) {
   DemoOutput output(options.record);
   if (!output.open()) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
@@ -69,8 +68,8 @@ int record(pc::WindowMachine& machine, const pc::Options& options, const pc::Gam
   start.args = options.programArgs;
   start.data = pc::data_prints(folders.data, game_data_files());
   start.files = pc::player_files(folders.player, game_player_files());
-  pc::DemoRecorder recorder(machine.pc(), start);
-  const int status = machine.run_program(karmu_main, options.programArgs);
+  pc::DemoRecorder recorder(host.pc(), start);
+  const int status = host.run_program(karmu_main, options.programArgs);
   recorder.finish(status, game_outcome(), pc::player_files(folders.player, game_player_files()));
   if (!output.write(pc::format_demo(recorder.demo()))) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
@@ -81,50 +80,31 @@ int record(pc::WindowMachine& machine, const pc::Options& options, const pc::Gam
 
 // A demo played in the window: checked as karmu_replay checks it, played in a folder of its own
 // (the player's own statistics are not touched), and its end checked against the recording.
-int replay(pc::WindowMachine& machine, const pc::Options& options, const pc::GameFolders& folders) {
+int replay(pc::WindowHost& host, const pc::Options& options, const pc::GameFolders& folders) {
   const std::string name = options.replay.string();
   auto refuse = [&name](const std::string& why) {
     std::fprintf(stderr, "karmu: %s: %s\n", name.c_str(), why.c_str());
     return pc::STATUS_BAD_OPTIONS;
   };
-  std::ifstream in(options.replay, std::ios::binary);
-  std::error_code ec;
-  if (!in || !fs::is_regular_file(options.replay, ec)) return refuse("cannot be read");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   pc::Demo demo;
-  std::string why = pc::parse_demo(text, pc::program_version(), demo);
-  if (why.empty()) why = pc::check_data_files(demo, folders.data);
-  if (!why.empty()) return refuse(why);
   pc::ReplayFolder scratch;
-  if (scratch.path().empty()) return refuse("no folder for the replay");
-  why = pc::prepare_replay_folder(demo, folders.data, scratch.path());
+  std::string why = pc::set_up_replay(options.replay, folders.data, demo, scratch);
   if (!why.empty()) return refuse(why);
-
-  machine.pc().files().set_working_folder(scratch.path());
-  machine.pc().runtime().set_start_time(demo.startTime);
-  machine.pc().scheduler().set_call_cost(demo.callCost);
-  pc::DemoPlayer player(machine.pc(), demo);
-  machine.play_back(&player);
-  const int status = machine.run_program(karmu_main, demo.args);
-  machine.play_back(nullptr);
-  if (machine.closed_by_player()) return 0;  // the player stopped the replay
-  why = player.check_end(status, game_outcome(), pc::player_files(scratch.path(), game_player_files()));
+  pc::start_as_recorded(host.pc(), demo, scratch.path());
+  pc::DemoReplay demoReplay(host.pc(), demo);
+  host.play_back(&demoReplay);
+  const int status = host.run_program(karmu_main, demo.args);
+  host.play_back(nullptr);
+  if (host.closed_by_player()) return 0;  // the player stopped the replay
+  why = demoReplay.check_end(status, game_outcome(), pc::player_files(scratch.path(), game_player_files()));
   return why.empty() ? status : refuse(why);
-}
-
-// The folder the program's binary is in (the build's game folder, or the installation's bin/).
-fs::path program_folder(const char* argv0) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.parent_path();
-  return fs::absolute(argv0 ? argv0 : "", ec).parent_path();
 }
 
 // The player's folder and the data folder from the environment and the options; an old
 // statistics file in the current folder is carried into the player's folder, with a line.
 bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders& folders) {
   pc::FolderSearch search;
-  search.executableDir = program_folder(argv0);
+  search.executableDir = pc::program_folder(argv0);
   search.installedData = search.executableDir.parent_path() / "share" / "karmu";
   search.xdgDataHome = std::getenv("XDG_DATA_HOME");
   search.home = std::getenv("HOME");
@@ -167,26 +147,26 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  pc::WindowMachine::install_signal_handlers();
-  pc::WindowMachine machine;
+  pc::WindowHost::install_signal_handlers();
+  pc::WindowHost host;
   if (options.help) {
     // The game prints its own help through the virtual PC's console, without a window.
     std::fputs(pc::options_help().c_str(), stdout);
     std::fflush(stdout);
-    return machine.run_program(karmu_main, {"/?"});
+    return host.run_program(karmu_main, {"/?"});
   }
   pc::GameFolders folders;
   if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
   // Reads look in the player's folder, then in the data folder; every write goes to the player's.
-  machine.pc().files().set_folders(folders.player, folders.data);
+  host.pc().files().set_folders(folders.player, folders.data);
   // The English pictures are read before the Finnish ones; a demo plays on the Finnish machine.
-  if (options.record.empty() && options.replay.empty()) machine.pc().files().set_language_folder(folders.language);
+  if (options.record.empty() && options.replay.empty()) host.pc().files().set_language_folder(folders.language);
   if (options.lang == "en" && folders.language.empty()) {
     std::fprintf(stderr, "karmu: %s holds no English pictures: the machine is in Finnish\n",
                  (folders.data / pc::ENGLISH_FOLDER).string().c_str());
   }
-  machine.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
-  if (!options.replay.empty()) return replay(machine, options, folders);
-  if (!options.record.empty()) return record(machine, options, folders);
-  return machine.run_program(karmu_main, options.programArgs);
+  host.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
+  if (!options.replay.empty()) return replay(host, options, folders);
+  if (!options.record.empty()) return record(host, options, folders);
+  return host.run_program(karmu_main, options.programArgs);
 }

@@ -53,6 +53,10 @@ constexpr const char* ENGLISH_FOLDER = "en";
 // The player chose English, or did not choose and the locale is an English one ("en", "en_GB.UTF-8").
 bool english_chosen(const FolderSearch& search);
 
+// The folder the program's binary is in (a build's game folder, or the installation's bin/);
+// from `argv0` when the system does not say.
+std::filesystem::path program_folder(const char* argv0);
+
 // The folder holds the six pictures KARMU_A.PCX .. KARMU_F.PCX (names in any case).
 bool holds_pictures(const std::filesystem::path& folder);
 

@@ -1,10 +1,11 @@
-#include "platform/game_folders.h"
+#include "platform/port/game_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "game/outcome.h"
 #include "platform/pc/host_files.h"
 
 namespace pc {
@@ -14,8 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const STATISTICS_FILE = "karmu.til";
-const char* const PICTURES[] = {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C.PCX",
-                                "KARMU_D.PCX", "KARMU_E.PCX", "KARMU_F.PCX"};
 
 bool given(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -107,8 +106,15 @@ bool english_chosen(const FolderSearch& search) {
   return locale.compare(0, 2, "en") == 0 && (locale.size() == 2 || std::string("_.@").find(locale[2]) != std::string::npos);
 }
 
+fs::path program_folder(const char* argv0) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.parent_path();
+  return fs::absolute(argv0 ? argv0 : "", ec).parent_path();
+}
+
 bool holds_pictures(const fs::path& folder) {
-  for (const char* name : PICTURES) {
+  for (const std::string& name : game_picture_files()) {
     const std::optional<fs::path> entry = find_entry(folder, name);
     std::error_code ec;
     if (!entry || !fs::is_regular_file(*entry, ec)) return false;

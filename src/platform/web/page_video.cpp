@@ -1,0 +1,30 @@
+#include "platform/web/page_video.h"
+
+#include "platform/web/page.h"
+
+namespace pc {
+
+void PageVideo::set_graphics(bool graphics, const Vga& vga) {
+  graphics_ = graphics;
+  page_video(graphics_ ? 1 : 0);
+  if (!graphics_) return;
+  picture_.start_over(ShownPicture::HostClock::now());
+  present_if_due(vga);
+}
+
+Clocks PageVideo::present_if_due(const Vga& vga) {
+  if (!graphics_) return NEVER;
+  const auto t = ShownPicture::HostClock::now();
+  if (const std::vector<uint32_t>* pixels = picture_.take_if_due(vga, t)) {
+    page_show_picture(reinterpret_cast<const uint8_t*>(pixels->data()));
+    ++picturesShown_;
+    return NEVER;
+  }
+  return picture_.frame_wait(vga, t);
+}
+
+void PageVideo::look_before_idle_sleep(const Vga& vga, Clocks wait) {
+  if (graphics_) picture_.look_before_idle_sleep(vga, wait, ShownPicture::HostClock::now());
+}
+
+}  // namespace pc

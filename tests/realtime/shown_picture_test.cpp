@@ -1,0 +1,137 @@
+// The picture a real-time host shows: the screen through the DAC, taken when it changed, at most
+// once a frame, and the frame buffer compared only after the program ran.
+#include "platform/realtime/shown_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+#include "platform/realtime/pacer.h"
+
+namespace {
+
+using pc::ShownPicture;
+using Time = ShownPicture::HostClock::time_point;
+
+constexpr auto FRAME = ShownPicture::FRAME_TIME;
+const Time START = Time{} + std::chrono::hours(1);
+
+void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
+  pc::outportb(pc::PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(index));
+  pc::outportb(pc::PORT_DAC_DATA, r);
+  pc::outportb(pc::PORT_DAC_DATA, g);
+  pc::outportb(pc::PORT_DAC_DATA, b);
+}
+
+TEST(ShownPicture, TakesTheScreenThroughTheDacAndSeesEveryChange) {
+  pc::HeadlessHost m;
+  set_dac(7, 63, 32, 1);  // 8-bit: 255, 130, 4
+  pc::Vga& vga = m.pc().vga();
+  vga.memory()[0] = 7;
+  vga.memory()[321] = 7;
+
+  ShownPicture rgba(ShownPicture::Layout::RGBA_BYTES);
+  ShownPicture argb(ShownPicture::Layout::ARGB);
+  Time t = START;
+  const std::vector<uint32_t>* bytes = rgba.take_if_due(vga, t);
+  const std::vector<uint32_t>* value = argb.take_if_due(vga, t);
+  ASSERT_NE(bytes, nullptr) << "nothing shown yet";
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(bytes->size(), pc::SCREEN_BYTES);
+  uint8_t px[4];
+  std::memcpy(px, &(*bytes)[321], 4);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 130);
+  EXPECT_EQ(px[2], 4);
+  EXPECT_EQ(px[3], 255);
+  EXPECT_EQ((*value)[321], 0xFFFF8204u);
+  EXPECT_EQ((*value)[0], (*value)[321]);
+  EXPECT_NE((*value)[1], (*value)[321]);
+  t += FRAME;
+  EXPECT_EQ(rgba.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(rgba.frame_wait(vga, t), pc::NEVER);
+
+  vga.memory()[63999] = 7;  // the program writes the frame buffer straight into memory
+  rgba.may_have_changed();
+  t += FRAME;
+  ASSERT_NE(rgba.take_if_due(vga, t), nullptr);
+  t += FRAME;
+  EXPECT_EQ(rgba.take_if_due(vga, t), nullptr);
+  set_dac(7, 63, 32, 1);  // the same colour again still counts as shown anew
+  t += FRAME;
+  ASSERT_NE(rgba.take_if_due(vga, t), nullptr);
+  rgba.redraw();
+  t += FRAME;
+  EXPECT_NE(rgba.take_if_due(vga, t), nullptr);
+}
+
+TEST(ShownPicture, AChangeIsShownAtMostOnceAFrameAndLookedForOnlyAfterTheProgramRan) {
+  pc::HeadlessHost m;
+  set_dac(9, 63, 0, 0);
+  pc::Vga& vga = m.pc().vga();
+  ShownPicture picture(ShownPicture::Layout::ARGB);
+  Time t = START;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+
+  vga.memory()[100] = 9;
+  t += FRAME;
+  EXPECT_EQ(picture.take_if_due(vga, t), nullptr) << "the program has not run since: no look";
+  EXPECT_EQ(picture.frame_wait(vga, t), pc::NEVER);
+
+  // The program ran half a frame after the last look: the next look waits for the frame's end.
+  vga.memory()[101] = 9;
+  picture.may_have_changed();
+  picture.take_if_due(vga, t);  // looks, and shows
+  vga.memory()[102] = 9;
+  picture.may_have_changed();
+  const Time soon = t + FRAME / 2;
+  EXPECT_EQ(picture.take_if_due(vga, soon), nullptr) << "a frame has not passed since the last look";
+  EXPECT_GT(picture.frame_wait(vga, soon), 0u);
+  EXPECT_LE(picture.frame_wait(vga, soon), pc::clocks_from_ns(FRAME.count() / 2) + 1);
+  t += FRAME;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(picture.pixels()[100], 0xFFFF0000u) << "what the program drew before it ran again";
+  EXPECT_EQ(picture.pixels()[102], 0xFFFF0000u);
+
+  set_dac(9, 10, 20, 30);  // a DAC change is seen at once, but shown only a frame after the last
+  const Time early = t + FRAME / 4;
+  EXPECT_EQ(picture.take_if_due(vga, early), nullptr);
+  EXPECT_GT(picture.frame_wait(vga, early), 0u);
+  EXPECT_NE(picture.take_if_due(vga, t + FRAME), nullptr);
+}
+
+TEST(ShownPicture, AnIdleProgramsScreenIsLookedAtBeforeTheSleep) {
+  pc::HeadlessHost m;
+  pc::Vga& vga = m.pc().vga();
+  ShownPicture picture(ShownPicture::Layout::ARGB);
+  Time t = START;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  const pc::Clocks frame = pc::clocks_from_ns(FRAME.count());
+
+  picture.may_have_changed();  // the program ran, and changed nothing
+  t += FRAME / 10;
+  EXPECT_GT(picture.frame_wait(vga, t), 0u) << "a look is due in a while";
+  picture.look_before_idle_sleep(vga, frame / 2, t);
+  EXPECT_NE(picture.frame_wait(vga, t), pc::NEVER) << "too short a sleep for a look of its own";
+  picture.look_before_idle_sleep(vga, 2 * frame, t + FRAME);
+  EXPECT_EQ(picture.frame_wait(vga, t + FRAME), pc::NEVER) << "looked: nothing changed, no wake";
+
+  picture.may_have_changed();
+  vga.memory()[5] = 3;
+  picture.look_before_idle_sleep(vga, 2 * frame, t + 2 * FRAME);
+  EXPECT_NE(picture.take_if_due(vga, t + 2 * FRAME), nullptr) << "the look found the change";
+}
+
+TEST(ShownPicture, StartingOverShowsTheWholePictureAtOnce) {
+  pc::HeadlessHost m;
+  pc::Vga& vga = m.pc().vga();
+  ShownPicture picture(ShownPicture::Layout::ARGB);
+  ASSERT_NE(picture.take_if_due(vga, START), nullptr);
+  picture.start_over(START + FRAME / 10);
+  EXPECT_NE(picture.take_if_due(vga, START + FRAME / 10), nullptr) << "a new window is drawn at once";
+}
+
+}  // namespace
