@@ -1,4 +1,4 @@
-// A long recorded game replayed on the headless machine beside the same game played plainly, both
+// A long recorded game replayed on the headless host beside the same game played plainly, both
 // as virtual time per CPU time (goal: the replay within 1.25 times the play's CPU time). The game
 // is the demo tests' scripted one with 200 rounds, the intro skipped.
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // The game's own files as a modder's tool sees them: the six pictures read and written by the
-// game's own PCX reader and writer on a headless machine, and the intro tune's samples.
+// game's own PCX reader and writer on a headless host, and the intro tune's samples.
 #pragma once
 
 #include <array>
