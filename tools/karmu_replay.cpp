@@ -5,16 +5,20 @@
 // Status 0 when the replay was the recorded game to its end; 2 for a demo that cannot be played
 // (unreadable, damaged, truncated, of another version, recorded with other game files) or a replay
 // that went out of step, each with one line on standard error; 1 when an output cannot be written.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/main.h"
@@ -28,6 +32,43 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int STATUS_WRITE_FAILED = 1;
+
+// SIGTERM, SIGINT and SIGHUP end the replay as they would without this, but with its scratch
+// folder removed: they are blocked in every thread and taken by one that waits for them, removes
+// the folder and ends the program by the same signal.
+class ScratchRemovedOnSignal {
+ public:
+  ScratchRemovedOnSignal() {
+    sigemptyset(&signals_);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals_, s);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    std::thread([this] { wait(); }).detach();
+  }
+  void set(const fs::path& folder) {
+    std::lock_guard<std::mutex> hold(lock_);
+    folder_ = folder;
+  }
+
+ private:
+  [[noreturn]] void wait() {
+    int signal = SIGTERM;
+    while (sigwait(&signals_, &signal) != 0) {
+    }
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      std::error_code ec;
+      if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    std::signal(signal, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+  }
+
+  sigset_t signals_{};
+  std::mutex lock_;
+  fs::path folder_;
+};
 constexpr int STATUS_REFUSED = 2;
 
 const char* const USAGE =
@@ -122,6 +163,8 @@ int refuse(const Request& r, const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any other thread, which then inherits the mask; never destroyed, as its thread lives on.
+  static ScratchRemovedOnSignal& removedOnSignal = *new ScratchRemovedOnSignal;
   Request r;
   std::string error;
   if (!parse(argc, argv, r, error)) {
@@ -138,6 +181,7 @@ int main(int argc, char** argv) {
   if (!data.empty()) return refuse(r, data);
   pc::ReplayFolder scratch;
   if (scratch.path().empty()) return refuse(r, "no folder for the replay in " + fs::temp_directory_path().string());
+  removedOnSignal.set(scratch.path());
   const std::string prepared = pc::prepare_replay_folder(demo, r.data, scratch.path());
   if (!prepared.empty()) return refuse(r, prepared);
 
