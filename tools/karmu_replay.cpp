@@ -40,7 +40,11 @@ class ScratchRemovedOnSignal {
  public:
   ScratchRemovedOnSignal() {
     sigemptyset(&signals_);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals_, s);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+      // A signal the replay was started to ignore (nohup, a background job) stays ignored.
+      struct sigaction now {};
+      if (sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&signals_, s);
+    }
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     std::thread([this] { wait(); }).detach();
   }

@@ -98,9 +98,14 @@ TEST(HostileDemo, ReplayEndedBySignalRemovesItsScratchFolder) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     TestFolder tmp;
     TestFolder outputs;
+    // A signal ignored here (as a background job ignores SIGINT) would stay ignored in the replay.
+    struct sigaction before {}, deflt {};
+    deflt.sa_handler = SIG_DFL;
+    sigaction(signal, &deflt, &before);
     const pid_t pid = start_program(demoFolder.path(),
                                     {KARMU_REPLAY, "--data", g.folder.path().string(), (demoFolder / "game.demo").string()},
                                     {"TMPDIR=" + tmp.path().string()}, outputs / "out.txt", outputs / "err.txt");
+    sigaction(signal, &before, nullptr);
     ASSERT_GT(pid, 0);
     // Signalled once the replay has its folder and has begun to play in it.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -114,7 +119,8 @@ TEST(HostileDemo, ReplayEndedBySignalRemovesItsScratchFolder) {
     ::kill(pid, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(exit_status(status), 128 + signal) << signal << ": the replay ended before the signal";
+    EXPECT_EQ(exit_status(status), 128 + signal) << signal << ": the replay ended before the signal: "
+                                                  << outputs.read("err.txt");
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << signal;
   }
 }

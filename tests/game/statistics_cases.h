@@ -26,9 +26,13 @@ inline std::string cannot_read(const std::string& why) {
   return "karmu: cannot read the statistics file karmu.til: " + why + "; it is left as it was\n";
 }
 
-// The bytes of a regular file in the folder, "" for anything else (which may be a FIFO).
+// The bytes of a regular file in the folder, "" for anything else (which may be a FIFO); of a
+// file over a megabyte only its size, "(N bytes)".
 inline std::string bytes_of_file(const TestFolder& folder, const std::string& name) {
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name)) ? folder.read(name) : "";
+  const std::filesystem::path p = folder / name;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(p))) return "";
+  const uintmax_t size = std::filesystem::file_size(p);
+  return size > (1u << 20) ? "(" + std::to_string(size) + " bytes)" : folder.read(name);
 }
 
 // The names in a folder.
