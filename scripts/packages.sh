@@ -23,5 +23,7 @@ WEB_TEST_PACKAGES=(chromium)
 ensure_npm() {
   command -v npm > /dev/null || ensure_packages npm
 }
-# The Debian package: CPack names its dependencies with dpkg-shlibdeps and finds the programs with file.
-PACKAGE_PACKAGES=(dpkg-dev file)
+# The Debian package: CPack names its dependencies with dpkg-shlibdeps and finds the programs with
+# file; the package test checks it with lintian, the metainfo with appstreamcli, the desktop entry
+# with desktop-file-validate and the manual pages with mandoc.
+PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils mandoc)

@@ -26,12 +26,14 @@
 #include "platform/demo/replay.h"
 #include "platform/export/export.h"
 #include "platform/realtime/cp437.h"
+#include "replay_options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int STATUS_WRITE_FAILED = 1;
+using replay_tool::STATUS_REFUSED;
+using replay_tool::STATUS_WRITE_FAILED;
 
 // SIGTERM, SIGINT and SIGHUP end the replay as they would without this, but with its scratch
 // folder removed: they are blocked in every thread and taken by one that waits for them, removes
@@ -73,10 +75,6 @@ class ScratchRemovedOnSignal {
   std::mutex lock_;
   fs::path folder_;
 };
-constexpr int STATUS_REFUSED = 2;
-
-const char* const USAGE =
-    "usage: karmu_replay [--data DIR] [--screenshot SECONDS FILE]... [--wav FILE] [--statistics FILE] DEMO\n";
 
 struct Shot {
   pc::Clocks at;
@@ -106,7 +104,8 @@ bool parse(int argc, char** argv, Request& r, std::string& error) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const size_t values = a == "--screenshot" ? 2 : (a == "--data" || a == "--wav" || a == "--statistics") ? 1 : 0;
+    const replay_tool::ReplayOption* option = replay_tool::find_replay_option(a);
+    const size_t values = option ? option->values : 0;
     if (i + values >= args.size() && values > 0) {
       error = a + " needs " + (values == 2 ? "a moment and a file" : "a name");
       return false;
@@ -172,7 +171,7 @@ int main(int argc, char** argv) {
   Request r;
   std::string error;
   if (!parse(argc, argv, r, error)) {
-    std::fprintf(stderr, "karmu_replay: %s; %s", error.c_str(), USAGE);
+    std::fprintf(stderr, "karmu_replay: %s; %s", error.c_str(), replay_tool::replay_usage().c_str());
     return STATUS_REFUSED;
   }
   std::string text;

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,54 @@ TEST(Icon, IsTheSameDesignInEverySizeWithTransparentCorners) {
   EXPECT_GT(light, 600);
 }
 
+// The smaller sizes are the design averaged down: a 16 px icon's pixel is the mean of a 4 x 4 block
+// of the 64 px one where that block is opaque, and every size keeps its corners (nearly) clear and
+// its middle opaque.
+TEST(Icon, SmallerSizesAreTheDesignAveragedDown) {
+  const std::vector<uint8_t> base = art::draw_icon(64);
+  const std::vector<uint8_t> tiny = art::draw_icon(16);
+  ASSERT_EQ(tiny.size(), 16u * 16 * 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int r = 0, opaque = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const Rgba p = at(base, 64, 4 * x + sx, 4 * y + sy);
+          r += p.r;
+          opaque += p.a == 255;
+        }
+      if (opaque == 16) {
+        EXPECT_NEAR(at(tiny, 16, x, y).r, r / 16, 1) << x << "," << y;
+      }
+    }
+  for (int size : art::ICON_SIZES) {
+    const std::vector<uint8_t> icon = art::draw_icon(size);
+    ASSERT_EQ(icon.size(), static_cast<size_t>(size) * size * 4) << size;
+    EXPECT_LT(at(icon, size, 0, 0).a, 64) << size << ": the corner mostly clear";
+    EXPECT_LT(at(icon, size, size - 1, size - 1).a, 64) << size;
+    EXPECT_EQ(at(icon, size, size / 2, size / 2).a, 255) << size;
+    EXPECT_EQ(at(icon, size, size / 2, 0).a, 255) << size;
+  }
+}
+
+// The SVG picture: the design's 64 x 64 squares in the palette's colours, clipped to the rounded
+// square; one path for each colour.
+TEST(Icon, TheScalablePictureHoldsTheDesign) {
+  const std::string svg = art::icon_svg();
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_NE(svg.find("viewBox=\"0 0 64 64\""), std::string::npos);
+  EXPECT_NE(svg.find("<rect width=\"64\" height=\"64\" rx=\"9.5\"/>"), std::string::npos);
+  const std::vector<uint8_t> base = art::draw_icon(64);
+  const Rgba middle = at(base, 64, 32, 32), edge = at(base, 64, 32, 1);
+  for (const Rgba& p : {middle, edge}) {
+    char fill[32];
+    std::snprintf(fill, sizeof fill, "<path fill=\"#%02x%02x%02x\" d=\"M", p.r, p.g, p.b);
+    EXPECT_NE(svg.find(fill), std::string::npos) << fill;
+  }
+  EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
+  EXPECT_EQ(art::icon_svg(), svg) << "drawn the same every time";
+}
+
 TEST(Icon, IsWrittenAsAPngWithItsOpacity) {
   TestFolder folder;
   ASSERT_EQ(art::write_icon(folder / "karmu.png", 128), 0);
@@ -69,7 +118,7 @@ TEST(Icon, IsWrittenAsAPngWithItsOpacity) {
 }
 
 TEST(Icon, OnlyInSizesOfItsDesign) {
-  for (int size : {0, -64, 32, 100, 256}) EXPECT_TRUE(art::draw_icon(size).empty()) << size;
+  for (int size : {0, -64, 8, 20, 100, 192, 512}) EXPECT_TRUE(art::draw_icon(size).empty()) << size;
   TestFolder folder;
   EXPECT_EQ(art::write_icon(folder / "karmu.png", 100), 1);
   EXPECT_EQ(art::write_icon(folder / "no" / "karmu.png", 64), 1);

@@ -1,17 +1,16 @@
 // The installed program: `cmake --install` into a prefix of its own puts every file in its place,
 // the installed karmu answers --version, --help and /? from an empty folder without writing there
-// and plays there with the installed pictures, its statistics in the player's folder,
-// the installed karmu_replay finds the installed pictures, and the Debian package holds the same
-// files and names its dependencies.
+// and plays there with the installed pictures, its statistics in the player's folder and its icon
+// on its window, and the installed karmu_replay finds the installed pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/main.h"
 #include "game/outcome.h"
+#include "install/installed_tree.h"
 #include "platform/demo/recorder.h"
 #include "platform/headless.h"
 #include "support/program_run.h"
@@ -21,34 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using install_test::installed;
 
-// The build installed into a prefix of its own, once for the tests of this program.
-const fs::path& installed() {
-  static TestFolder prefix;
-  static const int status = run_to_end(prefix.path(), {CMAKE_PROGRAM, "--install", KARMU_BUILD_DIR, "--prefix", prefix.path().string()}).status;
-  EXPECT_EQ(status, 0);
-  return prefix.path();
-}
-
-// The files an install puts in place, below the prefix.
-const std::vector<std::string>& installed_files() {
-  static const std::vector<std::string> files = [] {
-    std::vector<std::string> f = {"bin/karmu", "bin/karmu_replay", "share/applications/karmu.desktop",
-                                  "share/icons/hicolor/64x64/apps/karmu.png", "share/icons/hicolor/128x128/apps/karmu.png",
-                                  "share/man/man6/karmu.6"};
-    for (const std::string& name : game_data_files()) f.push_back("share/karmu/" + name);
-    return f;
-  }();
-  return files;
-}
+std::string read(const fs::path& file) { return TestFolder::read_path(file); }
 
 TEST(Install, PutsEveryFileInItsPlace) {
   const fs::path& prefix = installed();
-  for (const std::string& file : installed_files()) EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  for (const std::string& file : install_test::installed_files("bin", "")) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
   for (const char* program : {"bin/karmu", "bin/karmu_replay"}) {
     EXPECT_NE(fs::status(prefix / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   }
@@ -56,19 +36,28 @@ TEST(Install, PutsEveryFileInItsPlace) {
     EXPECT_EQ(read(prefix / "share/karmu" / name), read(fs::path(KARMU_BUILD_DIR) / "game" / name)) << name;
   }
   // PNG pictures of their sizes (the width and height of the header).
-  for (const auto& [size, file] : {std::pair{64, "64x64"}, {128, "128x128"}}) {
-    const std::string png = read(prefix / "share/icons/hicolor" / file / "apps/karmu.png");
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const std::string png = read(prefix / "share/icons/hicolor" / folder / "apps" / (KARMU_ID ".png"));
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    EXPECT_EQ(static_cast<uint8_t>(png[19]), size);
-    EXPECT_EQ(static_cast<uint8_t>(png[23]), size);
+    EXPECT_EQ(static_cast<uint8_t>(png[18]) * 256 + static_cast<uint8_t>(png[19]), size);
+    EXPECT_EQ(static_cast<uint8_t>(png[22]) * 256 + static_cast<uint8_t>(png[23]), size);
   }
-  const std::string desktop = read(prefix / "share/applications/karmu.desktop");
+  const std::string desktop = read(prefix / "share/applications" / (KARMU_ID ".desktop"));
   for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Karmu\n", "\nExec=karmu\n",
-                           "\nIcon=karmu\n", "\nCategories=Game;\n"}) {
+                           "\nIcon=" KARMU_ID "\n", "\nCategories=Game;Simulation;\n", "\nComment[fi]="}) {
     EXPECT_NE(desktop.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(read(prefix / "share/man/man6/karmu.6").rfind(".TH KARMU 6 ", 0), 0u);
+  EXPECT_EQ(read(prefix / "share/man/man6/karmu_replay.6").rfind(".TH KARMU_REPLAY 6 ", 0), 0u);
+  const std::string metainfo = read(prefix / "share/metainfo" / (KARMU_ID ".metainfo.xml"));
+  for (const char* part : {"<id>" KARMU_ID "</id>", "<launchable type=\"desktop-id\">" KARMU_ID ".desktop</launchable>",
+                           "<release version=\"" KARMU_VERSION "\"", "<summary xml:lang=\"fi\">",
+                           "<content_attribute id=\"money-gambling\">"}) {
+    EXPECT_NE(metainfo.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(read(prefix / "share/doc/karmu/copyright").rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
 }
 
 TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
@@ -106,14 +95,14 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
 }
 
 TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersFolder) {
-  if (run_to_end(".", {"/bin/sh", "-c", "command -v xvfb-run && command -v xdotool"}).status != 0) {
-    GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (run_to_end(".", {"/bin/sh", "-c", "command -v xvfb-run && command -v xdotool && command -v xprop"}).status != 0) {
+    GTEST_SKIP() << "needs xvfb-run, xdotool and xprop";
   }
   const fs::path& prefix = installed();
   TestFolder empty, home;
-  // The game in a window of a virtual display, asked to close (as SIGTERM does) once it is up.
-  const std::string script = "\"$0\" /G & game=$!; timeout 20 xdotool search --sync --all --pid $game --name '^Karmu$' "
-                             ">/dev/null; kill -TERM $game; wait $game";
+  // The game in a window of a virtual display, its icon read, then asked to close (as SIGTERM does).
+  const std::string script = "\"$0\" /G & game=$!; window=$(timeout 20 xdotool search --sync --all --pid $game --name '^Karmu$' "
+                             "| head -n 1); xprop -id \"$window\" _NET_WM_ICON | head -n 1; kill -TERM $game; wait $game";
   const ProgramRun run = run_to_end(empty.path(),
                                     {"/usr/bin/env", "xvfb-run", "-a", "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
                                     {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
@@ -124,6 +113,7 @@ TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersF
                                      "ASAN_OPTIONS=fast_unwind_on_malloc=0"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Karmu versio 1.0"), std::string::npos) << "the report of a run that found its pictures";
+  EXPECT_NE(run.out.find("_NET_WM_ICON(CARDINAL) = \tIcon (64 x 64):\n"), std::string::npos) << "the window's icon: " << run.out;
   EXPECT_EQ(read(home / "data/karmu/karmu.til"), "0\r\n0\r\n0\r\n(dpros=8)\r\n");
   EXPECT_TRUE(fs::is_empty(empty.path())) << "nothing is written into the current folder";
 }
@@ -151,31 +141,6 @@ TEST(Install, InstalledReplayFindsTheInstalledPictures) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("the recorded game to its end (1 inputs, "), std::string::npos) << run.out << run.err;
   EXPECT_TRUE(fs::is_empty(empty.path()));
-}
-
-TEST(Install, DebianPackageHoldsTheInstalledFilesAndNamesItsDependencies) {
-  TestFolder out;
-  const ProgramRun pack = run_to_end(out.path(), {CPACK_PROGRAM, "--config", std::string(KARMU_BUILD_DIR) + "/CPackConfig.cmake",
-                                              "-G", "DEB", "-B", out.path().string()});
-  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-  const fs::path deb = out / ("karmu_" KARMU_VERSION "_" + [] {
-                         std::string arch = run_to_end(".", {"/usr/bin/dpkg", "--print-architecture"}).out;
-                         return arch.substr(0, arch.find('\n'));
-                       }() + ".deb");
-  ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
-  const ProgramRun fields = run_to_end(out.path(), {"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version", "Section", "Depends"});
-  ASSERT_EQ(fields.status, 0) << fields.err;
-  EXPECT_NE(fields.out.find("Package: karmu\n"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Version: " KARMU_VERSION "\n"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Section: games\n"), std::string::npos) << fields.out;
-  for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"}) {
-    EXPECT_NE(fields.out.find(library), std::string::npos) << library << " in " << fields.out;
-  }
-  const ProgramRun contents = run_to_end(out.path(), {"/usr/bin/dpkg-deb", "--contents", deb.string()});
-  ASSERT_EQ(contents.status, 0) << contents.err;
-  for (const std::string& file : installed_files()) {
-    EXPECT_NE(contents.out.find(" ./usr/" + file + "\n"), std::string::npos) << file;
-  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace art {
@@ -30,12 +31,20 @@ std::vector<uint8_t> wav_file(const std::vector<uint8_t>& samples);
 // machine of its own. Returns 0 when all seven files were written, else 1.
 int write_game_assets(const std::filesystem::path& folder);
 
-// The program's icon, drawn ICON_BASE pixels square and enlarged to `size` (a multiple of it, up to
-// ICON_LARGEST): RGBA rows from the top, the rounded corners transparent. Empty for another size.
+// The program's icon, drawn ICON_BASE pixels square: RGBA rows from the top, the rounded corners
+// transparent, in one of ICON_SIZES (the icon theme's sizes); empty for another size. A multiple of
+// ICON_BASE is the design enlarged by whole pixels, a smaller size the design averaged down.
 constexpr int ICON_BASE = 64;
-constexpr int ICON_LARGEST = 192;
+constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 std::vector<uint8_t> draw_icon(int size);
 // The icon as a PNG file. Returns 0 when it was written, else 1.
 int write_icon(const std::filesystem::path& file, int size);
+// The icon's design as a scalable SVG picture: its pixels as squares, the corners rounded off.
+std::string icon_svg();
+// The SVG picture as a file. Returns 0 when it was written, else 1.
+int write_icon_svg(const std::filesystem::path& file);
+// The icon as a C++ source that defines pc::window_icon() (platform/sdl/window_icon.h), for the
+// window to show. Returns 0 when it was written, else 1.
+int write_icon_source(const std::filesystem::path& file, int size);
 
 }  // namespace art

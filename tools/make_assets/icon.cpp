@@ -2,6 +2,11 @@
 // drawn with the machine's own parts and colours; corners rounded off to transparent.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "gfx/draw.h"
 #include "make_assets/art.h"
@@ -52,10 +57,8 @@ int coverage(int x, int y, int size) {
   return inside * 255 / 16;
 }
 
-}  // namespace
-
-std::vector<uint8_t> draw_icon(int size) {
-  if (size <= 0 || size % ICON_BASE != 0 || size > ICON_LARGEST) return {};
+// The design enlarged by whole pixels to `size`, a multiple of ICON_BASE.
+std::vector<uint8_t> enlarged(int size) {
   pc::HeadlessMachine m;
   set_mode_13h();
   draw_design();
@@ -72,9 +75,97 @@ std::vector<uint8_t> draw_icon(int size) {
   return rgba;
 }
 
+// `big` (size * k pixels square) averaged down by k: each pixel the mean of its k x k block,
+// weighted by their opacity, so that the transparent corners do not darken the edge.
+std::vector<uint8_t> averaged(const std::vector<uint8_t>& big, int size, int k) {
+  const int bigSize = size * k;
+  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (int sy = 0; sy < k; ++sy)
+        for (int sx = 0; sx < k; ++sx) {
+          const uint8_t* q = &big[(static_cast<size_t>(y * k + sy) * bigSize + x * k + sx) * 4];
+          for (int c = 0; c < 3; ++c) sum[c] += q[c] * q[3];
+          sum[3] += q[3];
+        }
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
+      p[3] = static_cast<uint8_t>((sum[3] + k * k / 2) / (k * k));
+    }
+  return rgba;
+}
+
+std::string hex_colour(int v) {
+  const uint8_t* pal = machine_palette();
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", pc::dac_to_8bit(pal[v * 3]), pc::dac_to_8bit(pal[v * 3 + 1]),
+                pc::dac_to_8bit(pal[v * 3 + 2]));
+  return text;
+}
+
+bool write_text(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> draw_icon(int size) {
+  if (std::find(std::begin(ICON_SIZES), std::end(ICON_SIZES), size) == std::end(ICON_SIZES)) return {};
+  if (size % ICON_BASE == 0) return enlarged(size);
+  int k = 2;
+  while ((size * k) % ICON_BASE != 0) ++k;
+  return averaged(enlarged(size * k), size, k);
+}
+
 int write_icon(const std::filesystem::path& file, int size) {
   const std::vector<uint8_t> rgba = draw_icon(size);
   return !rgba.empty() && pc::write_png_rgba(file, size, size, rgba) ? 0 : 1;
 }
+
+std::string icon_svg() {
+  pc::HeadlessMachine m;
+  set_mode_13h();
+  draw_design();
+  // One path per colour, a rectangle for each run of that colour in a row.
+  std::map<int, std::string> paths;
+  for (int y = 0; y < ICON_BASE; ++y)
+    for (int x = 0; x < ICON_BASE;) {
+      const int v = get(x, y);
+      int end = x + 1;
+      while (end < ICON_BASE && get(end, y) == v) ++end;
+      paths[v] += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + std::to_string(end - x) + "v1h-" +
+                  std::to_string(end - x) + "z";
+      x = end;
+    }
+  const std::string n = std::to_string(ICON_BASE);
+  char corner[16];
+  std::snprintf(corner, sizeof corner, "%.1f", CORNER);
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n + "\" height=\"" + n + "\" viewBox=\"0 0 " +
+                    n + " " + n + "\" shape-rendering=\"crispEdges\">\n"
+                    "<title>Karmu</title>\n"
+                    "<clipPath id=\"rounded\"><rect width=\"" + n + "\" height=\"" + n + "\" rx=\"" + corner +
+                    "\"/></clipPath>\n<g clip-path=\"url(#rounded)\">\n";
+  for (const auto& [v, d] : paths) svg += "<path fill=\"" + hex_colour(v) + "\" d=\"" + d + "\"/>\n";
+  return svg + "</g>\n</svg>\n";
+}
+
+int write_icon_source(const std::filesystem::path& file, int size) {
+  const std::vector<uint8_t> rgba = draw_icon(size);
+  if (rgba.empty()) return 1;
+  std::string text = "// The program's icon, " + std::to_string(size) + " pixels square, drawn by make_assets.\n"
+                     "#include \"platform/sdl/window_icon.h\"\n\nnamespace pc {\nnamespace {\n"
+                     "const uint8_t ICON_RGBA[] = {";
+  for (size_t i = 0; i < rgba.size(); ++i) text += (i % 24 == 0 ? "\n    " : " ") + std::to_string(rgba[i]) + ",";
+  text += "\n};\n}  // namespace\n\nWindowIcon window_icon() { return {" + std::to_string(size) +
+          ", ICON_RGBA}; }\n\n}  // namespace pc\n";
+  return write_text(file, text) ? 0 : 1;
+}
+
+int write_icon_svg(const std::filesystem::path& file) { return write_text(file, icon_svg()) ? 0 : 1; }
 
 }  // namespace art

@@ -30,21 +30,24 @@ constexpr size_t MAX_INPUTS = 5000000;                               // inputs o
 constexpr size_t MAX_DEMO_BYTES = 512u << 20;                        // the whole text
 // ---- writing ----------------------------------------------------------------------------------------
 
-// Printable ASCII stays as it is (spaces too); '%' and every other byte become %XX.
-std::string escape(const std::string& bytes) {
-  static const char* const HEX = "0123456789ABCDEF";
+// Printable ASCII stays as it is (spaces too); `mark` and every other byte become `lead` and two
+// hex digits from `digits`.
+std::string hex_escaped(const std::string& bytes, char mark, const char* lead, const char* digits) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c >= 0x20 && c <= 0x7E && c != '%') {
+    if (c >= 0x20 && c <= 0x7E && c != mark) {
       out += static_cast<char>(c);
     } else {
-      out += '%';
-      out += HEX[c >> 4];
-      out += HEX[c & 15];
+      out += lead;
+      out += digits[c >> 4];
+      out += digits[c & 15];
     }
   }
   return out;
 }
+
+// The demo's own escape: '%' and every byte that is not printable ASCII as %XX.
+std::string escape(const std::string& bytes) { return hex_escaped(bytes, '%', "%", "0123456789ABCDEF"); }
 
 std::string hex(uint64_t v, int digits) {
   char text[24];
@@ -386,20 +389,7 @@ std::string refusal(const std::string& text, const std::string& program, Demo& d
 
 }  // namespace
 
-std::string printable(const std::string& text) {
-  static const char* const HEX = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c <= 0x7E && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += HEX[c >> 4];
-      out += HEX[c & 15];
-    }
-  }
-  return out;
-}
+std::string printable(const std::string& text) { return hex_escaped(text, '\\', "\\x", "0123456789abcdef"); }
 
 std::string parse_demo(const std::string& text, const std::string& program, Demo& demo) {
   demo = Demo{};

@@ -6,19 +6,6 @@ namespace pc {
 
 namespace {
 
-enum class Takes { NOTHING, NUMBER, FOLDER, FILE };
-
-struct KnownOption {
-  const char* name;
-  Takes takes;
-};
-
-constexpr KnownOption KNOWN_OPTIONS[] = {
-    {"--help", Takes::NOTHING},  {"--version", Takes::NOTHING}, {"--fullscreen", Takes::NOTHING},
-    {"--scale", Takes::NUMBER},  {"--mute", Takes::NOTHING},    {"--dir", Takes::FOLDER},
-    {"--data", Takes::FOLDER},   {"--record", Takes::FILE},     {"--replay", Takes::FILE},
-};
-
 const char* value_name(Takes takes) {
   switch (takes) {
     case Takes::NUMBER: return "a number";
@@ -67,8 +54,8 @@ bool parse_options(const std::vector<std::string>& words, Options& options, std:
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
-    const KnownOption* known = nullptr;
-    for (const KnownOption& k : KNOWN_OPTIONS) {
+    const OptionEntry* known = nullptr;
+    for (const OptionEntry& k : option_table()) {
       if (name == k.name) known = &k;
     }
     if (!known) {
@@ -101,25 +88,6 @@ bool parse_options(const std::vector<std::string>& words, Options& options, std:
   }
   options = o;
   return true;
-}
-
-std::string options_help() {
-  return "Usage: karmu [OPTION]... [/?|/M|/G]\n"
-         "A fruit machine of 1997 for MS-DOS, on a virtual PC of its own.\n"
-         "\n"
-         "Options of this port (before, after or among the game's own switches):\n"
-         "  --help          this text, then the game's own help\n"
-         "  --version       the version of the port\n"
-         "  --fullscreen    start in full screen (Alt+Enter switches)\n"
-         "  --scale N       a window of N times 320 x 240 (N from 1 to 16)\n"
-         "  --mute          no sound\n"
-         "  --dir DIR       the player's folder: the statistics file and the screenshots\n"
-         "  --data DIR      the folder of the pictures and the tune\n"
-         "  --record FILE   write a demo of the game into FILE\n"
-         "  --replay FILE   play the demo in FILE\n"
-         "  --              every word after it goes to the game\n"
-         "\n"
-         "The game's own help:\n";
 }
 
 std::string version_text() { return "karmu " KARMU_VERSION "\n"; }

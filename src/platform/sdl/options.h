@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/option_table.h"
+
 namespace pc {
 
 struct Options {
@@ -32,8 +34,6 @@ constexpr int LARGEST_SCALE = 16;
 // options that exclude each other.
 bool parse_options(const std::vector<std::string>& words, Options& options, std::string& error);
 
-// What --help prints before the game's own help.
-std::string options_help();
 // What --version prints.
 std::string version_text();
 // The options that shape the window and the sound, one word each ("--scale=3"), as a demo keeps them.

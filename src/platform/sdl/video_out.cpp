@@ -12,6 +12,7 @@
 #include "platform/pc/vga.h"
 #include "platform/realtime/pacer.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_display.h"
 
 namespace pc {
@@ -114,6 +115,12 @@ bool VideoOut::open(const Shape& shape) {
                              SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_) {
     guard_x11_display(window_);
+    const WindowIcon icon = window_icon();
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba), icon.size, icon.size,
+                                                                  32, icon.size * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(window_, surface);
+      SDL_FreeSurface(surface);
+    }
     renderer_ = make_renderer(window_, cpuScale_);
   }
   if (renderer_) {
