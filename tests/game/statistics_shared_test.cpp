@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/statistics_cases.h"
+#include "platform/pc/host_files.h"
 
 namespace {
 
@@ -124,10 +125,28 @@ TEST(StatisticsShared, LockThatIsALinkIsRefused) {
   std::filesystem::create_symlink(folder / "precious", folder / "karmu.til.lock");
   const Outcome o = write_once(folder, 20, 15);
   EXPECT_FALSE(o.saved);
-  EXPECT_EQ(o.errors, cannot_read("its lock file karmu.til.lock is a symbolic link, which is never written through"));
+  EXPECT_EQ(o.errors, cannot_read("its lock file karmu.til.lock: a symbolic link, which is never written through"));
   EXPECT_EQ(o.file, WORKED_EXAMPLE_FILE);
   EXPECT_EQ(folder.read("precious"), "keep");
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "karmu.til.lock"));
+}
+
+// A copy that holds the lock for longer than another waits: the waiting one leaves the file as
+// it is and says why.
+TEST(StatisticsShared, ALockHeldTooLongIsTold) {
+  TestFolder folder;
+  folder.write("karmu.til", WORKED_EXAMPLE_FILE);
+  pc::HostFailure why;
+  const int held = pc::take_lock(folder / "karmu.til.lock", std::chrono::milliseconds(0), why);
+  ASSERT_GE(held, 0) << why.text;
+  const Outcome o = write_once(folder, 20, 15, -1, [](pc::DosFiles& files) {
+    files.set_lock_patience(std::chrono::milliseconds(200));
+  });
+  EXPECT_FALSE(o.saved);
+  EXPECT_EQ(o.errors, cannot_read("its lock file karmu.til.lock: another copy of the game held it for longer than 0.2 s"));
+  EXPECT_EQ(o.file, WORKED_EXAMPLE_FILE);
+  pc::release_lock(folder / "karmu.til.lock", held);
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"karmu.til"});
 }
 
 // One copy of the game as its own process: waits for the start signal, then saves a run.

@@ -83,9 +83,9 @@ bool DosFiles::statistics_name(const char* name) const { return lower_case(name)
 bool DosFiles::lock_statistics() {
   if (statisticsLock_ >= 0) return true;
   HostFailure why;
-  statisticsLock_ = take_lock(player_ / (std::string(STATISTICS_NAME) + ".lock"), LOCK_PATIENCE, why);
+  statisticsLock_ = take_lock(player_ / (std::string(STATISTICS_NAME) + ".lock"), lockPatience_, why);
   if (statisticsLock_ >= 0) return true;
-  why.text = "its lock file " + std::string(STATISTICS_NAME) + ".lock is " + why.text;
+  why.text = "its lock file " + std::string(STATISTICS_NAME) + ".lock: " + why.text;
   fail(why);
   return false;
 }

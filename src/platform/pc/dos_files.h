@@ -74,8 +74,8 @@ class DosFiles {
   // The statistics file's name and the most bytes a real one has.
   static constexpr const char* STATISTICS_NAME = "karmu.til";
   static constexpr long STATISTICS_BOUND = 4096;
-  // How long a copy waits for another to finish saving.
-  static constexpr std::chrono::milliseconds LOCK_PATIENCE{10000};
+  // How long a copy waits for another to finish saving (10 s unless a test says otherwise).
+  void set_lock_patience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
 
   File* open(const char* name, const char* mode);  // null on failure
   File* open_unique(char* pattern, const char* mode);
@@ -129,6 +129,7 @@ class DosFiles {
   std::chrono::milliseconds renameDelay_{0};
   std::function<void(const std::string&)> note_;
   int statisticsLock_ = -1;
+  std::chrono::milliseconds lockPatience_{10000};
   HostFailure error_;
 };
 

@@ -252,9 +252,9 @@ int take_lock(const std::filesystem::path& p, std::chrono::milliseconds patience
       return -1;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      why = {FileError::OTHER, "another copy of the game held it for longer than " +
-                                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) +
-                                   " seconds"};
+      char waited[32];
+      std::snprintf(waited, sizeof waited, "%.1f s", std::chrono::duration<double>(patience).count());
+      why = {FileError::OTHER, std::string("another copy of the game held it for longer than ") + waited};
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
