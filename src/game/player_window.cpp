@@ -1,5 +1,6 @@
 // The game for players: the port's options, the player's folder and the data folder, then the
 // program on the window machine.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +11,11 @@
 
 #include "game/main.h"
 #include "game/outcome.h"
+#include "game/statistics.h"
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay.h"
 #include "platform/game_folders.h"
+#include "platform/pc/host_files.h"
 #include "platform/sdl/options.h"
 #include "platform/sdl/window_machine.h"
 
@@ -22,44 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr int STATUS_DEMO_NOT_WRITTEN = 1;
 
-// A demo file, written beside its place first and put there whole: a run that ends early or a
-// disk that fills up leaves whatever was there before.
-class DemoOutput {
- public:
-  explicit DemoOutput(fs::path file) : file_(std::move(file)), part_(file_.string() + ".part") {}
-  ~DemoOutput() {
-    if (!done_) {
-      out_.close();
-      std::error_code ec;
-      fs::remove(part_, ec);
-    }
-  }
-  DemoOutput(const DemoOutput&) = delete;
-  DemoOutput& operator=(const DemoOutput&) = delete;
-
-  // Before the game: false when the file cannot be made.
-  bool open() {
-    out_.open(part_, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
-  }
-  bool write(const std::string& text) {
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.close();
-    std::error_code ec;
-    if (!out_ || (fs::rename(part_, file_, ec), ec)) return false;
-    done_ = true;
-    return true;
-  }
-
- private:
-  fs::path file_, part_;
-  std::ofstream out_;
-  bool done_ = false;
-};
-
 // The game with a recorder watching; the demo is written when it ends.
 int record(pc::WindowMachine& machine, const pc::Options& options, const pc::GameFolders& folders) {
-  DemoOutput output(options.record);
+  pc::DemoFile output(options.record);
   if (!output.open()) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
     return pc::STATUS_BAD_OPTIONS;
@@ -110,6 +78,15 @@ int replay(pc::WindowMachine& machine, const pc::Options& options, const pc::Gam
   if (machine.closed_by_player()) return 0;  // the player stopped the replay
   why = player.check_end(status, game_outcome(), pc::player_files(scratch.path(), game_player_files()));
   return why.empty() ? status : refuse(why);
+}
+
+// What the program printed has reached standard output, or a line on standard error says it has
+// not (a full disk, /dev/full) and the run ends with the status of a run whose results were lost.
+int output_checked(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "karmu: cannot print on standard output (%s): the report is lost\n",
+               pc::failure_from_errno(errno).text.c_str());
+  return status == 0 ? STATUS_STATISTICS_NOT_SAVED : status;
 }
 
 // The folder the program's binary is in (the build's game folder, or the installation's bin/).
@@ -169,11 +146,12 @@ int main(int argc, char** argv) {
 
   pc::WindowMachine::install_signal_handlers();
   pc::WindowMachine machine;
-  if (options.help) {
-    // The game prints its own help through the virtual PC's console, without a window.
-    std::fputs(pc::options_help().c_str(), stdout);
+  if (options.help || (!options.programArgs.empty() && options.programArgs.front() == "/?")) {
+    // The game prints its own help through the virtual PC's console, without a window, a
+    // player's folder or a data folder.
+    if (options.help) std::fputs(pc::options_help().c_str(), stdout);
     std::fflush(stdout);
-    return machine.run_program(karmu_main, {"/?"});
+    return output_checked(machine.run_program(karmu_main, {"/?"}));
   }
   pc::GameFolders folders;
   if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
@@ -186,7 +164,7 @@ int main(int argc, char** argv) {
                  (folders.data / pc::ENGLISH_FOLDER).string().c_str());
   }
   machine.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
-  if (!options.replay.empty()) return replay(machine, options, folders);
-  if (!options.record.empty()) return record(machine, options, folders);
-  return machine.run_program(karmu_main, options.programArgs);
+  if (!options.replay.empty()) return output_checked(replay(machine, options, folders));
+  if (!options.record.empty()) return output_checked(record(machine, options, folders));
+  return output_checked(machine.run_program(karmu_main, options.programArgs));
 }
