@@ -6,9 +6,13 @@
 // Status 0 when the replay was the recorded game to its end; 2 for a demo that cannot be played
 // (unreadable, damaged, truncated, of another version, recorded with other game files) or a replay
 // that went out of step, each with one line on standard error; 1 when an output cannot be written.
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +35,69 @@ namespace fs = std::filesystem;
 
 using replay_tool::STATUS_REFUSED;
 using replay_tool::STATUS_WRITE_FAILED;
+
+// SIGTERM, SIGINT and SIGHUP end the replay as they would without this, but with its scratch
+// folder removed first. The handler interrupts the replay where it is and uses only calls that are
+// safe in a signal handler: the folder holds files alone (the game's, copied in, and what the game
+// wrote), read with getdents64 and removed one by one, then the folder.
+class ScratchRemovedOnSignal {
+ public:
+  // Once the folder is there (without one there is nothing to remove); a signal the replay was
+  // started to ignore (nohup, a background job) stays ignored.
+  static void arm(const fs::path& folder) {
+    const std::string path = folder.string();
+    if (path.empty() || path.size() >= sizeof folder_) return;
+    std::memcpy(folder_, path.c_str(), path.size() + 1);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction now {};
+      if (sigaction(s, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+      struct sigaction on {};
+      on.sa_handler = removed_then_ended;
+      on.sa_flags = SA_RESETHAND;  // the signal's own action again, for the raise below
+      sigemptyset(&on.sa_mask);
+      sigaction(s, &on, nullptr);
+    }
+  }
+
+ private:
+  static void removed_then_ended(int signal) {
+    const int fd = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      // Removing entries while reading them may pass over some: read again until none is left.
+      for (int pass = 0; pass < 8 && remove_entries(fd) > 0; ++pass) ::lseek(fd, 0, SEEK_SET);
+      ::close(fd);
+    }
+    ::rmdir(folder_);
+    ::raise(signal);  // taken once this handler returns: the program ends by the signal
+  }
+
+  // Removes the files `fd` lists; how many it removed.
+  static int remove_entries(int fd) {
+    alignas(8) char buffer[4096];
+    int removed = 0;
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) return removed;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const Dirent64*>(buffer + at);
+        const char* name = entry->name;
+        const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        if (!dots && ::unlinkat(fd, name, 0) == 0) ++removed;
+        at += entry->length;
+      }
+    }
+  }
+
+  struct Dirent64 {
+    uint64_t inode;
+    int64_t next;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+  };
+
+  static inline char folder_[4096] = "";
+};
 
 struct Shot {
   pc::Clocks at;
@@ -171,6 +238,7 @@ int main(int argc, char** argv) {
   if (r.data.empty()) r.data = default_data();
   pc::Demo demo;
   pc::ReplayFolder scratch;
+  ScratchRemovedOnSignal::arm(scratch.path());
   const std::string why = pc::set_up_replay(r.demo, r.data, demo, scratch);
   if (!why.empty()) return refuse(r, why);
 

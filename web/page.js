@@ -1,11 +1,10 @@
 // The page around the game: the start overlay (a browser lets sound start only after a click),
-// the runs and their exit report, the files kept between visits, full screen, and the figures
-// the page's tests read (window.karmu).
+// the runs and their exit report, the statistics kept between visits (storage.js), full screen,
+// and the figures the page's tests read (window.karmu).
 'use strict';
 
 (function () {
-  const DOS = '/dos';    // the program's working folder: the build packs the pictures and the music into it
-  const SAVE = '/save';  // kept in IndexedDB: what the program wrote (the statistics)
+  const DOS = '/dos';    // the program's working folder: the program makes the pictures and the music in it
   const START_TIMEOUT_MS = 1000;
 
   const $ = (id) => document.getElementById(id);
@@ -20,9 +19,9 @@
     runs: 0,
     lastStatus: null,
     keepError: null,
+    storageError: null,
   };
   let module = null;
-  let packed = new Set();
   let storage = true;
   let audio = null;
   let running = false;
@@ -35,49 +34,65 @@
     $('start').hidden = true;
   }
 
-  function files(folder) {
-    const fs = module.FS;
-    return fs.readdir(folder).filter((name) => name !== '.' && name !== '..' &&
-      fs.isFile(fs.stat(folder + '/' + name).mode));
+  // ---- the statistics, kept in the browser's storage (storage.js) ----------------------------------
+
+  const STATISTICS = DOS + '/karmu.til';
+  let currentRun = null;   // the run in progress: its id and the money last journalled
+  let saved = false;       // this run's money is in the storage
+
+  function money() {
+    return { in: module._karmu_money_in(), out: module._karmu_money_out() };
   }
 
-  function sync(populate) {
-    return new Promise((resolve, reject) => module.FS.syncfs(populate, (e) => (e ? reject(e) : resolve())));
+  // The run's money in the journal whenever it has changed (and always when the tab goes).
+  function journalRun(always) {
+    if (!storage || !currentRun || saved || figures.firstPictureMs === null) return;
+    const m = money();
+    if (!always && m.in === currentRun.in && m.out === currentRun.out) return;
+    if (KarmuStorage.journal(currentRun.id, m)) Object.assign(currentRun, m);
   }
 
-  // The files the program wrote in its folder go to the lasting storage.
-  async function keepFiles() {
+  // The game finds the totals the storage holds as the run starts (other tabs' runs included).
+  async function restoreFiles() {
     if (!storage) return;
-    const fs = module.FS;
-    const written = files(DOS).filter((name) => !packed.has(name));
-    for (const name of written) fs.writeFile(SAVE + '/' + name, fs.readFile(DOS + '/' + name));
-    for (const name of files(SAVE)) {
-      if (!written.includes(name)) fs.unlink(SAVE + '/' + name);
+    const text = await KarmuStorage.load();
+    if (text) module.FS.writeFile(STATISTICS, text);
+    else if (module.FS.analyzePath(STATISTICS).exists) module.FS.unlink(STATISTICS);
+  }
+
+  // The run's money added to what the storage holds now; its journal is then forgotten.
+  async function keepFiles() {
+    if (!storage || !currentRun || saved) return;
+    const m = money();
+    if (module.FS.analyzePath(STATISTICS).exists) {
+      m.divisor = KarmuStorage.totalsOf(new TextDecoder().decode(module.FS.readFile(STATISTICS))).divisor;
     }
     try {
-      await sync(false);
+      await KarmuStorage.settle(currentRun.id, m);
+      saved = true;
+      KarmuStorage.forget(currentRun.id);
     } catch (e) {
       figures.keepError = String(e);
       throw e;
     }
   }
 
-  function restoreFiles() {
-    if (!storage) return;
-    const fs = module.FS;
-    for (const name of files(SAVE)) fs.writeFile(DOS + '/' + name, fs.readFile(SAVE + '/' + name));
+  function notice(text) {
+    const n = $('notice');
+    n.textContent = text;
+    n.hidden = false;
   }
 
   async function ready(m) {
     module = m;
-    packed = new Set(files(DOS));
     try {
-      module.FS.mkdir(SAVE);
-      module.FS.mount(module.FS.filesystems.IDBFS, {}, SAVE);
-      await sync(true);
+      await KarmuStorage.open();
+      await KarmuStorage.foldJournals();
     } catch (e) {
       storage = false;
-      console.warn('karmu: no lasting storage here; the statistics last only while the page is open', e);
+      figures.storageError = String(e);
+      notice('The statistics cannot be kept in this browser: it gives the page no lasting storage ' +
+        `(${e.message || e}). The game plays; its totals last only while the page is open.`);
     }
     figures.readyMs = performance.now();
     const start = $('start');
@@ -117,7 +132,13 @@
     running = true;
     $('report').hidden = true;
     report = '';
-    restoreFiles();
+    try {
+      await restoreFiles();
+    } catch (e) {
+      figures.keepError = String(e);
+    }
+    currentRun = { id: KarmuStorage.newRun(), in: 0, out: 0 };
+    saved = false;
     module.audioContext = audio;
     figures.audioRunningAtStart = !!audio && audio.state === 'running';
     figures.firstPictureMs = null;
@@ -130,6 +151,12 @@
       report += `\n${e}\n`;
     }
     figures.lastStatus = status;
+    // A run that wrote no file (it ended before its statistics) still counts its money.
+    try {
+      await keepFiles();
+    } catch (e) {
+      console.warn('karmu: the statistics could not be kept', e);
+    }
     running = false;
     showReport(status);
   }
@@ -147,6 +174,9 @@
     else document.documentElement.requestFullscreen().catch((err) => console.warn('karmu: no full screen', err));
   });
   $('screen').addEventListener('contextmenu', (e) => e.preventDefault());
+  // A tab closed or reloaded in the middle of a game: its money is in the journal for the next start.
+  window.addEventListener('pagehide', () => journalRun(true));
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') journalRun(true); });
 
   window.karmu = {
     figures: () => Object.assign({ running, storage }, figures,
@@ -156,7 +186,10 @@
   createKarmu({
     onConsole: (text) => { report += text; },
     onVideo: (graphics) => { $('picture').hidden = !graphics; },
-    onPicture: () => { if (figures.firstPictureMs === null) figures.firstPictureMs = performance.now(); },
+    onPicture: () => {
+      if (figures.firstPictureMs === null) figures.firstPictureMs = performance.now();
+      journalRun(false);
+    },
     keepFiles,
   }).then(ready, (e) => problem(`The game could not be loaded: ${e}`));
 })();

@@ -122,20 +122,30 @@ int16_t replace_file(int32_t totalIn, int32_t totalOut, int16_t totalPercent, in
   return -1;
 }
 
+void say_unreadable() {
+  pc::eprintf("karmu: cannot read the statistics file %s: %s; it is left as it was\n", STATS_FILE,
+              pc::file_error_text());
+}
+
 // The lifetime totals of the file, with nothing read when there is none. False when the file is
-// there but cannot be read: it must then not be replaced, or its totals would be lost.
+// there but cannot be read, or a read of it fails: it must then not be replaced, or its totals
+// would be lost.
 bool read_totals(Totals& t) {
   pc::File* f = pc::fopen(STATS_FILE, "rt");
   if (f == nullptr) {
     if (pc::file_error() == pc::FileError::NOT_FOUND) return true;
-    pc::eprintf("karmu: cannot read the statistics file %s: %s; it is left as it was\n", STATS_FILE,
-                pc::file_error_text());
+    say_unreadable();
     return false;
   }
   t.in = read_total(f);
   t.out = read_total(f);
+  const bool failed = pc::ferror(f) != 0;
   pc::fclose(f);
-  return true;
+  if (!failed) return true;
+  // Totals read only in part are no totals: the file keeps what it holds.
+  say_unreadable();
+  t = Totals{};
+  return false;
 }
 
 // Reads the totals, adds the run's money and saves them. Returns whether the file was saved.

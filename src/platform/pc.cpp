@@ -158,6 +158,8 @@ size_t fread(void* dest, size_t size, size_t count, File* f) {
 int fgetc(File* f) { return VirtualPc::enter().files().get(f); }
 int fputc(int c, File* f) { return VirtualPc::enter().files().put(c, f); }
 int fflush(File* f) { return VirtualPc::enter().files().flush(f); }
+// Like the runtime's ferror, a flag of the file: no service call, no time.
+int ferror(File* f) { return VirtualPc::current().files().failed(f) ? 1 : 0; }
 int rename(const char* from, const char* to) { return VirtualPc::enter().files().rename(from, to); }
 int remove(const char* name) { return VirtualPc::enter().files().remove(name); }
 // Like the runtime's errno, a variable the program reads: no service call, no time.

@@ -78,6 +78,7 @@ int fputc(int c, File* f);                     // -1 on failure
 char* fgets(char* dest, int size, File* f);    // reads a line, keeping its "\n"
 int fprintf(File* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int fflush(File* f);                           // 0 on success: what was written is on the disk
+int ferror(File* f);                           // non-zero once a read of the file has failed
 // 0 on success: `to` names the whole file that was `from`, also after a power cut. Replaces a
 // regular file `to`; a link or anything else of that name is left alone and the call fails.
 int rename(const char* from, const char* to);

@@ -55,6 +55,10 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
   route(PORT_DAC_READ_INDEX, PORT_DAC_DATA, vga_);
   services_[INT_VIDEO] = &vga_;
   services_[INT_MOUSE] = &mouse_;
+  files_.on_note([this](const std::string& line) {
+    const std::string text = line + "\n";
+    console(text.data(), text.size(), true);
+  });
   previous_ = current_;
   current_ = this;
   reset();

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the PCX reader's fuzz target with clang (libFuzzer and AddressSanitizer, the libraries
-# instrumented for coverage) and runs it for a bounded time from the seed corpus in corpus/.
-# Exits non-zero when the build fails or the fuzzer finds a fault; the failing input is kept in
-# the build folder's fuzz-artifacts/.
+# Builds the fuzz targets of the PCX reader and of the demo reader with clang (libFuzzer and
+# AddressSanitizer, the libraries instrumented for coverage) and runs each for a bounded time
+# from its seed corpus (corpus/ for pictures, demo_corpus/ for demos), the time shared between
+# them. Exits non-zero when the build fails or the fuzzer finds a fault; the failing input is kept
+# in the build folder's fuzz-artifacts/.
 #
 #   KARMU_FUZZ_BUILD    build folder (default: <repository>/build-fuzz)
-#   KARMU_FUZZ_SECONDS  fuzzing time in seconds (default: 60)
+#   KARMU_FUZZ_SECONDS  fuzzing time in seconds of both together (default: 60)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -18,20 +19,28 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=address,fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
   -DKARMU_FUZZ=ON -DKARMU_WINDOW=OFF -DKARMU_ASSETS=OFF -DKARMU_BENCH=OFF -DKARMU_SANITIZE=OFF
-cmake --build "$build" -j"$(nproc)" --target pcx_fuzz
+cmake --build "$build" -j"$(nproc)" --target pcx_fuzz demo_fuzz
 
 artifacts="$build/fuzz-artifacts"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$artifacts"
+share=$(( (seconds + 1) / 2 ))
 
-# New inputs go to a scratch corpus; the committed seeds are only read. Inputs up to 70000 bytes
-# reach past the reader's 65535-byte block.
-status=0
-"$build/tests/fuzz/pcx_fuzz" -max_total_time="$seconds" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$here/corpus" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "pcx_fuzz: a fault was found (exit status $status); the input is in $artifacts" >&2
-  exit "$status"
-fi
-echo "pcx_fuzz: no fault in ${seconds} s"
+# fuzz TARGET SEEDS MAX_LEN: new inputs go to a scratch corpus; the committed seeds are only read.
+fuzz() {
+  local target="$1" seeds="$2" maxLen="$3" status=0
+  mkdir -p "$work/$target"
+  "$build/tests/fuzz/$target" -max_total_time="$share" -max_len="$maxLen" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/$target" "$seeds" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$target: a fault was found (exit status $status); the input is in $artifacts" >&2
+    exit "$status"
+  fi
+  echo "$target: no fault in ${share} s"
+}
+
+# Pictures up to 70000 bytes reach past the reader's 65535-byte block; demos of a few kilobytes
+# hold every kind of line many times.
+fuzz pcx_fuzz "$here/corpus" 70000
+fuzz demo_fuzz "$here/demo_corpus" 8192

@@ -80,11 +80,15 @@ TEST(Package, InstallsIntoAScratchRootAndItsRemovalLeavesOnlyThePlayersFolder) {
     EXPECT_TRUE(fs::is_regular_file(root / ("usr/" + file))) << file;
   }
 
-  // The installed game makes its player's folder; the help of the game is printed without a window.
+  // The help of the installed game is printed without a window and touches no folder; a game
+  // makes its player's folder (and then finds no display here).
   const std::string home = (root / "home/player").string();
-  const ProgramRun help = run_to_end(root / "home/player", {(root / "usr/games/karmu").string(), "/?"},
-                                     {"HOME=" + home, "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "KARMU_DATA"});
+  const std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "KARMU_DATA"};
+  const ProgramRun help = run_to_end(root / "home/player", {(root / "usr/games/karmu").string(), "/?"}, env);
   EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_FALSE(fs::exists(root / "home/player/.local"));
+  const ProgramRun game = run_to_end(root / "home/player", {(root / "usr/games/karmu").string(), "/G"}, env);
+  EXPECT_EQ(game.status, 3) << game.err;
   EXPECT_TRUE(fs::is_directory(root / "home/player/.local/share/karmu"));
 
   const ProgramRun purge = dpkg_in(root.path(), {"--purge", "karmu"});

@@ -118,8 +118,14 @@ std::string format_demo(const Demo& demo);
 // Reads a demo written by format_demo for `program` (the version running now). Returns "" when
 // it is good, else why it is refused: "not a Karmu demo", "damaged (...)", "truncated ...",
 // "a demo of format version N ...", "recorded by karmu X ...", "recorded with another random
-// generator ...".
+// generator ...", or a field outside what a real recording can hold ("damaged (line N: the call
+// cost 99999 is outside 1..100)"). The reason is printable: the demo's own bytes in it that are
+// no printable ASCII are written \xNN.
 std::string parse_demo(const std::string& text, const std::string& program, Demo& demo);
+
+// `text` with every byte that is not printable ASCII (and the backslash) written \xNN, so that
+// text from a demo can be printed on a terminal as it is.
+std::string printable(const std::string& text);
 
 // The version of this program, as demos name it.
 const char* program_version();

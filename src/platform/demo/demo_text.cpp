@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/demo/demo.h"
+#include "platform/demo/player.h"
 
 namespace pc {
 
@@ -13,23 +14,40 @@ namespace {
 
 constexpr const char* MAGIC = "karmu-demo";
 
+// The ranges a real recording keeps to; a value outside is refused, so that no demo can make a
+// replay run for long or hold much.
+constexpr Clocks MAX_CALL_COST = 100;                                // clocks a service call costs (2 as recorded)
+constexpr Clocks MAX_RUN_TIME = static_cast<Clocks>(PIT_HZ) * 3600 * 12;  // twelve hours of play
+constexpr int64_t MAX_START_TIME = 253402300799;                     // year 9999, either way from 1970
+constexpr int MAX_MOUSE_POSITION = 65535;                            // either way
+constexpr int MAX_BUTTONS = 7;                                       // left, right, middle
+constexpr size_t MAX_WORDS = 64;                                     // options, arguments, figures
+constexpr size_t MAX_FILES = 16;                                     // data files, player's files
+constexpr size_t MAX_TEXT = 256;                                     // an option, argument or figure
+constexpr size_t MAX_CONTENT = 65536;                                // a player's file
+constexpr uint64_t MAX_DATA_SIZE = 64u << 20;                        // a data file
+constexpr size_t MAX_INPUTS = 5000000;                               // inputs of one run
+constexpr size_t MAX_DEMO_BYTES = 512u << 20;                        // the whole text
 // ---- writing ----------------------------------------------------------------------------------------
 
-// Printable ASCII stays as it is (spaces too); '%' and every other byte become %XX.
-std::string escape(const std::string& bytes) {
-  static const char* const HEX = "0123456789ABCDEF";
+// Printable ASCII stays as it is (spaces too); `mark` and every other byte become `lead` and two
+// hex digits from `digits`.
+std::string hex_escaped(const std::string& bytes, char mark, const char* lead, const char* digits) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c >= 0x20 && c <= 0x7E && c != '%') {
+    if (c >= 0x20 && c <= 0x7E && c != mark) {
       out += static_cast<char>(c);
     } else {
-      out += '%';
-      out += HEX[c >> 4];
-      out += HEX[c & 15];
+      out += lead;
+      out += digits[c >> 4];
+      out += digits[c & 15];
     }
   }
   return out;
 }
+
+// The demo's own escape: '%' and every byte that is not printable ASCII as %XX.
+std::string escape(const std::string& bytes) { return hex_escaped(bytes, '%', "%", "0123456789ABCDEF"); }
 
 std::string hex(uint64_t v, int digits) {
   char text[24];
@@ -141,6 +159,22 @@ T number(Lines& lines, std::string_view word, int base = 10) {
   return value;
 }
 
+// A decimal number from `low` to `high`, which the recording of a real run keeps to.
+template <class T>
+T bounded(Lines& lines, std::string_view word, T low, T high, const char* what) {
+  const T value = number<T>(lines, word);
+  if (value < low || value > high) {
+    lines.fail(std::string(what) + " " + std::string(word) + " is outside " + std::to_string(low) + ".." +
+               std::to_string(high));
+  }
+  return value;
+}
+
+// At most `most` items of a kind.
+void count_within(Lines& lines, size_t count, size_t most, const char* what) {
+  if (count > most) lines.fail("more than " + std::to_string(most) + " " + what);
+}
+
 // Exactly `digits` hex digits, or (with `upTo`) one to `digits`.
 template <class T>
 T hex_number(Lines& lines, std::string_view word, size_t digits, bool upTo = false) {
@@ -150,9 +184,10 @@ T hex_number(Lines& lines, std::string_view word, size_t digits, bool upTo = fal
   return number<T>(lines, word, 16);
 }
 
-std::string text_of(Lines& lines, std::string_view word) {
+std::string text_of(Lines& lines, std::string_view word, size_t most = MAX_TEXT) {
   std::string out;
   if (!unescape(word, out)) lines.fail("a text with a bad escape");
+  if (out.size() > most) lines.fail("a text longer than " + std::to_string(most) + " bytes");
   return out;
 }
 
@@ -169,12 +204,13 @@ void read_files(Lines& lines, const std::string& when, std::vector<PlayerFile>& 
       const auto w = lines.take(when + "-file", 3, true);
       f.name = file_name(lines, w[1]);
       f.present = true;
-      f.content = text_of(lines, w[2]);
+      f.content = text_of(lines, w[2], MAX_CONTENT);
     } else if (lines.peek() == when + "-nofile") {
       f.name = file_name(lines, lines.take(when + "-nofile", 2)[1]);
     } else {
       return;
     }
+    count_within(lines, files.size() + 1, MAX_FILES, "player's files");
     files.push_back(f);
   }
 }
@@ -188,14 +224,14 @@ bool read_input(Lines& lines, DemoInput& in, Clocks since) {
   if (!found) return false;
   const size_t values = in.kind == DemoInput::MOUSE ? 3 : in.kind == DemoInput::CLOSE ? 0 : 1;
   const auto w = lines.take(key, 5 + values);
-  in.time = number<Clocks>(lines, w[1]);
+  in.time = bounded<Clocks>(lines, w[1], 0, MAX_RUN_TIME, "the moment");
   if (in.time < since) lines.fail("an input earlier than the one before it");
   if (w[2] != "c" && w[2] != "w") lines.fail("\"" + std::string(w[2]) + "\" is neither c nor w");
   in.atCall = w[2] == "c";
   if (in.kind == DemoInput::MOUSE) {
-    in.x = number<int>(lines, w[3]);
-    in.y = number<int>(lines, w[4]);
-    in.buttons = number<int>(lines, w[5]);
+    in.x = bounded<int>(lines, w[3], -MAX_MOUSE_POSITION, MAX_MOUSE_POSITION, "the mouse's x");
+    in.y = bounded<int>(lines, w[4], -MAX_MOUSE_POSITION, MAX_MOUSE_POSITION, "the mouse's y");
+    in.buttons = bounded<int>(lines, w[5], 0, MAX_BUTTONS, "the buttons");
   } else if (in.kind == DemoInput::SCANCODE) {
     in.key = hex_number<uint8_t>(lines, w[3], 2);
   } else if (values == 1) {
@@ -209,20 +245,28 @@ bool read_input(Lines& lines, DemoInput& in, Clocks since) {
 void read_body(Lines& lines, Demo& demo) {
   lines.take(MAGIC, 2);
   demo.program = std::string(lines.take("program", 2)[1]);
-  demo.startTime = number<int64_t>(lines, lines.take("start-time", 2)[1]);
-  demo.callCost = number<Clocks>(lines, lines.take("call-cost", 2)[1]);
+  if (demo.program.size() > MAX_TEXT) lines.fail("a program version longer than " + std::to_string(MAX_TEXT) + " bytes");
+  demo.startTime = bounded<int64_t>(lines, lines.take("start-time", 2)[1], -MAX_START_TIME, MAX_START_TIME, "the start time");
+  demo.callCost = bounded<Clocks>(lines, lines.take("call-cost", 2)[1], 1, MAX_CALL_COST, "the call cost");
   const std::string_view generator = lines.take("random", 2)[1];
   if (generator != "program" && generator != "other") lines.fail("\"" + std::string(generator) + "\" is no random generator");
   demo.ownGenerator = generator == "program";
-  while (lines.peek() == "option") demo.options.push_back(text_of(lines, lines.take("option", 2, true)[1]));
-  while (lines.peek() == "arg") demo.args.push_back(text_of(lines, lines.take("arg", 2, true)[1]));
+  while (lines.peek() == "option") {
+    count_within(lines, demo.options.size() + 1, MAX_WORDS, "options");
+    demo.options.push_back(text_of(lines, lines.take("option", 2, true)[1]));
+  }
+  while (lines.peek() == "arg") {
+    count_within(lines, demo.args.size() + 1, MAX_WORDS, "arguments");
+    demo.args.push_back(text_of(lines, lines.take("arg", 2, true)[1]));
+  }
   while (lines.peek() == "data") {
+    count_within(lines, demo.data.size() + 1, MAX_FILES, "data files");
     const auto w = lines.take("data", 4);
     DataPrint p;
     p.name = file_name(lines, w[1]);
     p.present = w[2] != "-";
     if (p.present) {
-      p.size = number<uint64_t>(lines, w[2]);
+      p.size = bounded<uint64_t>(lines, w[2], 0, MAX_DATA_SIZE, "the size");
       p.print = hex_number<uint64_t>(lines, w[3], 16);
     } else if (w[3] != "-") {
       lines.fail("a missing file with a fingerprint");
@@ -231,17 +275,24 @@ void read_body(Lines& lines, Demo& demo) {
   }
   read_files(lines, "start", demo.files);
   DemoInput in;
-  while (read_input(lines, in, demo.inputs.empty() ? 0 : demo.inputs.back().time)) demo.inputs.push_back(in);
+  while (read_input(lines, in, demo.inputs.empty() ? 0 : demo.inputs.back().time)) {
+    count_within(lines, demo.inputs.size() + 1, MAX_INPUTS, "inputs");
+    demo.inputs.push_back(in);
+  }
   if (lines.peek() != "end") lines.fail_next("\"" + std::string(lines.peek()) + "\" where an input or the end should be");
   const auto w = lines.take("end", 6);
   DemoEnd& end = demo.end;
-  end.time = number<Clocks>(lines, w[1]);
+  end.time = bounded<Clocks>(lines, w[1], 0, MAX_RUN_TIME, "the end's moment");
   if (!demo.inputs.empty() && end.time < demo.inputs.back().time) lines.fail("an end before the last input");
-  end.status = number<int>(lines, w[2]);
+  // A host's status, or one of the machine's own below 0 (a timed out, crashed or out-of-step run).
+  end.status = bounded<int>(lines, w[2], STATUS_OUT_OF_STEP, 255, "the exit status");
   end.rand = hex_number<uint32_t>(lines, w[3], 8);
   end.screen = hex_number<uint64_t>(lines, w[4], 16);
   end.console = hex_number<uint64_t>(lines, w[5], 16);
-  while (lines.peek() == "figure") end.figures.push_back(text_of(lines, lines.take("figure", 2, true)[1]));
+  while (lines.peek() == "figure") {
+    count_within(lines, end.figures.size() + 1, MAX_WORDS, "figures");
+    end.figures.push_back(text_of(lines, lines.take("figure", 2, true)[1]));
+  }
   read_files(lines, "end", end.files);
   if (lines.more()) lines.fail_next("\"" + std::string(lines.peek()) + "\" where the demo should end");
 }
@@ -282,8 +333,11 @@ std::string format_demo(const Demo& demo) {
   return text + "sum " + std::to_string(lines) + " " + hex(fnv1a(text.data(), text.size()), 16) + "\n";
 }
 
-std::string parse_demo(const std::string& text, const std::string& program, Demo& demo) {
-  demo = Demo{};
+namespace {
+
+// Why the text is refused, "" when it is a good demo of `program`.
+std::string refusal(const std::string& text, const std::string& program, Demo& demo) {
+  if (text.size() > MAX_DEMO_BYTES) return "longer than any demo (" + std::to_string(text.size()) + " bytes)";
   // The format version first: a later version may lay out even its checksum otherwise.
   const std::string_view all(text);
   const std::string_view first = all.substr(0, all.find('\n'));
@@ -331,6 +385,16 @@ std::string parse_demo(const std::string& text, const std::string& program, Demo
   }
   if (!refused.empty()) demo = Demo{};
   return refused;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text) { return hex_escaped(text, '\\', "\\x", "0123456789abcdef"); }
+
+std::string parse_demo(const std::string& text, const std::string& program, Demo& demo) {
+  demo = Demo{};
+  // The reason may quote the demo's own bytes: none reaches a terminal as a control.
+  return printable(refusal(text, program, demo));
 }
 
 }  // namespace pc

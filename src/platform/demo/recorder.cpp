@@ -1,5 +1,10 @@
 #include "platform/demo/recorder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pc/host_files.h"
 #include "platform/virtual_pc.h"
 
 namespace pc {
@@ -49,6 +54,39 @@ void DemoRecorder::finish(int status, std::vector<std::string> figures, std::vec
   end.console = fnv1a(runtime.console_output().data(), runtime.console_output().size());
   end.figures = std::move(figures);
   end.files = std::move(files);
+}
+
+DemoFile::~DemoFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(part_.c_str());
+}
+
+bool DemoFile::open() {
+  std::string name = file_.filename().string() + ".XXXXXX.part";
+  HostFailure why;
+  fd_ = create_unique(file_.parent_path().empty() ? "." : file_.parent_path(), name, why);
+  if (fd_ < 0) return false;
+  part_ = file_.parent_path() / name;
+  return true;
+}
+
+bool DemoFile::write(const std::string& text) {
+  if (fd_ < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t put = ::write(fd_, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += static_cast<size_t>(put);
+  }
+  HostFailure why;
+  ok = ok && sync_file(fd_, why);
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok && move_file(part_, file_, true, why)) return true;
+  ::unlink(part_.c_str());
+  return false;
 }
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 // program's own figures and the player's files as the run left them to finish().
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,26 @@ class DemoRecorder {
   VirtualPc& pc_;
   Demo demo_;
   bool watching_ = true;
+};
+
+// A demo file, written beside its place under a new name of its own (created exclusively, so that
+// nothing already there, a planted link included, is ever opened) and renamed over its place only
+// whole and on the disk: a run that ends early or a disk that fills up leaves whatever was there.
+class DemoFile {
+ public:
+  explicit DemoFile(std::filesystem::path file) : file_(std::move(file)) {}
+  ~DemoFile();
+  DemoFile(const DemoFile&) = delete;
+  DemoFile& operator=(const DemoFile&) = delete;
+
+  // Before the run: false when the file cannot be made.
+  bool open();
+  // After it: the whole text in its place, or false.
+  bool write(const std::string& text);
+
+ private:
+  std::filesystem::path file_, part_;
+  int fd_ = -1;
 };
 
 }  // namespace pc

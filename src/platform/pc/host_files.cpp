@@ -1,6 +1,7 @@
 #include "platform/pc/host_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace pc {
 
@@ -80,16 +82,26 @@ bool may_take_name(const std::filesystem::path& to, bool replace, HostFailure& w
   return false;
 }
 
-// A folder is synced so that a change of its names is on the disk. Some file systems cannot
-// sync a folder; the change has happened all the same, so that is no failure.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The open file `fd` is the one named `p` (not one a holder before removed).
+bool still_named(int fd, const std::filesystem::path& p) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(p.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 }  // namespace
+
+bool sync_folder(const std::filesystem::path& folder, HostFailure& why) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    why = failure_from_errno(errno);
+    return false;
+  }
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+  if (!synced) why = failure_from_errno(errno);
+  ::close(fd);
+  return synced;
+}
 
 HostFailure failure_from_errno(int hostError) {
   FileError error = FileError::OTHER;
@@ -174,7 +186,7 @@ bool sync_file(int fd, HostFailure& why) {
   return false;
 }
 
-bool move_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, HostFailure& why) {
+bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, HostFailure& why) {
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) {
     why = failure_from_errno(errno);
@@ -185,6 +197,12 @@ bool move_file(const std::filesystem::path& from, const std::filesystem::path& t
     return false;
   }
   if (!may_take_name(to, replace, why)) return false;
+  struct stat old {};
+  // The new file keeps the mode the player gave the old one (a private 0600 stays private).
+  if (::lstat(to.c_str(), &old) == 0 && ::chmod(from.c_str(), old.st_mode & 07777) != 0) {
+    why = failure_from_errno(errno);
+    return false;
+  }
   int moved = -1;
 #ifdef RENAME_NOREPLACE
   if (!replace) {
@@ -201,14 +219,58 @@ bool move_file(const std::filesystem::path& from, const std::filesystem::path& t
     why = failure_from_errno(errno);
     return false;
   }
-  sync_folder(to.parent_path());
-  if (from.parent_path() != to.parent_path()) sync_folder(from.parent_path());
   return true;
+}
+
+bool move_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, HostFailure& why) {
+  if (!rename_file(from, to, replace, why)) return false;
+  HostFailure ignored;
+  sync_folder(to.parent_path(), ignored);
+  if (from.parent_path() != to.parent_path()) sync_folder(from.parent_path(), ignored);
+  return true;
+}
+
+int take_lock(const std::filesystem::path& p, std::chrono::milliseconds patience, HostFailure& why) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      why = failed_open(p, errno, false);
+      return -1;
+    }
+    if (!keep_if_regular(fd, why)) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (still_named(fd, p)) return fd;
+      ::close(fd);  // the holder before removed it as it let go: the next one is made anew
+      continue;
+    }
+    const int error = errno;
+    if (error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL) return fd;
+    ::close(fd);
+    if (error != EWOULDBLOCK && error != EINTR) {
+      why = failure_from_errno(error);
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      char waited[32];
+      std::snprintf(waited, sizeof waited, "%.1f s", std::chrono::duration<double>(patience).count());
+      why = {FileError::OTHER, std::string("another copy of the game held it for longer than ") + waited};
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void release_lock(const std::filesystem::path& p, int fd) {
+  // Removed while still held, so that whoever waits on this file sees that it is gone.
+  ::unlink(p.c_str());
+  ::close(fd);
 }
 
 bool remove_name(const std::filesystem::path& p, HostFailure& why) {
   if (::unlink(p.c_str()) == 0) {
-    sync_folder(p.parent_path());
+    HostFailure ignored;
+    sync_folder(p.parent_path(), ignored);
     return true;
   }
   why = errno == EISDIR ? not_a_file(S_IFDIR) : failure_from_errno(errno);

@@ -7,6 +7,7 @@
 // FIFO, not a file", or the host's own words for its error, in lower case).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,11 +41,24 @@ int create_unique(const std::filesystem::path& folder, std::string& name, HostFa
 // Writes what the host holds of an open file to the disk.
 bool sync_file(int fd, HostFailure& why);
 
-// Gives the regular file `from` the name `to` in one step and syncs the folder, so that the new
-// name holds either the old file or the whole new one, also after a power cut. `to` may be a
-// regular file (which it replaces) or missing; a link or anything else there is refused.
-// With `replace` false, an existing `to` is refused too.
+// Gives the regular file `from` the name `to` in one step, so that the new name holds either the
+// old file or the whole new one. `to` may be a regular file (which it replaces, and whose mode the
+// new file takes) or missing; a link or anything else there is refused. With `replace` false, an
+// existing `to` is refused too.
+bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, HostFailure& why);
+// Puts a change of the folder's names on the disk. A file system that cannot sync a folder at
+// all is no failure.
+bool sync_folder(const std::filesystem::path& folder, HostFailure& why);
+// rename_file, then the folders synced, so that the new name holds the whole file also after a
+// power cut (a folder that fails to sync is let be: the name has changed all the same).
 bool move_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, HostFailure& why);
+
+// An exclusive lock through the lock file `p` (made for the player alone when missing, never
+// through a link), waited for up to `patience` while another holder has it: its descriptor, or
+// -1 and `why`. Where the file system has no locks, the file is had without one.
+int take_lock(const std::filesystem::path& p, std::chrono::milliseconds patience, HostFailure& why);
+// Removes the lock file and lets the lock go; the next holder makes the file anew.
+void release_lock(const std::filesystem::path& p, int fd);
 
 // Removes a name that is not a folder (a link itself, not what it names).
 bool remove_name(const std::filesystem::path& p, HostFailure& why);

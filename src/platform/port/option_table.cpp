@@ -1,5 +1,7 @@
 #include "platform/port/option_table.h"
 
+#include <csignal>
+
 #include "platform/port/options.h"
 #include "platform/sdl/window_host.h"
 
@@ -29,8 +31,9 @@ constexpr StatusEntry STATUSES[] = {
     {1, "no mouse driver; the demo of --record could not be written"},
     {STATUS_BAD_OPTIONS, "a picture missing or bad, no memory, a demo not playable, a bad option"},
     {WindowHost::STATUS_NO_DISPLAY, "no display to open the window on"},
-    {4, "the game ended, its statistics not saved (the report was printed)"},
+    {4, "the game ended, its statistics not read or saved, or its report not printed"},
     {WindowHost::STATUS_FORCED_CLOSE, "a second close request ended the program at once"},
+    {128 + SIGPIPE, "standard output was a pipe that closed (SIGPIPE), after the statistics were saved"},
 };
 
 constexpr int HELP_COLUMN = 16;   // where an option's effect starts, after two spaces

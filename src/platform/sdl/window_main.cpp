@@ -1,16 +1,18 @@
 // The game for players: the port's options, the player's folder and the data folder, then the
 // program on the window host.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/main.h"
 #include "game/outcome.h"
+#include "game/statistics.h"
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay_host.h"
+#include "platform/pc/host_files.h"
 #include "platform/port/game_folders.h"
 #include "platform/port/options.h"
 #include "platform/sdl/window_host.h"
@@ -21,44 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr int STATUS_DEMO_NOT_WRITTEN = 1;
 
-// A demo file, written beside its place first and put there whole: a run that ends early or a
-// disk that fills up leaves whatever was there before.
-class DemoOutput {
- public:
-  explicit DemoOutput(fs::path file) : file_(std::move(file)), part_(file_.string() + ".part") {}
-  ~DemoOutput() {
-    if (!done_) {
-      out_.close();
-      std::error_code ec;
-      fs::remove(part_, ec);
-    }
-  }
-  DemoOutput(const DemoOutput&) = delete;
-  DemoOutput& operator=(const DemoOutput&) = delete;
-
-  // Before the game: false when the file cannot be made.
-  bool open() {
-    out_.open(part_, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
-  }
-  bool write(const std::string& text) {
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.close();
-    std::error_code ec;
-    if (!out_ || (fs::rename(part_, file_, ec), ec)) return false;
-    done_ = true;
-    return true;
-  }
-
- private:
-  fs::path file_, part_;
-  std::ofstream out_;
-  bool done_ = false;
-};
-
 // The game with a recorder watching; the demo is written when it ends.
 int record(pc::WindowHost& host, const pc::Options& options, const pc::GameFolders& folders) {
-  DemoOutput output(options.record);
+  pc::DemoFile output(options.record);
   if (!output.open()) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
     return pc::STATUS_BAD_OPTIONS;
@@ -98,6 +65,15 @@ int replay(pc::WindowHost& host, const pc::Options& options, const pc::GameFolde
   if (host.closed_by_player()) return 0;  // the player stopped the replay
   why = demoReplay.check_end(status, game_outcome(), pc::player_files(scratch.path(), game_player_files()));
   return why.empty() ? status : refuse(why);
+}
+
+// What the program printed has reached standard output, or a line on standard error says it has
+// not (a full disk, /dev/full) and the run ends with the status of a run whose results were lost.
+int output_checked(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "karmu: cannot print on standard output (%s): the report is lost\n",
+               pc::failure_from_errno(errno).text.c_str());
+  return status == 0 ? STATUS_STATISTICS_NOT_SAVED : status;
 }
 
 // The player's folder and the data folder from the environment and the options; an old
@@ -149,11 +125,12 @@ int main(int argc, char** argv) {
 
   pc::WindowHost::install_signal_handlers();
   pc::WindowHost host;
-  if (options.help) {
-    // The game prints its own help through the virtual PC's console, without a window.
-    std::fputs(pc::options_help().c_str(), stdout);
+  if (options.help || (!options.programArgs.empty() && options.programArgs.front() == "/?")) {
+    // The game prints its own help through the virtual PC's console, without a window, a
+    // player's folder or a data folder.
+    if (options.help) std::fputs(pc::options_help().c_str(), stdout);
     std::fflush(stdout);
-    return host.run_program(karmu_main, {"/?"});
+    return output_checked(host.run_program(karmu_main, {"/?"}));
   }
   pc::GameFolders folders;
   if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
@@ -166,7 +143,7 @@ int main(int argc, char** argv) {
                  (folders.data / pc::ENGLISH_FOLDER).string().c_str());
   }
   host.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
-  if (!options.replay.empty()) return replay(host, options, folders);
-  if (!options.record.empty()) return record(host, options, folders);
-  return host.run_program(karmu_main, options.programArgs);
+  if (!options.replay.empty()) return output_checked(replay(host, options, folders));
+  if (!options.record.empty()) return output_checked(record(host, options, folders));
+  return output_checked(host.run_program(karmu_main, options.programArgs));
 }

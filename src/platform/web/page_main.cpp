@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/machine.h"
 #include "game/main.h"
 #include "platform/web/page_host.h"
 
@@ -43,6 +44,10 @@ EMSCRIPTEN_KEEPALIVE int karmu_play(const char* folder, const char* args) {
   m.pc().files().set_working_folder(folder ? folder : "/");
   return m.play(karmu_main, lines(args));
 }
+
+// The money of the run in progress (or of the last one), in and out, for the page's journal.
+EMSCRIPTEN_KEEPALIVE int karmu_money_in() { return machineState.moneyIn; }
+EMSCRIPTEN_KEEPALIVE int karmu_money_out() { return machineState.moneyOut; }
 
 // The machine's figures, a JSON object (valid until the next call).
 EMSCRIPTEN_KEEPALIVE const char* karmu_figures() {
