@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/demo/demo.h"
-#include "platform/demo/player.h"
+#include "platform/demo/demo_replay.h"
 
 namespace pc {
 
