@@ -8,6 +8,9 @@
 #include "support/program_run.h"
 #include "support/test_folder.h"
 
+// The game for players is built with the window host (KARMU_WINDOW); without it there is no game
+// to run, and the port's other tests are built alone.
+#ifdef KARMU_GAME
 namespace {
 
 const std::string GAME_HELP_START = "\nKarmu versio 1.0";
@@ -37,3 +40,4 @@ TEST(HelpRun, OutputThatCannotBePrintedIsTold) {
 }
 
 }  // namespace
+#endif  // KARMU_GAME
