@@ -29,7 +29,9 @@ void Host::wait_until(VirtualPc& pc, Clocks t) { pc.advance_to(t); }
 
 void Host::set_next_event(Clocks t) {
   nextEvent_ = t;
-  if (served_) served_->scheduler().end_quiet_time();
+  if (!served_) return;
+  served_->hostEvents_.moved();
+  served_->scheduler().end_quiet_time();
 }
 
 void Host::set_sees_every_call(bool sees) {
@@ -46,13 +48,16 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
     host_.video_mode(*this, mode);
   });
   pic_.attach(IRQ_CASCADE, [this] { mouse_.hardware_interrupt(); });
-  scheduler_.set_host(&host_, this);
+  // The timer's interrupts before the host's events due at the same moment.
+  scheduler_.add_source(pit_);
+  scheduler_.add_source(hostEvents_);
   host_.served_ = this;
-  route(PORT_PIC_COMMAND, PORT_PIC_MASK, pic_);
-  route(PORT_PIT_CHANNEL0, PORT_PIT_MODE, pit_);
-  route(PORT_KEYBOARD_DATA, PORT_KEYBOARD_DATA, keyboard_);
-  route(PORT_SPEAKER_GATE, PORT_SPEAKER_GATE, speaker_);
-  route(PORT_DAC_READ_INDEX, PORT_DAC_DATA, vga_);
+  route(PORT_PIC_COMMAND, PORT_PIC_MASK, pic_, Timing::MAY_CHANGE);
+  route(PORT_PIT_CHANNEL0, PORT_PIT_MODE, pit_, Timing::MAY_CHANGE);
+  route(PORT_KEYBOARD_DATA, PORT_KEYBOARD_DATA, keyboard_, Timing::MAY_CHANGE);
+  route(PORT_SPEAKER_GATE, PORT_SPEAKER_GATE, speaker_, Timing::MAY_CHANGE);
+  // The DAC's ports, the busiest by far, change nothing that falls due.
+  route(PORT_DAC_READ_INDEX, PORT_DAC_DATA, vga_, Timing::UNCHANGED);
   services_[INT_VIDEO] = &vga_;
   services_[INT_MOUSE] = &mouse_;
   files_.on_note([this](const std::string& line) {
@@ -73,8 +78,8 @@ VirtualPc::~VirtualPc() {
 
 void VirtualPc::no_virtual_pc() { throw std::logic_error("no virtual PC is running"); }
 
-void VirtualPc::route(uint16_t first, uint16_t last, PortDevice& device) {
-  for (uint16_t port = first; port <= last; ++port) ports_[port] = &device;
+void VirtualPc::route(uint16_t first, uint16_t last, PortDevice& device, Timing timing) {
+  for (uint16_t port = first; port <= last; ++port) ports_[port] = Route{&device, timing == Timing::MAY_CHANGE};
 }
 
 void VirtualPc::reset() {

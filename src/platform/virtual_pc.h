@@ -127,23 +127,18 @@ class VirtualPc {
     return pc;
   }
   // A port access, routed by the table; an access to the timer, the interrupt controller or the
-  // keyboard may change what falls due when.
+  // keyboard may change what falls due when, and its route says so.
   void port_out(uint16_t port, uint8_t value) {
-    PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
-    // The DAC's ports, the busiest by far, change nothing that falls due: a direct call.
-    if (device == &vga_) {
-      vga_.port_out(port, value);
-      return;
-    }
-    if (!device) return;
-    device->port_out(port, value);
-    scheduler_.end_quiet_time();
+    if (port >= PORT_COUNT || !ports_[port].device) return;
+    const Route& route = ports_[port];
+    route.device->port_out(port, value);
+    if (route.changesTiming) scheduler_.end_quiet_time();
   }
   uint8_t port_in(uint16_t port) {
-    PortDevice* device = port < PORT_COUNT ? ports_[port] : nullptr;
-    if (!device) return 0xFF;
-    const uint8_t value = device->port_in(port);
-    if (device != &vga_) scheduler_.end_quiet_time();
+    if (port >= PORT_COUNT || !ports_[port].device) return 0xFF;
+    const Route& route = ports_[port];
+    const uint8_t value = route.device->port_in(port);
+    if (route.changesTiming) scheduler_.end_quiet_time();
     return value;
   }
   void software_interrupt(uint8_t n, const Regs& in, Regs& out, const void* esdx);
@@ -183,7 +178,26 @@ class VirtualPc {
   }
   friend class Host;
   [[noreturn]] static void no_virtual_pc();
-  void route(uint16_t first, uint16_t last, PortDevice& device);
+  // What answers a port, and whether an access may change what falls due when.
+  struct Route {
+    PortDevice* device = nullptr;
+    bool changesTiming = false;
+  };
+  enum class Timing : uint8_t { UNCHANGED, MAY_CHANGE };
+  void route(uint16_t first, uint16_t last, PortDevice& device, Timing timing);
+  // The host's own events, as a source of the scheduler's.
+  class HostEvents : public EventSource {
+   public:
+    HostEvents(Host& host, VirtualPc& pc) : EventSource(false), host_(host), pc_(pc) { moved(); }
+    Clocks next_due() const override { return host_.next_event(); }
+    void run_due(Clocks) override { host_.run_events(pc_); }
+    // The host published a new moment.
+    void moved() { set_due_bound(host_.next_event_bound()); }
+
+   private:
+    Host& host_;
+    VirtualPc& pc_;
+  };
   void observe(const Input& input) {
     if (inputObserver_) inputObserver_(input);
   }
@@ -194,16 +208,17 @@ class VirtualPc {
   Host& host_;
   Pic pic_;
   Keyboard keyboard_{pic_};
-  Scheduler scheduler_{pit_, pic_, keyboard_};
-  Pit pit_{scheduler_, pic_};
-  Speaker speaker_{scheduler_, pit_};
+  Scheduler scheduler_{pic_, keyboard_};
+  Pit pit_{scheduler_.time(), pic_};
+  Speaker speaker_{scheduler_.time(), pit_};
+  HostEvents hostEvents_{host_, *this};
   Vga vga_;
   MouseDriver mouse_{vga_};
   Heap heap_;
   DosFiles files_;
   Runtime runtime_;
   Trace trace_;
-  std::array<PortDevice*, PORT_COUNT> ports_{};
+  std::array<Route, PORT_COUNT> ports_{};
   std::array<InterruptService*, 256> services_{};
   bool closeRequested_ = false;
   bool closeThrown_ = false;

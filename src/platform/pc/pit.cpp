@@ -1,22 +1,21 @@
 #include "platform/pc/pit.h"
 
 #include "platform/pc/pic.h"
-#include "platform/pc/scheduler.h"
 
 namespace pc {
 
-Pit::Pit(const Scheduler& scheduler, Pic& pic) : scheduler_(scheduler), pic_(pic) { reset(); }
+Pit::Pit(const VirtualTime& time, Pic& pic) : EventSource(true), time_(time), pic_(pic) { reset(); }
 
 void Pit::reset() {
   channels_ = {};
   channels_[2].count = 0;
-  nextInterrupt_ = 65536;
+  set_due_bound(65536);
 }
 
 void Pit::run_due(Clocks now) {
-  if (nextInterrupt_ > now) return;
+  if (next_interrupt() > now) return;
   pic_.raise(IRQ_TIMER);
-  nextInterrupt_ += channels_[0].count;
+  set_due_bound(next_interrupt() + channels_[0].count);
 }
 
 void Pit::port_out(uint16_t port, uint8_t value) {
@@ -59,8 +58,8 @@ void Pit::write_count(int ch, uint8_t value) {
     c.highNext = false;
   }
   if (c.count == 0) c.count = 65536;
-  c.loaded = scheduler_.now();
-  if (ch == 0) nextInterrupt_ = c.loaded + c.count;
+  c.loaded = time_.now();
+  if (ch == 0) set_due_bound(c.loaded + c.count);
   if (ch == 2) channel2_changed();
 }
 

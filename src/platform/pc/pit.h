@@ -14,13 +14,13 @@
 
 #include "platform/pc/bus.h"
 #include "platform/pc/clocks.h"
+#include "platform/pc/event_source.h"
 
 namespace pc {
 
 class Pic;
-class Scheduler;
 
-class Pit : public PortDevice {
+class Pit : public PortDevice, public EventSource {
  public:
   struct Channel {
     uint8_t mode = PIT_SQUARE_WAVE;
@@ -31,7 +31,7 @@ class Pit : public PortDevice {
     Clocks loaded = 0;       // when the count was loaded
   };
 
-  Pit(const Scheduler& scheduler, Pic& pic);
+  Pit(const VirtualTime& time, Pic& pic);
   // Power-on state: channels 0 and 1 at 65536 in mode 3, channel 2 with no count.
   void reset();
 
@@ -41,8 +41,9 @@ class Pit : public PortDevice {
   void on_channel2_change(std::function<void()> listener) { channel2Listener_ = std::move(listener); }
 
   // Channel 0's interrupts: when the next falls due, and raising every one due by `now`.
-  Clocks next_interrupt() const { return nextInterrupt_; }
-  void run_due(Clocks now);
+  Clocks next_interrupt() const { return due_bound(); }
+  void run_due(Clocks now) override;
+  Clocks next_due() const override { return due_bound(); }
 
   void port_out(uint16_t port, uint8_t value) override;
   uint8_t port_in(uint16_t port) override;
@@ -54,10 +55,9 @@ class Pit : public PortDevice {
     if (channel2Listener_) channel2Listener_();
   }
 
-  const Scheduler& scheduler_;
+  const VirtualTime& time_;
   Pic& pic_;
   std::array<Channel, 3> channels_{};
-  Clocks nextInterrupt_ = 65536;
   std::function<void()> channel2Listener_;
 };
 

@@ -2,9 +2,10 @@
 //
 // Time is counted in interval-timer clocks from the start of a run. Every service call of the
 // program moves it on by the call's cost (2 clocks by default); the host moves it on while the
-// program waits or polls (advance_to). Moving on runs every event due on the way, in time order:
-// channel 0's interrupt, and the host's own events (input at given moments); after each, pending
-// interrupts are delivered and the keyboard controller passes on its next scan code.
+// program waits or polls (advance_to). Moving on runs every event due on the way, in time order,
+// from the event sources registered (add_source: the timer's channel 0 interrupt, the host's own
+// events); after each, pending interrupts are delivered and the keyboard controller passes on its
+// next scan code.
 //
 // A program that only polls (the clock, the keyboard, the mouse, port 60h) is busy-waiting for
 // something to change: after 12 polls in a row with no other call in between it counts as idle,
@@ -16,11 +17,10 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/host.h"
 #include "platform/pc/clocks.h"
+#include "platform/pc/event_source.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pic.h"
-#include "platform/pc/pit.h"
 
 namespace pc {
 
@@ -28,37 +28,38 @@ enum PollKind : uint8_t { POLL_CLOCK = 1, POLL_KEYBOARD = 2, POLL_MOUSE = 4, POL
 
 class Scheduler {
  public:
-  Scheduler(Pit& pit, Pic& pic, Keyboard& keyboard);
+  // How many event sources it takes.
+  static constexpr size_t MOST_SOURCES = 4;
+
+  Scheduler(Pic& pic, Keyboard& keyboard);
   // A new run at time 0.
   void reset();
-  // The host whose own events (input at given moments) run on the way, on the virtual PC. Set
-  // before the first call.
-  void set_host(Host* host, VirtualPc* pc) {
-    host_ = host;
-    pc_ = pc;
-  }
+  // A source whose events run on the way; sources due at the same moment run in the order they
+  // were added. Added before the first call, each for as long as the scheduler lives.
+  void add_source(EventSource& source);
 
-  Clocks now() const { return now_; }
+  const VirtualTime& time() const { return time_; }
+  Clocks now() const { return time_.now_; }
   // Virtual clocks each service call takes, and the short pause of delay(0).
   void set_call_cost(Clocks c) { callCost_ = c; }
   Clocks call_cost() const { return callCost_; }
-  void charge_call() { now_ += callCost_; }
+  void charge_call() { time_.now_ += callCost_; }
   // Runs every event due up to `t` and sets the time to t (never back).
   void advance_to(Clocks t) {
     // Most calls find nothing due: the time moves and what is pending is delivered.
-    if (keyboard_.ready_to_pass_on() || pit_.next_interrupt() <= t || host_next() <= t) {
+    if (keyboard_.ready_to_pass_on() || next_due() <= t) {
       advance_through_events(t);
       return;
     }
-    if (now_ < t) now_ = t;
+    if (time_.now_ < t) time_.now_ = t;
     pic_.deliver();
     keyboard_.pass_on();  // a handler may have read port 60h
     find_quiet_time();
   }
   // Nothing is due now, nothing waits to be delivered, and no step at every call was asked for:
   // a service call only passes its time. One comparison, as every call makes it.
-  bool nothing_due() const { return now_ < quietUntil_; }
-  // The timer, the interrupt controller, the keyboard or the host's next event may have changed
+  bool nothing_due() const { return time_.now_ < quietUntil_; }
+  // The timer, the interrupt controller, the keyboard or a source's next event may have changed
   // (a port was written, input arrived, the host published a new moment): the next service call
   // looks at them again: the quiet time ends. Whatever changes them outside the scheduler's own
   // moving on says so here.
@@ -74,8 +75,8 @@ class Scheduler {
 
   // A poll of the program's; true when it makes the program idle (the count starts again).
   bool count_poll(PollKind kind) {
-    if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = now_;
-    lastPolls_[std::countr_zero(static_cast<unsigned>(kind))] = now_;
+    if (kind & (POLL_KEYBOARD | POLL_MOUSE | POLL_PORT60)) lastInputPoll_ = time_.now_;
+    lastPolls_[std::countr_zero(static_cast<unsigned>(kind))] = time_.now_;
     if (++pollStreak_ < IDLE_POLL_STREAK) return false;
     pollStreak_ = 0;
     return true;
@@ -85,7 +86,7 @@ class Scheduler {
   // When the program last polled the keyboard, the mouse or port 60h; when input last arrived.
   Clocks last_input_poll() const { return lastInputPoll_; }
   Clocks last_input_event() const { return lastInputEvent_; }
-  void note_input_event() { lastInputEvent_ = now_; }
+  void note_input_event() { lastInputEvent_ = time_.now_; }
   // When the program last polled in this way (0: not yet).
   Clocks last_poll(PollKind kind) const { return lastPolls_[std::countr_zero(static_cast<unsigned>(kind))]; }
 
@@ -93,21 +94,34 @@ class Scheduler {
   // Consecutive polls after which a busy wait is taken as idle and time skips to the next event.
   static constexpr int IDLE_POLL_STREAK = 12;
 
-  Clocks host_next() const { return host_->next_event(); }
+  // When a source has something due: its bound, when that is the moment itself.
+  static Clocks source_due(const EventSource& source) {
+    return source.bound_is_due() ? source.due_bound() : source.next_due();
+  }
+  // The earliest moment a source has something due (NEVER: none), and a moment no later.
+  Clocks next_due() const {
+    Clocks next = NEVER;
+    for (size_t i = 0; i < sourceCount_; ++i) next = std::min(next, source_due(*sources_[i]));
+    return next;
+  }
+  Clocks due_bound() const {
+    Clocks bound = NEVER;
+    for (size_t i = 0; i < sourceCount_; ++i) bound = std::min(bound, sources_[i]->due_bound());
+    return bound;
+  }
   void advance_through_events(Clocks t);
-  // Until when calls need nothing done: the timer's next interrupt or the host's next event,
-  // whichever comes first; none when a request or a scan code waits or every call takes its step.
+  // Until when calls need nothing done: the first moment a source may have something due; none
+  // when a request or a scan code waits or every call takes its step.
   void find_quiet_time() {
     const bool waiting = stepEveryCall_ || keyboard_.ready_to_pass_on() || pic_.requested();
-    quietUntil_ = waiting ? 0 : std::min(pit_.next_interrupt(), host_->next_event_bound());
+    quietUntil_ = waiting ? 0 : due_bound();
   }
 
-  Pit& pit_;
   Pic& pic_;
   Keyboard& keyboard_;
-  Host* host_ = nullptr;
-  VirtualPc* pc_ = nullptr;
-  Clocks now_ = 0;
+  std::array<EventSource*, MOST_SOURCES> sources_{};
+  size_t sourceCount_ = 0;
+  VirtualTime time_;
   Clocks quietUntil_ = 0;
   bool stepEveryCall_ = true;
   Clocks callCost_ = 2;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/pc/pit.h"
-#include "platform/pc/scheduler.h"
+#include "platform/pc/event_source.h"
 
 namespace pc {
 
@@ -78,7 +78,7 @@ std::vector<LevelChange> speaker_level_changes(const std::vector<SpeakerState>& 
   return out;
 }
 
-Speaker::Speaker(const Scheduler& scheduler, const Pit& pit) : scheduler_(scheduler), pit_(pit) { reset(); }
+Speaker::Speaker(const VirtualTime& time, const Pit& pit) : time_(time), pit_(pit) { reset(); }
 
 void Speaker::reset() {
   port61_ = 0;
@@ -94,7 +94,7 @@ void Speaker::forget_before(Clocks t) {
 void Speaker::add_state() {
   const Pit::Channel& c = pit_.channel(2);
   SpeakerState s;
-  s.time = scheduler_.now();
+  s.time = time_.now();
   s.mode = c.mode;
   s.count = c.count;
   s.loaded = c.loaded;

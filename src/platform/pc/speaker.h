@@ -17,7 +17,7 @@
 namespace pc {
 
 class Pit;
-class Scheduler;
+class VirtualTime;
 
 // One change of the speaker's input. Level 0: speaker disconnected (port 61h bit 1 clear);
 // -1 and +1: connected, timer channel 2's output low or high.
@@ -46,7 +46,7 @@ int8_t speaker_level_at(const std::vector<SpeakerState>& timeline, Clocks t);
 
 class Speaker : public PortDevice {
  public:
-  Speaker(const Scheduler& scheduler, const Pit& pit);
+  Speaker(const VirtualTime& time, const Pit& pit);
   // Power-on state: port 61h 0, a timeline of one silent state at time 0.
   void reset();
 
@@ -68,7 +68,7 @@ class Speaker : public PortDevice {
  private:
   void add_state();
 
-  const Scheduler& scheduler_;
+  const VirtualTime& time_;
   const Pit& pit_;
   uint8_t port61_ = 0;
   std::vector<SpeakerState> timeline_;

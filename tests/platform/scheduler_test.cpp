@@ -1,0 +1,104 @@
+// The scheduler of event sources, built alone: events run in time order, sources due at the same
+// moment in the order they were added, and the quiet time ends at the first source's bound. The
+// interval timer built alone on it, with an interrupt controller of its own.
+#include "platform/pc/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pc/pit.h"
+
+namespace {
+
+using pc::Clocks;
+using pc::NEVER;
+
+// A source with events at given moments, noting when each ran.
+class Moments : public pc::EventSource {
+ public:
+  Moments(std::string name, std::vector<Clocks> at, std::vector<std::string>& log)
+      : EventSource(true), name_(std::move(name)), at_(std::move(at)), log_(log) {
+    publish();
+  }
+  Clocks next_due() const override { return due_bound(); }
+  void run_due(Clocks now) override {
+    while (next_ < at_.size() && at_[next_] <= now) {
+      log_.push_back(name_ + "@" + std::to_string(now));
+      ++next_;
+    }
+    publish();
+  }
+
+ private:
+  void publish() { set_due_bound(next_ < at_.size() ? at_[next_] : NEVER); }
+  std::string name_;
+  std::vector<Clocks> at_;
+  size_t next_ = 0;
+  std::vector<std::string>& log_;
+};
+
+struct Rig {
+  pc::Pic pic;
+  pc::Keyboard keyboard{pic};
+  pc::Scheduler scheduler{pic, keyboard};
+};
+
+TEST(Scheduler, RunsEveryEventOnTheWayInTimeOrderAndAtTheSameMomentInTheOrderAdded) {
+  Rig r;
+  std::vector<std::string> log;
+  Moments a("a", {10, 30, 30}, log), b("b", {20, 30}, log);
+  r.scheduler.add_source(a);
+  r.scheduler.add_source(b);
+  EXPECT_EQ(r.scheduler.next_event_time(), 10u);
+  r.scheduler.advance_to(25);
+  EXPECT_EQ(r.scheduler.now(), 25u);
+  EXPECT_EQ(log, (std::vector<std::string>{"a@10", "b@20"}));
+  r.scheduler.advance_to(40);
+  EXPECT_EQ(log, (std::vector<std::string>{"a@10", "b@20", "a@30", "a@30", "b@30"}));
+  EXPECT_EQ(r.scheduler.next_event_time(), NEVER);
+  r.scheduler.advance_to(5);
+  EXPECT_EQ(r.scheduler.now(), 40u) << "time never goes back";
+}
+
+TEST(Scheduler, CallsAreQuietUntilTheFirstSourceHasSomethingDue) {
+  Rig r;
+  std::vector<std::string> log;
+  Moments a("a", {100}, log), b("b", {60}, log);
+  r.scheduler.add_source(a);
+  r.scheduler.add_source(b);
+  r.scheduler.step_every_call(false);
+  r.scheduler.advance_to(0);
+  EXPECT_TRUE(r.scheduler.nothing_due());
+  r.scheduler.advance_to(59);
+  EXPECT_TRUE(r.scheduler.nothing_due());
+  r.scheduler.end_quiet_time();
+  EXPECT_FALSE(r.scheduler.nothing_due()) << "something changed: the next call looks again";
+  r.scheduler.advance_to(60);
+  EXPECT_EQ(log, std::vector<std::string>{"b@60"});
+  EXPECT_TRUE(r.scheduler.nothing_due());
+  r.scheduler.step_every_call(true);
+  EXPECT_FALSE(r.scheduler.nothing_due());
+}
+
+TEST(Scheduler, TheTimerAloneRaisesItsInterruptAtEveryCountOfChannel0) {
+  Rig r;
+  pc::Pit pit(r.scheduler.time(), r.pic);
+  r.scheduler.add_source(pit);
+  int interrupts = 0;
+  r.pic.attach(pc::IRQ_TIMER, [&interrupts] { ++interrupts; });
+  // Channel 0 as a rate generator with a divisor of 1000, loaded at 500.
+  r.scheduler.advance_to(500);
+  pit.port_out(pc::PORT_PIT_MODE, 0x34);
+  pit.port_out(pc::PORT_PIT_CHANNEL0, 1000 & 0xFF);
+  pit.port_out(pc::PORT_PIT_CHANNEL0, 1000 >> 8);
+  EXPECT_EQ(pit.next_interrupt(), 1500u);
+  r.scheduler.advance_to(4499);
+  EXPECT_EQ(interrupts, 3);
+  r.scheduler.advance_to(4500);
+  EXPECT_EQ(interrupts, 4);
+  EXPECT_EQ(r.scheduler.next_event_time(), 5500u);
+}
+
+}  // namespace
