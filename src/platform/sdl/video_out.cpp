@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/pc.h"
 #include "platform/pc/vga.h"
@@ -22,6 +23,9 @@ constexpr int WINDOW_W = 960;
 constexpr int WINDOW_H = 720;
 // The VGA refreshed mode 13h at 70 frames a second; a changed picture is shown at most that often.
 constexpr auto FRAME_TIME = std::chrono::nanoseconds(1000000000 / 70);
+// How long a display that refuses the connection is tried again, and how often.
+constexpr auto DISPLAY_PATIENCE = std::chrono::milliseconds(1500);
+constexpr auto DISPLAY_RETRY = std::chrono::milliseconds(100);
 
 // Host clocks from now until `since` + FRAME_TIME (0 when that has passed).
 Clocks frame_left(std::chrono::steady_clock::time_point since) {
@@ -80,6 +84,53 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
   return r;
 }
 
+// The display the environment names, as SDL's driver for it: an X display where DISPLAY is set,
+// else Wayland's where WAYLAND_DISPLAY is; empty where neither is (or a driver is asked for).
+const char* named_display_driver() {
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted && *wanted) return nullptr;
+  const char* x = std::getenv("DISPLAY");
+  if (x && *x) return "x11";
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return "wayland";
+  return nullptr;
+}
+
+// Starts SDL's video. Where the environment names a display, SDL is held to its driver: a
+// connection that fails is reported rather than passed over for a driver that shows nothing. A
+// display may refuse a client for a moment (an X server resets itself as its last client leaves,
+// and drops a client that connects just then; a server may be starting or busy), so the start is
+// tried again for a while before the reasons (SDL's, and the X server's or the connection's) are
+// given in one line.
+bool start_video() {
+  const char* driver = named_display_driver();
+  if (driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + DISPLAY_PATIENCE;
+  for (;;) {
+    int failed;
+    {
+      guard_x11_errors();
+      QuietStderr quiet;
+      failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed == 0) return true;
+    if (!driver || std::chrono::steady_clock::now() >= giveUp) break;
+    std::this_thread::sleep_for(DISPLAY_RETRY);
+  }
+  std::string reason = SDL_GetError();
+  // Asked only now: a connection of its own that closes may itself make an X server reset.
+  if (std::strcmp(driver ? driver : "", "x11") == 0) {
+    const std::string x = x11_open_failure();
+    if (!x.empty()) reason = x + "; SDL: " + reason;
+  }
+  std::fprintf(stderr, "karmu: no display to open the window on (%s)\n", reason.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool VideoOut::open(const Shape& shape) {
@@ -93,16 +144,7 @@ bool VideoOut::open(const Shape& shape) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (lost_) return false;
-  int failed;
-  {
-    guard_x11_errors();
-    QuietStderr quiet;
-    failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  }
-  if (failed != 0) {
-    std::fprintf(stderr, "karmu: no display to open the window on (%s)\n", SDL_GetError());
-    return false;
-  }
+  if (!start_video()) return false;
   started_ = true;
   if (shows_nothing(SDL_GetCurrentVideoDriver())) {
     std::fprintf(stderr, "karmu: no display to open the window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");

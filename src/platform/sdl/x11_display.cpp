@@ -4,11 +4,14 @@
 #include <SDL_syswm.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform/sdl/quiet_stderr.h"
 
 namespace pc {
 
@@ -61,7 +64,45 @@ bool x11_direct_rendering(Display* display) {
 }
 #endif
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The first line of a library's message, without control bytes.
+std::string first_line(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' && !line.empty()) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) line += c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+#endif
+
 }  // namespace
+
+std::string x11_open_failure() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  int error = 0;
+  std::string said;
+  {
+    // Xlib tells an X server's refusal only on standard error.
+    QuietStderr quiet(true);
+    errno = 0;
+    display = XOpenDisplay(nullptr);
+    error = errno;
+    said = first_line(quiet.kept());
+  }
+  if (display) {
+    XCloseDisplay(display);
+    return "";
+  }
+  const char* name = std::getenv("DISPLAY");
+  const std::string why = !said.empty() ? said : error != 0 ? std::strerror(error) : "the server closed the connection";
+  return "X display \"" + first_line(name ? name : "") + "\": " + why;
+#else
+  return "this build has no X11 support";
+#endif
+}
 
 void guard_x11_errors() {
 #if defined(SDL_VIDEO_DRIVER_X11)
