@@ -106,16 +106,17 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
 }
 
 TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersFolder) {
-  if (run_to_end(".", {"/bin/sh", "-c", "command -v xvfb-run && command -v xdotool"}).status != 0) {
-    GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (run_to_end(".", {"/bin/sh", "-c", "command -v Xvfb && command -v xdotool"}).status != 0) {
+    GTEST_SKIP() << "needs Xvfb and xdotool";
   }
   const fs::path& prefix = installed();
   TestFolder empty, home;
-  // The game in a window of a virtual display, asked to close (as SIGTERM does) once it is up.
+  // The game in a window of a virtual display of its own, asked to close (as SIGTERM does) once
+  // it is up.
   const std::string script = "\"$0\" /G & game=$!; timeout 20 xdotool search --sync --all --pid $game --name '^Karmu$' "
                              ">/dev/null; kill -TERM $game; wait $game";
   const ProgramRun run = run_to_end(empty.path(),
-                                    {"/usr/bin/env", "xvfb-run", "-a", "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
+                                    {ON_OWN_DISPLAY, "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
                                     {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
                                      "SDL_AUDIODRIVER=dummy", "KARMU_DATA",
                                      // Under the sanitizers: leave out what the system's libraries

@@ -63,52 +63,6 @@ Image read_ppm(const std::string& bytes) {
   return img;
 }
 
-OwnXvfb::OwnXvfb() {
-  int fds[2];
-  if (::pipe(fds) != 0) return;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  // The server writes its display number once it is ready.
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  if (number.empty()) return;
-  // Ready once a client gets through.
-  const std::string display = ":" + number;
-  if (eventually([&] {
-        Display* d = XOpenDisplay(display.c_str());
-        if (d) XCloseDisplay(d);
-        return d != nullptr;
-      })) {
-    display_ = display;
-  }
-}
-
-OwnXvfb::~OwnXvfb() { kill(); }
-
-void OwnXvfb::kill() {
-  if (pid_ <= 0) return;
-  // Ended as a server dies with its session; it then leaves no sockets or locks behind for the
-  // next test's server to trip over.
-  ::kill(pid_, SIGTERM);
-  if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(3))) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
-}
-
 Demo::Demo(const Launch& launch) {
   for (const auto& [name, value] : launch.environment) {
     if (name == "DISPLAY") display_ = value;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "own_x_server.h"
 #include "support/test_folder.h"
 
 using Clock = std::chrono::steady_clock;
@@ -53,22 +54,6 @@ struct Launch {
   std::string audioDriver = "disk";
   std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> filesFrom;  // paths copied into the program's folder first
-};
-
-// An X server of the test's own (Xvfb), for the tests that kill it; killed at the end.
-class OwnXvfb {
- public:
-  OwnXvfb();
-  ~OwnXvfb();
-  OwnXvfb(const OwnXvfb&) = delete;
-  OwnXvfb& operator=(const OwnXvfb&) = delete;
-  // Its display (":N"); empty when it could not be started.
-  const std::string& display() const { return display_; }
-  void kill();
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
 };
 
 // A program on the window machine, in its own process and folder; killed if still running at

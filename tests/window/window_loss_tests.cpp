@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,7 +98,9 @@ TEST(DisplayLoss, TheWindowDestroyedOrItsClientKilledEndsTheGameWithItsMoneySave
 
 TEST(DisplayLoss, TheXServerKilledMidGameEndsTheGameWithItsMoneySaved) {
   SKIP_WITHOUT_GAME_FILES();
-  OwnXvfb server;
+  // The game is let in with the cookie of the test's own display.
+  const char* authority = std::getenv("XAUTHORITY");
+  OwnXServer server(authority ? authority : "");
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Demo game(game_launch(server.display()));
   ASSERT_TRUE(start_and_pay(game)) << game.errors();
