@@ -63,6 +63,31 @@ Image read_ppm(const std::string& bytes) {
   return img;
 }
 
+Rect picture_in(int w, int h) {
+  if (w * 3 >= h * 4) return {(w - (h * 4 + 1) / 3) / 2, 0, (h * 4 + 1) / 3, h};
+  return {0, (h - (w * 3 + 2) / 4) / 2, w, (w * 3 + 2) / 4};
+}
+
+void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy) {
+  wx = pic.x + static_cast<int>((sx + 0.5) * pic.w / 320.0);
+  wy = pic.y + static_cast<int>((sy + 0.5) * pic.h / 200.0);
+}
+
+double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen) {
+  if (shot.w <= 0 || screen.size() != 320u * 200 * 3) return 0.0;
+  int good = 0;
+  for (int sy = 0; sy < 200; ++sy) {
+    for (int sx = 0; sx < 320; ++sx) {
+      int wx, wy;
+      window_point(pic, sx, sy, wx, wy);
+      if (wx >= shot.w || wy >= shot.h) continue;
+      const size_t i = (static_cast<size_t>(sy) * 320 + sx) * 3;
+      if (near(shot.at(wx, wy), Rgb{screen[i], screen[i + 1], screen[i + 2]})) ++good;
+    }
+  }
+  return good / 64000.0;
+}
+
 Demo::Demo(const Launch& launch) {
   for (const auto& [name, value] : launch.environment) {
     if (name == "DISPLAY") display_ = value;

@@ -46,6 +46,17 @@ inline bool near(Rgb a, Rgb b, int tolerance = 6) {
 // Binary PPM (P6, maxval 255).
 Image read_ppm(const std::string& bytes);
 
+// The largest 4:3 rectangle centred in a window.
+struct Rect {
+  int x, y, w, h;
+};
+Rect picture_in(int w, int h);
+// Where the centre of screen pixel (sx, sy) lands in the window.
+void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy);
+// Share of the program's screen pixels that the window shows in their colour (sampled at the
+// centre of each pixel's place in the picture rectangle).
+double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen);
+
 // How a program is started: which, with what arguments, SDL's sound driver (the disk driver
 // writes what it plays to "audio.raw"), further environment, files to copy into its folder.
 struct Launch {

@@ -19,38 +19,6 @@
 
 namespace {
 
-// The largest 4:3 rectangle centred in a window.
-struct Rect {
-  int x, y, w, h;
-};
-Rect picture_in(int w, int h) {
-  if (w * 3 >= h * 4) return {(w - (h * 4 + 1) / 3) / 2, 0, (h * 4 + 1) / 3, h};
-  return {0, (h - (w * 3 + 2) / 4) / 2, w, (w * 3 + 2) / 4};
-}
-
-// Where the centre of screen pixel (sx, sy) lands in the window.
-void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy) {
-  wx = pic.x + static_cast<int>((sx + 0.5) * pic.w / 320.0);
-  wy = pic.y + static_cast<int>((sy + 0.5) * pic.h / 200.0);
-}
-
-// Share of the program's screen pixels that the window shows in their colour (sampled at the
-// centre of each pixel's place in the picture rectangle).
-double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen) {
-  if (shot.w <= 0 || screen.size() != 320u * 200 * 3) return 0.0;
-  int good = 0;
-  for (int sy = 0; sy < 200; ++sy) {
-    for (int sx = 0; sx < 320; ++sx) {
-      int wx, wy;
-      window_point(pic, sx, sy, wx, wy);
-      if (wx >= shot.w || wy >= shot.h) continue;
-      const size_t i = (static_cast<size_t>(sy) * 320 + sx) * 3;
-      if (near(shot.at(wx, wy), Rgb{screen[i], screen[i + 1], screen[i + 2]})) ++good;
-    }
-  }
-  return good / 64000.0;
-}
-
 // Bounding box of the pixels that are not black.
 Rect lit_area(const Image& img) {
   int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -152,10 +153,17 @@ bool VideoOut::open(const Shape& shape) {
     return false;
   }
   const int w = shape.width > 0 ? shape.width : WINDOW_W, h = shape.height > 0 ? shape.height : WINDOW_H;
+  // For the whole screen, the window is shown once it is made so (by SDL, or here).
   window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                             SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_HIDDEN : 0));
   if (window_) {
     guard_x11_display(window_);
+    managed_ = x11_window_manager_present(window_);
+    covering_ = false;
+    if (shape.fullscreen) {
+      set_fullscreen(true);
+      SDL_ShowWindow(window_);
+    }
     renderer_ = make_renderer(window_, cpuScale_);
   }
   if (renderer_) {
@@ -232,13 +240,36 @@ void VideoOut::show_host_pointer(bool shown) {
 }
 
 void VideoOut::toggle_fullscreen() {
-  if (!window_) return;
-  const uint32_t flags = SDL_GetWindowFlags(window_);
-  SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  redraw_ = true;
+  if (window_) set_fullscreen(!fullscreen());
 }
 
-bool VideoOut::fullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+void VideoOut::set_fullscreen(bool on) {
+  redraw_ = true;
+  if (managed_) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  // Without a window manager nobody answers SDL's request for the whole screen: the window would
+  // keep its size while SDL took it for the screen's (and SDL waits a moment for the answer at
+  // every request). So the window itself is laid over the screen, and given back its place after.
+  if (on == covering_) return;
+  if (on) {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  } else {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  covering_ = on;
+}
+
+bool VideoOut::fullscreen() const {
+  return window_ && (covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
+}
 
 bool VideoOut::changed(const Vga& vga) {
   if (redraw_ || memoryChanged_ || vga.generation() != shownGeneration_) return true;

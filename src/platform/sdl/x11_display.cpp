@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -147,6 +150,29 @@ bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window) {
 bool x11_display_lost() { return displayLost.load(std::memory_order_relaxed); }
 
 std::string x11_loss_reason() { return lossReason.load(); }
+
+bool x11_window_manager_present(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool present = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return present;
+#else
+  (void)window;
+  return true;
+#endif
+}
 
 bool graphics_card_available(SDL_Window* window) {
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
