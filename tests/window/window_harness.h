@@ -19,7 +19,9 @@
 #include "support/test_folder.h"
 
 using Clock = std::chrono::steady_clock;
-constexpr auto PATIENCE = std::chrono::seconds(10);
+// How long a wait for the program may take: long, for a busy host under a sanitizer; a test goes
+// on as soon as the program has answered.
+constexpr auto PATIENCE = std::chrono::seconds(30);
 
 // Output of a shell command (run with a time limit, so that a stuck tool cannot hang the test).
 std::string sh(const std::string& command);

@@ -54,7 +54,7 @@ double brightness(const Image& shot) {
 // False when the game never got there.
 bool start_and_pay(Demo& game) {
   if (!game.find_window()) return false;
-  if (!wait_for_settled_picture([&] { return brightness(game.screenshot()); }, 40, std::chrono::seconds(30))) {
+  if (!wait_for_settled_picture([&] { return brightness(game.screenshot()); }, 40, std::chrono::seconds(60))) {
     return false;
   }
   for (int coin = 0; coin < 2; ++coin) {

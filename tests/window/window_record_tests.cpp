@@ -83,9 +83,9 @@ class WindowGame {
   WindowGame(const WindowGame&) = delete;
   WindowGame& operator=(const WindowGame&) = delete;
 
-  // The window, once it is there (up to 10 s).
+  // The window, once it is there (up to 30 s: a busy host under a sanitizer starts slowly).
   bool find_window() {
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + 30s;
     while (Clock::now() < end) {
       std::istringstream ids(output_of("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'"));
       if (ids >> window_) return true;

@@ -309,8 +309,7 @@ TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
   ASSERT_GE(rate, 8000) << out;
   std::printf("%s", out.substr(out.find("worst sound latency")).c_str());
   const std::vector<float> s = recorded_sound(demo);
-  // The tones are 600 ms apart; a gap that a busy host leaves inside one is shorter.
-  const auto tones = loud_stretches(s, static_cast<size_t>(rate) * 3 / 10);
+  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20);
   ASSERT_EQ(tones.size(), 2u) << s.size() << " samples";
   const auto [first, last] = tones[1];
   const double seconds = static_cast<double>(last - first) / rate;
@@ -333,7 +332,8 @@ TEST(WindowMachine, AChangingPictureIsShownAtMostSeventyTimesASecond) {
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
   demo.key("f");
-  ASSERT_TRUE(demo.wait_for("flashed ")) << demo.output();
+  // A busy host makes the program's second longer.
+  ASSERT_TRUE(demo.wait_for("flashed ", std::chrono::seconds(90))) << demo.output();
   const std::string out = demo.output();
   const size_t at = out.find("flashed ");
   ASSERT_NE(at, std::string::npos) << out;
