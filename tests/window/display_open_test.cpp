@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "mode_set_program.h"
 #include "platform/pc.h"
 #include "platform/sdl/window_machine.h"
 
@@ -122,13 +123,6 @@ class NamedDisplay : public ::testing::Test {
   void TearDown() override { unsetenv("DISPLAY"); }
 };
 
-int set_graphics_mode(int, char**) {
-  pc::regsIn.ax = 0x13;
-  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
-  pc::printf("not reached\n");
-  return 0;
-}
-
 TEST_F(NamedDisplay, ADisplayThatCannotBeHadEndsTheProgramWithItsReasonAndStatus3) {
   FakeDisplay unserved;
   FakeDisplay refusing("no clients wanted here");
@@ -145,14 +139,10 @@ TEST_F(NamedDisplay, ADisplayThatCannotBeHadEndsTheProgramWithItsReasonAndStatus
   };
   for (const Case& c : cases) {
     setenv("DISPLAY", c.display.name().c_str(), 1);
-    pc::WindowMachine m;
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    const int status = m.run_program(set_graphics_mode, {});
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, pc::WindowMachine::STATUS_NO_DISPLAY) << c.what;
-    EXPECT_EQ(out, "") << c.what;
+    const ModeSetRun run = run_mode_set_program();
+    const std::string& err = run.err;
+    EXPECT_EQ(run.status, pc::WindowMachine::STATUS_NO_DISPLAY) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << c.what << ": one line: " << err;
     const std::string start = "karmu: no display to open the window on (X display \"" + c.display.name() + "\": ";
     ASSERT_EQ(err.rfind(start, 0), 0u) << c.what << ": " << err;
@@ -160,7 +150,7 @@ TEST_F(NamedDisplay, ADisplayThatCannotBeHadEndsTheProgramWithItsReasonAndStatus
     EXPECT_GT(err.find("; SDL: "), start.size()) << c.what << ": " << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
     std::printf("%s: %s", c.what, err.c_str());
-    EXPECT_FALSE(m.window_open());
+    EXPECT_FALSE(run.windowOpen);
   }
   // The refusing server was asked again before the program gave up, and once more for the reason.
   EXPECT_GE(refusing.clients(), 3);

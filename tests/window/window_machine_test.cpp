@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mode_set_program.h"
 #include "platform/pc.h"
 #include "platform/sdl/window_machine.h"
 #include "support/test_folder.h"
@@ -35,13 +36,6 @@ int print_only(int, char**) {
   return 0;
 }
 
-int graphics(int, char**) {
-  pc::regsIn.ax = 0x13;
-  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
-  pc::printf("not reached\n");
-  return 0;
-}
-
 TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
   pc::WindowMachine m;
   testing::internal::CaptureStdout();
@@ -56,18 +50,13 @@ TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
 }
 
 TEST_F(NoDisplay, ModeSetEndsTheProgramWithOneLineAndStatus3) {
-  pc::WindowMachine m;
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  const int status = m.run_program(graphics, {});
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, pc::WindowMachine::STATUS_NO_DISPLAY);
-  EXPECT_EQ(out, "");
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
-  EXPECT_NE(err.find("display"), std::string::npos) << err;
-  EXPECT_FALSE(m.window_open());
+  const ModeSetRun run = run_mode_set_program();
+  EXPECT_EQ(run.status, pc::WindowMachine::STATUS_NO_DISPLAY);
+  EXPECT_EQ(run.out, "");
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // one line
+  EXPECT_NE(run.err.find("display"), std::string::npos) << run.err;
+  EXPECT_FALSE(run.windowOpen);
 }
 
 // ---- real time, without a display -------------------------------------------------------------------
