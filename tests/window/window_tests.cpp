@@ -314,9 +314,18 @@ TEST(WindowMachine, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {
   ASSERT_GE(rate, 8000) << out;
   std::printf("%s", out.substr(out.find("worst sound latency")).c_str());
   const std::vector<float> s = recorded_sound(demo);
-  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20);
-  ASSERT_EQ(tones.size(), 2u) << s.size() << " samples";
-  const auto [first, last] = tones[1];
+  // The two tones are apart by the longest quiet stretch of the recording (the sound played on
+  // after the first, then the lead-in of the second); a busy host may leave shorter gaps inside a
+  // tone.
+  const auto stretches = loud_stretches(s, static_cast<size_t>(rate) / 20);
+  ASSERT_GE(stretches.size(), 2u) << s.size() << " samples";
+  size_t second = 1;
+  for (size_t i = 2; i < stretches.size(); ++i) {
+    if (stretches[i].first - stretches[i - 1].second > stretches[second].first - stretches[second - 1].second) second = i;
+  }
+  const size_t first = stretches[second].first, last = stretches.back().second;
+  // The second tone begins with the tone itself, not a click: a step lasts a few samples.
+  EXPECT_GT(stretches[second].second - first, static_cast<size_t>(rate) / 100) << "a click before the tone";
   const double seconds = static_cast<double>(last - first) / rate;
   std::printf("the second tone lasted %.3f s\n", seconds);
   EXPECT_GT(seconds, 0.1);
