@@ -76,28 +76,29 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
   return r;
 }
 
-// The display the environment names, as SDL's driver for it: an X display where DISPLAY is set,
-// else Wayland's where WAYLAND_DISPLAY is; empty where neither is (or a driver is asked for).
-const char* named_display_driver() {
+// The displays the environment names, as SDL's drivers for them in SDL's own order: an X
+// display where DISPLAY is set, Wayland's where WAYLAND_DISPLAY is; empty where neither is (or a
+// driver is asked for by name).
+std::string named_display_drivers() {
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  if (wanted && *wanted) return nullptr;
+  if (wanted && *wanted) return "";
   const char* x = std::getenv("DISPLAY");
-  if (x && *x) return "x11";
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland) return "wayland";
-  return nullptr;
+  std::string drivers = x && *x ? "x11" : "";
+  if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
 }
 
-// Starts SDL's video. Where the environment names a display, SDL is held to its driver: a
-// connection that fails is reported rather than passed over for a driver that shows nothing. A
-// display may refuse a client for a moment (an X server resets itself as its last client leaves,
-// and drops a client that connects just then; a server may be starting or busy), so the start is
-// tried again for a while before the reasons (SDL's, and the X server's or the connection's) are
-// given in one line.
+// Starts SDL's video. Where the environment names a display, SDL is held to its driver (to
+// theirs, where it names both): a connection that fails is reported rather than passed over for
+// a driver that shows nothing. A display may refuse a client for a moment (an X server resets
+// itself as its last client leaves, and drops a client that connects just then; a server may be
+// starting or busy), so the start is tried again for a while before the reasons (SDL's, and the
+// X server's or the connection's) are given in one line.
 bool start_video() {
-  const char* driver = named_display_driver();
-  if (driver) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  const std::string drivers = named_display_drivers();
+  if (!drivers.empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   } else {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
@@ -110,12 +111,12 @@ bool start_video() {
       failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
     if (failed == 0) return true;
-    if (!driver || std::chrono::steady_clock::now() >= giveUp) break;
+    if (drivers.empty() || std::chrono::steady_clock::now() >= giveUp) break;
     std::this_thread::sleep_for(DISPLAY_RETRY);
   }
   std::string reason = SDL_GetError();
   // Asked only now: a connection of its own that closes may itself make an X server reset.
-  if (std::strcmp(driver ? driver : "", "x11") == 0) {
+  if (drivers.rfind("x11", 0) == 0) {
     const std::string x = x11_open_failure();
     if (!x.empty()) reason = x + "; SDL: " + reason;
   }
