@@ -282,9 +282,9 @@ TEST(WindowHost, TheBeepReachesTheSoundCardAt1000Hz) {
   EXPECT_NEAR(peakHz, 1000, 5);
   // The renderer's own purity (band-limited, no aliases) is measured in virtual time on the
   // headless host. Here a busy computer makes the window host drop a little sound, spread over
-  // many pieces: the small slips of phase put side bands within a few hundred hertz of the tone and its
-  // harmonics. What must hold is that the card plays the square wave: no even harmonics, and no
-  // aliases away from the odd ones.
+  // many pieces: the small slips of phase put side bands within a few hundred hertz of the tone
+  // and its harmonics. What must hold is that the card plays the square wave: no even harmonics,
+  // and no aliases away from the odd ones.
   EXPECT_LT(-10 * std::log10(bestPurity), -40.0) << "strongest other frequency " << spurHz << " Hz";
 }
 
