@@ -95,16 +95,17 @@ TEST(Install, InstalledKarmuAnswersFromAnEmptyFolderAndWritesNothingThere) {
 }
 
 TEST(Install, InstalledKarmuPlaysFromAnEmptyFolderWithItsStatisticsInThePlayersFolder) {
-  if (run_to_end(".", {"/bin/sh", "-c", "command -v xvfb-run && command -v xdotool && command -v xprop"}).status != 0) {
-    GTEST_SKIP() << "needs xvfb-run, xdotool and xprop";
+  if (run_to_end(".", {"/bin/sh", "-c", "command -v Xvfb && command -v xdotool && command -v xprop"}).status != 0) {
+    GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
   }
   const fs::path& prefix = installed();
   TestFolder empty, home;
-  // The game in a window of a virtual display, its icon read, then asked to close (as SIGTERM does).
+  // The game in a window of a virtual display of its own, its icon read, then asked to close (as
+  // SIGTERM does).
   const std::string script = "\"$0\" /G & game=$!; window=$(timeout 20 xdotool search --sync --all --pid $game --name '^Karmu$' "
                              "| head -n 1); xprop -id \"$window\" _NET_WM_ICON | head -n 1; kill -TERM $game; wait $game";
   const ProgramRun run = run_to_end(empty.path(),
-                                    {"/usr/bin/env", "xvfb-run", "-a", "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
+                                    {ON_OWN_DISPLAY, "/bin/sh", "-c", script, (prefix / "bin/karmu").string()},
                                     {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
                                      "SDL_AUDIODRIVER=dummy", "KARMU_DATA",
                                      // Under the sanitizers: leave out what the system's libraries

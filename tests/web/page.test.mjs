@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  COIN5, CREDITS, QUIT, browserSession, click, expectCounter, openGame, reportText, settled,
+  COIN5, CREDITS, PATIENCE_MS, QUIT, browserSession, click, expectCounter, openGame, reportText, settled,
 } from './support.mjs';
 
 // The canvas's place (CSS pixels) and its own size.
@@ -15,7 +15,7 @@ const canvas = (page) => page.evaluate(() => {
 });
 
 async function placedAt(page, want, what) {
-  const end = Date.now() + 5000;
+  const end = Date.now() + PATIENCE_MS;
   let got;
   do {
     got = await canvas(page);

@@ -11,7 +11,8 @@ import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SITE = process.env.KARMU_SITE || path.resolve(here, '../../build-web/site');
-const PATIENCE_MS = 20000;
+// How long a wait for the page may take: long, for a busy machine; a test ends as soon as it may.
+export const PATIENCE_MS = 20000;
 
 // Screen points on the machine's controls (the same as the headless tests'), and the counters.
 export const COIN5 = { x: 234, y: 25 };

@@ -63,50 +63,29 @@ Image read_ppm(const std::string& bytes) {
   return img;
 }
 
-OwnXvfb::OwnXvfb() {
-  int fds[2];
-  if (::pipe(fds) != 0) return;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  // The server writes its display number once it is ready.
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  if (number.empty()) return;
-  // Ready once a client gets through.
-  const std::string display = ":" + number;
-  if (eventually([&] {
-        Display* d = XOpenDisplay(display.c_str());
-        if (d) XCloseDisplay(d);
-        return d != nullptr;
-      })) {
-    display_ = display;
-  }
+Rect picture_in(int w, int h) {
+  if (w * 3 >= h * 4) return {(w - (h * 4 + 1) / 3) / 2, 0, (h * 4 + 1) / 3, h};
+  return {0, (h - (w * 3 + 2) / 4) / 2, w, (w * 3 + 2) / 4};
 }
 
-OwnXvfb::~OwnXvfb() { kill(); }
+void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy) {
+  wx = pic.x + static_cast<int>((sx + 0.5) * pic.w / 320.0);
+  wy = pic.y + static_cast<int>((sy + 0.5) * pic.h / 200.0);
+}
 
-void OwnXvfb::kill() {
-  if (pid_ <= 0) return;
-  // Ended as a server dies with its session; it then leaves no sockets or locks behind for the
-  // next test's server to trip over.
-  ::kill(pid_, SIGTERM);
-  if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(3))) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen) {
+  if (shot.w <= 0 || screen.size() != 320u * 200 * 3) return 0.0;
+  int good = 0;
+  for (int sy = 0; sy < 200; ++sy) {
+    for (int sx = 0; sx < 320; ++sx) {
+      int wx, wy;
+      window_point(pic, sx, sy, wx, wy);
+      if (wx >= shot.w || wy >= shot.h) continue;
+      const size_t i = (static_cast<size_t>(sy) * 320 + sx) * 3;
+      if (near(shot.at(wx, wy), Rgb{screen[i], screen[i + 1], screen[i + 2]})) ++good;
+    }
   }
-  pid_ = -1;
+  return good / 64000.0;
 }
 
 Demo::Demo(const Launch& launch) {

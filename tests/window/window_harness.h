@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "own_x_server.h"
 #include "support/test_folder.h"
 
 using Clock = std::chrono::steady_clock;
-constexpr auto PATIENCE = std::chrono::seconds(10);
+// How long a wait for the program may take: long, for a busy host under a sanitizer; a test goes
+// on as soon as the program has answered.
+constexpr auto PATIENCE = std::chrono::seconds(30);
 
 // Output of a shell command (run with a time limit, so that a stuck tool cannot hang the test).
 std::string sh(const std::string& command);
@@ -45,6 +48,17 @@ inline bool near(Rgb a, Rgb b, int tolerance = 6) {
 // Binary PPM (P6, maxval 255).
 Image read_ppm(const std::string& bytes);
 
+// The largest 4:3 rectangle centred in a window.
+struct Rect {
+  int x, y, w, h;
+};
+Rect picture_in(int w, int h);
+// Where the centre of screen pixel (sx, sy) lands in the window.
+void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy);
+// Share of the program's screen pixels that the window shows in their colour (sampled at the
+// centre of each pixel's place in the picture rectangle).
+double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen);
+
 // How a program is started: which, with what arguments, SDL's sound driver (the disk driver
 // writes what it plays to "audio.raw"), further environment, files to copy into its folder.
 struct Launch {
@@ -53,22 +67,6 @@ struct Launch {
   std::string audioDriver = "disk";
   std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> filesFrom;  // paths copied into the program's folder first
-};
-
-// An X server of the test's own (Xvfb), for the tests that kill it; killed at the end.
-class OwnXvfb {
- public:
-  OwnXvfb();
-  ~OwnXvfb();
-  OwnXvfb(const OwnXvfb&) = delete;
-  OwnXvfb& operator=(const OwnXvfb&) = delete;
-  // Its display (":N"); empty when it could not be started.
-  const std::string& display() const { return display_; }
-  void kill();
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
 };
 
 // A program on the window host, in its own process and folder; killed if still running at

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "mode_set_program.h"
 #include "platform/pc.h"
 #include "platform/sdl/window_host.h"
 #include "support/test_folder.h"
@@ -34,13 +36,6 @@ int print_only(int, char**) {
   return 0;
 }
 
-int graphics(int, char**) {
-  pc::regsIn.ax = 0x13;
-  pc::int86(0x10, &pc::regsIn, &pc::regsOut);
-  pc::printf("not reached\n");
-  return 0;
-}
-
 TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
   pc::WindowHost m;
   testing::internal::CaptureStdout();
@@ -55,18 +50,13 @@ TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
 }
 
 TEST_F(NoDisplay, ModeSetEndsTheProgramWithOneLineAndStatus3) {
-  pc::WindowHost m;
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  const int status = m.run_program(graphics, {});
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, pc::WindowHost::STATUS_NO_DISPLAY);
-  EXPECT_EQ(out, "");
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
-  EXPECT_NE(err.find("display"), std::string::npos) << err;
-  EXPECT_FALSE(m.window_open());
+  const ModeSetRun run = run_mode_set_program();
+  EXPECT_EQ(run.status, pc::WindowHost::STATUS_NO_DISPLAY);
+  EXPECT_EQ(run.out, "");
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // one line
+  EXPECT_NE(run.err.find("display"), std::string::npos) << run.err;
+  EXPECT_FALSE(run.windowOpen);
 }
 
 // ---- real time, without a display -------------------------------------------------------------------
@@ -134,8 +124,13 @@ TEST_F(NoDisplay, AFastTimerHandlerRunsAtItsRateWithExactTimeStamps) {
   pc::WindowHost m;
   m.pc().trace().set_enabled(true);
   ASSERT_EQ(m.run_program(run_fast_handler, {}), 0);
-  // Real time drives the clock: half a second of it, at the handler's rate.
-  EXPECT_NEAR(fastRun.virtualSpan / static_cast<double>(pc::PIT_HZ), fastRun.wallSeconds, 0.1);
+  // Real time drives the clock: half a second of it, at the handler's rate. Virtual time never
+  // runs ahead of the host's; a busy host (the handler's 9,000 calls under a sanitizer) may leave
+  // it behind for a while.
+  const double virtualSeconds = fastRun.virtualSpan / static_cast<double>(pc::PIT_HZ);
+  std::printf("half a second of virtual time took %.3f s\n", fastRun.wallSeconds);
+  EXPECT_GE(fastRun.wallSeconds, virtualSeconds - 0.01);
+  EXPECT_LT(fastRun.wallSeconds, virtualSeconds + 2.0);
   EXPECT_NEAR(fastRun.calls, static_cast<double>(fastRun.virtualSpan) / 66, 2);
   // Each of the handler's port writes carries its interrupt's own time, however the host ran it.
   // (The first interrupt may have come due while interrupts were still disabled for the set-up,

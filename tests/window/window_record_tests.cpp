@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture_settled.h"
 #include "platform/demo/demo.h"
 #include "support/game_controls.h"
 #include "support/program_run.h"
@@ -82,9 +83,9 @@ class WindowGame {
   WindowGame(const WindowGame&) = delete;
   WindowGame& operator=(const WindowGame&) = delete;
 
-  // The window, once it is there (up to 10 s).
+  // The window, once it is there (up to 30 s: a busy host under a sanitizer starts slowly).
   bool find_window() {
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + 30s;
     while (Clock::now() < end) {
       std::istringstream ids(output_of("xdotool search --all --pid " + std::to_string(pid_) + " --name '^Karmu$'"));
       if (ids >> window_) return true;
@@ -141,6 +142,14 @@ class WindowGame {
   std::string window_;
 };
 
+// Mean brightness of a picture (0 for none).
+double brightness(const Picture& pic) {
+  if (pic.rgb.empty()) return 0;
+  double sum = 0;
+  for (uint8_t v : pic.rgb) sum += v;
+  return sum / static_cast<double>(pic.rgb.size());
+}
+
 // Share of pixels above row `rows` whose colours agree within a little (the window may filter).
 double agreement(const Picture& a, const Picture& b, int rows) {
   if (a.rgb.size() != b.rgb.size() || a.rgb.size() < static_cast<size_t>(rows) * 320 * 3) return 0;
@@ -164,7 +173,8 @@ TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
   {
     WindowGame game(folder.path(), {"--record", "game.demo", "--mute", "/G"});
     ASSERT_TRUE(game.find_window()) << folder.read("err.txt");
-    std::this_thread::sleep_for(3s);  // the machine fades in
+    // The machine has faded in; a click that comes while the game is busy is held for it.
+    ASSERT_TRUE(wait_for_settled_picture([&] { return brightness(game.screen()); }, 40, 30s)) << folder.read("err.txt");
     game.click(gametest::COIN5);
     for (int k = 0; k < 5; ++k) game.click(gametest::line_button(k));
     game.click(gametest::SPIN, 12s);             // the reels and a win's count

@@ -75,16 +75,16 @@ TEST(WindowSettings, ScaleFullScreenAndMute) {
   const Case cases[] = {
       {{"--scale=2"}, 640, 480, true},
       {{"--scale=1", "--mute"}, 320, 240, false},
-      {{"--fullscreen"}, 0, 0, true},  // (without a window manager, Xvfb leaves its size alone)
+      {{"--fullscreen"}, 1280, 1024, true},  // the whole screen (laid over it: the tests' X server has no window manager)
   };
   for (const Case& c : cases) {
     Demo demo(Launch{WINDOW_DEMO, c.args, "disk", {}, {}});
     ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
     ASSERT_TRUE(demo.find_window());
-    const bool fullscreen = c.w == 0;
+    const bool fullscreen = c.args[0] == "--fullscreen";
     EXPECT_NE(demo.output().find(fullscreen ? "full screen 1\n" : "full screen 0\n"), std::string::npos) << c.args[0];
     Image shot;
-    EXPECT_TRUE(fullscreen || eventually([&] {
+    EXPECT_TRUE(eventually([&] {
       shot = demo.screenshot();
       return shot.w == c.w && shot.h == c.h;
     })) << c.args[0] << ": " << shot.w << "x" << shot.h;

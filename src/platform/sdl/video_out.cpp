@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/pc.h"
 #include "platform/pc/vga.h"
@@ -21,6 +23,10 @@ namespace {
 
 constexpr int WINDOW_W = 960;
 constexpr int WINDOW_H = 720;
+// How long a display that refuses the connection is tried again, and how often.
+constexpr auto DISPLAY_PATIENCE = std::chrono::milliseconds(1500);
+constexpr auto DISPLAY_RETRY = std::chrono::milliseconds(100);
+
 // SDL falls back to drivers that show nothing (offscreen, dummy); those count as a display only
 // when asked for by name.
 bool shows_nothing(const char* driver) {
@@ -70,6 +76,54 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
   return r;
 }
 
+// The displays the environment names, as SDL's drivers for them in SDL's own order: an X
+// display where DISPLAY is set, Wayland's where WAYLAND_DISPLAY is; empty where neither is (or a
+// driver is asked for by name).
+std::string named_display_drivers() {
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted && *wanted) return "";
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string drivers = x && *x ? "x11" : "";
+  if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// Starts SDL's video. Where the environment names a display, SDL is held to its driver (to
+// theirs, where it names both): a connection that fails is reported rather than passed over for
+// a driver that shows nothing. A display may refuse a client for a moment (an X server resets
+// itself as its last client leaves, and drops a client that connects just then; a server may be
+// starting or busy), so the start is tried again for a while before the reasons (SDL's, and the
+// X server's or the connection's) are given in one line.
+bool start_video() {
+  const std::string drivers = named_display_drivers();
+  if (!drivers.empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + DISPLAY_PATIENCE;
+  for (;;) {
+    int failed;
+    {
+      guard_x11_errors();
+      QuietStderr quiet;
+      failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed == 0) return true;
+    if (drivers.empty() || std::chrono::steady_clock::now() >= giveUp) break;
+    std::this_thread::sleep_for(DISPLAY_RETRY);
+  }
+  std::string reason = SDL_GetError();
+  // Asked only now: a connection of its own that closes may itself make an X server reset.
+  if (drivers.rfind("x11", 0) == 0) {
+    const std::string x = x11_open_failure();
+    if (!x.empty()) reason = x + "; SDL: " + reason;
+  }
+  std::fprintf(stderr, "karmu: no display to open the window on (%s)\n", reason.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool VideoOut::open(const Shape& shape) {
@@ -83,16 +137,7 @@ bool VideoOut::open(const Shape& shape) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (lost_) return false;
-  int failed;
-  {
-    guard_x11_errors();
-    QuietStderr quiet;
-    failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  }
-  if (failed != 0) {
-    std::fprintf(stderr, "karmu: no display to open the window on (%s)\n", SDL_GetError());
-    return false;
-  }
+  if (!start_video()) return false;
   started_ = true;
   if (shows_nothing(SDL_GetCurrentVideoDriver())) {
     std::fprintf(stderr, "karmu: no display to open the window on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
@@ -100,8 +145,9 @@ bool VideoOut::open(const Shape& shape) {
     return false;
   }
   const int w = shape.width > 0 ? shape.width : WINDOW_W, h = shape.height > 0 ? shape.height : WINDOW_H;
+  // For the whole screen, the window is shown once it is made so (by SDL, or here).
   window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                             SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_HIDDEN : 0));
   if (window_) {
     guard_x11_display(window_);
     const WindowIcon icon = window_icon();
@@ -109,6 +155,12 @@ bool VideoOut::open(const Shape& shape) {
                                                                   32, icon.size * 4, SDL_PIXELFORMAT_RGBA32)) {
       SDL_SetWindowIcon(window_, surface);
       SDL_FreeSurface(surface);
+    }
+    managed_ = x11_window_manager_present(window_);
+    covering_ = false;
+    if (shape.fullscreen) {
+      set_fullscreen(true);
+      SDL_ShowWindow(window_);
     }
     renderer_ = make_renderer(window_, cpuScale_);
   }
@@ -183,13 +235,36 @@ void VideoOut::show_host_pointer(bool shown) {
 }
 
 void VideoOut::toggle_fullscreen() {
-  if (!window_) return;
-  const uint32_t flags = SDL_GetWindowFlags(window_);
-  SDL_SetWindowFullscreen(window_, (flags & SDL_WINDOW_FULLSCREEN) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  redraw_ = true;
+  if (window_) set_fullscreen(!fullscreen());
 }
 
-bool VideoOut::fullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+void VideoOut::set_fullscreen(bool on) {
+  redraw_ = true;
+  if (managed_) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  // Without a window manager nobody answers SDL's request for the whole screen: the window would
+  // keep its size while SDL took it for the screen's (and SDL waits a moment for the answer at
+  // every request). So the window itself is laid over the screen, and given back its place after.
+  if (on == covering_) return;
+  if (on) {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  } else {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  covering_ = on;
+}
+
+bool VideoOut::fullscreen() const {
+  return window_ && (covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
+}
 
 void VideoOut::pass_on_redraw() {
   if (!redraw_) return;

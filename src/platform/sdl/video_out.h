@@ -59,6 +59,7 @@ class VideoOut {
   // The host's pointer shows only over the bars, the driver's own on the picture.
   void show_host_pointer(bool shown);
   void toggle_fullscreen();
+  // The window covers the whole screen (by the window manager, or laid over it where there is none).
   bool fullscreen() const;
   // The window needs drawing again (exposed, resized, restored).
   void redraw() { redraw_ = true; }
@@ -87,12 +88,18 @@ class VideoOut {
   // The frame enlarged on the card: whole pixels first, then smoothly to the final size.
   SDL_Texture* scaled_on_card(const std::vector<uint32_t>& frame, IntegerScale whole);
 
+  void set_fullscreen(bool on);
   // Forgets the window and everything drawn into it, without calling SDL.
   void abandon();
 
   bool started_ = false;
   bool lost_ = false;
   SDL_Window* window_ = nullptr;
+  bool managed_ = true;    // a window manager looks after the window
+  bool covering_ = false;  // without one: the window is laid over the screen
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;  // its place before that
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;  // 320 x 200
   SDL_Texture* crisp_ = nullptr;   // whole-pixel enlargement (on the card)

@@ -2,13 +2,19 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform/sdl/quiet_stderr.h"
 
 namespace pc {
 
@@ -61,7 +67,45 @@ bool x11_direct_rendering(Display* display) {
 }
 #endif
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The first line of a library's message, without control bytes.
+std::string first_line(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' && !line.empty()) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) line += c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+#endif
+
 }  // namespace
+
+std::string x11_open_failure() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  int error = 0;
+  std::string said;
+  {
+    // Xlib tells an X server's refusal only on standard error.
+    QuietStderr quiet(true);
+    errno = 0;
+    display = XOpenDisplay(nullptr);
+    error = errno;
+    said = first_line(quiet.kept());
+  }
+  if (display) {
+    XCloseDisplay(display);
+    return "";
+  }
+  const char* name = std::getenv("DISPLAY");
+  const std::string why = !said.empty() ? said : error != 0 ? std::strerror(error) : "the server closed the connection";
+  return "X display \"" + first_line(name ? name : "") + "\": " + why;
+#else
+  return "this build has no X11 support";
+#endif
+}
 
 void guard_x11_errors() {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -106,6 +150,29 @@ bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window) {
 bool x11_display_lost() { return displayLost.load(std::memory_order_relaxed); }
 
 std::string x11_loss_reason() { return lossReason.load(); }
+
+bool x11_window_manager_present(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool present = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return present;
+#else
+  (void)window;
+  return true;
+#endif
+}
 
 bool graphics_card_available(SDL_Window* window) {
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");

@@ -20,6 +20,14 @@ namespace pc {
 // (LIBGL_ALWAYS_SOFTWARE). Then no OpenGL renderer is worth creating.
 bool graphics_card_available(SDL_Window* window);
 
+// A window manager looks after the window's display (one that says so, as EWMH asks); true
+// where the window is not on an X display.
+bool x11_window_manager_present(SDL_Window* window);
+
+// Why the X display that DISPLAY names cannot be opened now: its name, and the X server's refusal
+// or the connection's error; empty when it opens. Nothing is printed.
+std::string x11_open_failure();
+
 // Xlib's error handlers for the whole process; before SDL opens its display, so that SDL keeps
 // them as the handlers to go back to.
 void guard_x11_errors();
