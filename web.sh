@@ -18,10 +18,11 @@ jobs="${JOBS:-$(nproc)}"
 # Emscripten's tools find Debian's JavaScript modules (acorn) here.
 export NODE_PATH=/usr/share/nodejs
 
-# The pictures and the music, drawn and composed by the native make_assets.
+# The pictures, the music and the icons, drawn and composed by the native make_assets.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j"$jobs" --target game_assets
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKARMU_GAME_FILES="$PWD/build/game" > /dev/null
+cmake --build build -j"$jobs" --target game_assets icons
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKARMU_GAME_FILES="$PWD/build/game" \
+  -DKARMU_ICONS="$PWD/build/icons" > /dev/null
 cmake --build build-web -j"$jobs"
 echo "The page is in build-web/site/"
 $build_only && exit 0
