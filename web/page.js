@@ -101,6 +101,13 @@
     if (audio && audio.state !== 'running') {
       await Promise.race([audio.resume(), new Promise((resolve) => setTimeout(resolve, START_TIMEOUT_MS))]);
     }
+    try {
+      if (audio) await KarmuAudio.attach(audio);
+    } catch (e) {
+      figures.soundError = String(e);
+      console.warn('karmu: no sound', e);
+    }
+    $('no-sound').hidden = KarmuAudio.ready();
   }
 
   function showReport(status) {
@@ -149,7 +156,7 @@
   $('screen').addEventListener('contextmenu', (e) => e.preventDefault());
 
   window.karmu = {
-    figures: () => Object.assign({ running, storage }, figures,
+    figures: () => Object.assign({ running, storage, audio: KarmuAudio.figures() }, figures,
       module ? { machine: JSON.parse(module.UTF8ToString(module._karmu_figures())) } : {}),
   };
 

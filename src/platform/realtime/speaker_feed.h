@@ -44,6 +44,8 @@ class SpeakerFeed {
   // has passed, no device, or a long silence while nothing is left to play: `drained`).
   const Piece* render(Speaker& speaker, Clocks now, bool drained);
   Clocks rendered_to() const { return fedTo_; }
+  // A stream of sound is being rendered (from a piece with sound until a long silence).
+  bool streaming() const { return stream_ != nullptr; }
 
  private:
   int rate_ = 0;

@@ -33,12 +33,6 @@ Clocks clocks_of(HostClock::duration d) {
   return ns > 0 ? clocks_from_ns(static_cast<uint64_t>(ns)) : 0;
 }
 
-uint64_t ns_since_epoch(HostClock::time_point t) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
-}
-
-double ms_of(double frames, int rate) { return rate > 0 ? frames * 1000.0 / rate : 0.0; }
-
 }  // namespace
 
 BrowserMachine::BrowserMachine() {
@@ -77,8 +71,6 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
   audioLatencyMs_ = page_audio_latency() * 1000.0;
   const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
   speaker_.restart(0, rate);
-  schedule_ = AudioSchedule(rate);
-  audioClock_ = AudioClock(rate);
   place_canvas();
   // The DOS clock shows the time of day, so that every game is seeded afresh.
   pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
@@ -196,10 +188,11 @@ void BrowserMachine::service_call(VirtualPc&) {
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
+  // The sound reaches the page's player while the program computes too (its thread plays it).
+  feed_audio();
   const uint64_t shownBefore = picturesShown_;
   if (HostClock::now() - lastPicture_ >= PICTURE_TIME) present_if_due();
   if (ahead >= SHORTEST_SLEEP || picturesShown_ != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
-    feed_audio();
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
 }
@@ -269,34 +262,30 @@ Clocks BrowserMachine::feed_audio() {
   const auto t = HostClock::now();
   if (sounding && t - lastFeed_ < FEED_TIME) return clocks_of(FEED_TIME - (t - lastFeed_)) + 1;
   lastFeed_ = t;
-  const double clock = page_audio_frame();
-  const int rate = clock >= 0 ? page_audio_rate() : 0;
-  if (rate != speaker_.sample_rate()) {
-    // The page's sound has stopped, or started again: the stream starts afresh.
-    speaker_.restart(pc_.now(), rate);
-    schedule_ = AudioSchedule(rate);
-    audioClock_ = AudioClock(rate);
-  }
-  const int64_t clockFrame = audioClock_.frame_at(static_cast<int64_t>(clock), ns_since_epoch(t));
-  const SpeakerFeed::Piece* piece = speaker_.render(pc_.speaker(), pc_.now(), schedule_.end() <= clockFrame);
+  const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
+  // The page's sound has stopped, or started again: the stream starts afresh.
+  if (rate != speaker_.sample_rate()) speaker_.restart(pc_.now(), rate);
+  // The page's player plays every piece whole, one after the other; a stream ends after a long
+  // silence, and the next one starts with its sound.
+  const bool streaming = speaker_.streaming();
+  const SpeakerFeed::Piece* piece = speaker_.render(pc_.speaker(), pc_.now(), true);
   if (piece) {
-    const AudioSchedule::Placement at = schedule_.place(clockFrame, piece->samples.size(), piece->audible);
-    if (piece->audible) soundDropped_ += at.skip;
-    if (at.count > 0) {
-      page_audio_play(piece->samples.data() + at.skip, static_cast<int>(at.count), static_cast<double>(at.startFrame));
-      samplesPlayed_ += at.count;
-      if (piece->audible) audibleSamples_ += at.count;
-    }
-    const double onsetIndex = piece->onset == NEVER ? -1.0 : static_cast<double>(piece->onset - piece->start) * rate / PIT_HZ;
-    if (onsetIndex >= static_cast<double>(at.skip) && at.count > 0) {
+    const auto n = static_cast<int>(piece->samples.size());
+    page_audio_send(piece->samples.data(), n, streaming ? 0 : 1);
+    samplesPlayed_ += piece->samples.size();
+    if (piece->audible) audibleSamples_ += piece->samples.size();
+    if (piece->onset != NEVER) {
       // From the speaker starting to sound to the loudspeaker playing it: the time it took to be
-      // rendered, its place in the queue, and the browser's and the device's own latency.
+      // rendered, the player's lead, and the browser's and the device's own latency.
       const Clocks host = pacer_.host_now();
-      const double queued = static_cast<double>(at.startFrame - clockFrame) + onsetIndex - static_cast<double>(at.skip);
-      const double ms = ms_from_clocks(host > piece->onset ? host - piece->onset : 0) + ms_of(queued, rate) + audioLatencyMs_;
+      const double ms = ms_from_clocks(host > piece->onset ? host - piece->onset : 0) + page_audio_lead() * 1000.0 +
+                        audioLatencyMs_;
       worstSoundLatencyMs_ = std::max(worstSoundLatencyMs_, ms);
     }
+  } else if (streaming && !speaker_.streaming()) {
+    page_audio_end();
   }
+  soundDropped_ = static_cast<uint64_t>(page_audio_dropped());
   return sounding ? clocks_of(FEED_TIME) : NEVER;
 }
 

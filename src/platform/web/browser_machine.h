@@ -23,7 +23,6 @@
 #include "platform/realtime/shown_picture.h"
 #include "platform/realtime/speaker_feed.h"
 #include "platform/virtual_pc.h"
-#include "platform/web/audio_schedule.h"
 #include "platform/web/page_layout.h"
 
 struct EmscriptenMouseEvent;
@@ -107,8 +106,6 @@ class BrowserMachine : public Host {
 
   // Sound.
   SpeakerFeed speaker_;
-  AudioSchedule schedule_{48000};
-  AudioClock audioClock_{48000};
   Pacer::HostClock::time_point lastFeed_{};
 
   // Files.
@@ -118,7 +115,7 @@ class BrowserMachine : public Host {
   uint64_t picturesShown_ = 0;
   uint64_t sleeps_ = 0;
   uint64_t samplesPlayed_ = 0, audibleSamples_ = 0;
-  uint64_t soundDropped_ = 0;  // samples of sound left out to keep the queue short
+  uint64_t soundDropped_ = 0;  // samples of sound the page's player left out (since the page opened)
   double worstLeadMs_ = 0;          // virtual time ahead of real time
   double worstSoundLatencyMs_ = 0;  // the speaker starting to sound until the loudspeaker plays it
   double audioLatencyMs_ = 0;
