@@ -18,9 +18,10 @@ jobs="${JOBS:-$(nproc)}"
 # Emscripten's tools find Debian's JavaScript modules (acorn) here.
 export NODE_PATH=/usr/share/nodejs
 
-# The pictures, the music and the icons, drawn and composed by the native make_assets.
+# The pictures, the music and the icons, drawn and composed by the native make_assets; the native
+# karmu_replay, with which the page's tests replay the demos the page records.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j"$jobs" --target game_assets icons
+cmake --build build -j"$jobs" --target game_assets icons karmu_replay
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKARMU_GAME_FILES="$PWD/build/game" \
   -DKARMU_ICONS="$PWD/build/icons" > /dev/null
 cmake --build build-web -j"$jobs"

@@ -11,6 +11,7 @@
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
   const args = (params.get('args') || '').split(/\s+/).filter(Boolean);
+  const recording = params.get('record') === '1';  // every run recorded, its demo offered at its end
 
   const figures = {
     readyMs: null,        // page load to the start button
@@ -131,13 +132,15 @@
     figures.runs += 1;
     let status;
     try {
-      status = await module.ccall('karmu_play', 'number', ['string', 'string'], [DOS, args.join('\n')], { async: true });
+      status = await module.ccall(recording ? 'karmu_record' : 'karmu_play', 'number', ['string', 'string'],
+        [DOS, args.join('\n')], { async: true });
     } catch (e) {
       status = -1;
       report += `\n${e}\n`;
     }
     figures.lastStatus = status;
     running = false;
+    if (recording) KarmuDemo.offer(module.UTF8ToString(module._karmu_demo()));
     showReport(status);
   }
 

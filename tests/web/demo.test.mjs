@@ -1,0 +1,78 @@
+// Demos recorded in the page, in Chromium: with ?record=1 the report offers the run's demo as a
+// file, and the native karmu_replay plays it as the same game (status 0: the same screens, random
+// numbers, counters, console text and statistics file at every input and at the end).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import {
+  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, expectCounter, lineButton, reportText, settled,
+} from './support.mjs';
+
+const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
+const REPLAY = process.env.KARMU_REPLAY || path.join(BUILD, 'tools', 'karmu_replay');
+const DATA = process.env.KARMU_DATA || path.join(BUILD, 'game');
+
+// karmu_replay on `file`: its status and what it printed.
+function replay(file, extra = []) {
+  try {
+    return { status: 0, out: execFileSync(REPLAY, ['--data', DATA, ...extra, file], { encoding: 'latin1' }) };
+  } catch (e) {
+    return { status: e.status, out: `${e.stdout}${e.stderr}` };
+  }
+}
+
+test('a game recorded in the page replays with karmu_replay as the same game', async (t) => {
+  assert.ok(fs.existsSync(REPLAY), `karmu_replay is built (${REPLAY}; ./web.sh --build-only builds it)`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'karmu-page-demo-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const session = await browserSession(t);
+  const context = await session.context({ acceptDownloads: true });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(`${session.url}/index.html?args=%2FG&record=1`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+
+  const files = [];
+  for (let run = 1; run <= 2; ++run) {
+    await page.click(run === 1 ? '#start' : '#again');
+    await settled(page);
+    await click(page, COIN5);
+    await settled(page);
+    await expectCounter(page, CREDITS, 5, 'one coin in');
+    await click(page, lineButton(2));
+    await settled(page);
+    await click(page, SPIN);
+    await settled(page, 'the spin to end');
+    await click(page, NOWHERE);  // a win's lamps blink until a click
+    await settled(page);
+    await page.keyboard.press('Escape');
+    await reportText(page);
+    const download = page.waitForEvent('download');
+    await page.click('#demo');
+    const file = path.join(dir, `run${run}.demo`);
+    await (await download).saveAs(file);
+    files.push(file);
+  }
+  for (const [i, file] of files.entries()) {
+    const text = fs.readFileSync(file, 'latin1');
+    assert.match(text, /^karmu-demo 1\n/, 'a demo file');
+    assert.match(text, /\narg \/G\n/);
+    const statistics = path.join(dir, `run${i + 1}.til`);
+    const r = replay(file, ['--statistics', statistics]);
+    assert.equal(r.status, 0, `run ${i + 1} replays as recorded: ${r.out}`);
+    assert.match(r.out, /Peliin sy.{1,2}tetyt rahat:\s+5 mk/, 'the replay printed the money report');
+    // The statistics the replay left are those the page kept.
+    const end = text.split('\n').find((l) => l.startsWith('end-file karmu.til '));
+    assert.ok(end, 'the demo holds the statistics the run left');
+    const kept = decodeURIComponent(end.slice('end-file karmu.til '.length).replace(/%(?![0-9A-F]{2})/g, '%25'));
+    assert.equal(fs.readFileSync(statistics, 'latin1'), kept);
+  }
+  // The second run started from the first one's statistics.
+  assert.match(fs.readFileSync(files[1], 'latin1'), /\nstart-file karmu\.til /);
+  assert.deepEqual(page.errors, []);
+});
