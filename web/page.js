@@ -132,15 +132,23 @@
     figures.runs += 1;
     let status;
     try {
-      status = await module.ccall(recording ? 'karmu_record' : 'karmu_play', 'number', ['string', 'string'],
-        [DOS, args.join('\n')], { async: true });
+      const demo = await KarmuDemo.take();
+      figures.replaying = demo !== null;
+      if (demo !== null) {
+        status = await module.ccall('karmu_replay', 'number', ['string', 'string'], [DOS, demo], { async: true });
+        const failure = module.UTF8ToString(module._karmu_replay_failure());
+        report += failure ? `\n(The demo was not replayed as recorded: ${failure}.)\n` : '\n(The demo was replayed as recorded.)\n';
+      } else {
+        status = await module.ccall(recording ? 'karmu_record' : 'karmu_play', 'number', ['string', 'string'],
+          [DOS, args.join('\n')], { async: true });
+      }
     } catch (e) {
       status = -1;
       report += `\n${e}\n`;
     }
     figures.lastStatus = status;
     running = false;
-    if (recording) KarmuDemo.offer(module.UTF8ToString(module._karmu_demo()));
+    if (recording && !figures.replaying) KarmuDemo.offer(module.UTF8ToString(module._karmu_demo()));
     showReport(status);
   }
 
@@ -151,6 +159,7 @@
     run();
   });
   $('again').addEventListener('click', () => run());
+  KarmuDemo.onDrop(() => { if (!running && $('overlay').hidden) run(); });
   $('fullscreen').addEventListener('click', (e) => {
     e.currentTarget.blur();
     if (document.fullscreenElement) document.exitFullscreen();

@@ -3,15 +3,22 @@
 // its tests.
 #include <emscripten/emscripten.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/main.h"
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
+#include "platform/demo/replay.h"
 #include "platform/web/browser_machine.h"
 
 namespace {
+
+// The status of a replay whose demo was refused or which went out of step (as karmu_replay's).
+constexpr int STATUS_DEMO_REFUSED = 2;
+// The folder a demo is played in: the data files copied in, the player's files as recorded.
+const char* const REPLAY_FOLDER = "/replay";
 
 pc::BrowserMachine& machine() {
   static pc::BrowserMachine m;
@@ -19,6 +26,11 @@ pc::BrowserMachine& machine() {
 }
 
 std::string& demo_text() {
+  static std::string text;
+  return text;
+}
+
+std::string& replay_failure() {
   static std::string text;
   return text;
 }
@@ -69,6 +81,40 @@ EMSCRIPTEN_KEEPALIVE int karmu_record(const char* folder, const char* args) {
   demo_text() = pc::format_demo(recorder.demo());
   return status;
 }
+
+// Plays the demo `text` with the checks of karmu_replay, in a folder of its own (the data files
+// copied from `folder`; the player's statistics are not touched). Returns the run's status, or
+// STATUS_DEMO_REFUSED when the demo is refused or the run leaves it (karmu_replay_failure says why).
+EMSCRIPTEN_KEEPALIVE int karmu_replay(const char* folder, const char* text) {
+  pc::BrowserMachine& m = machine();
+  if (m.playing()) return pc::BrowserMachine::STATUS_BUSY;
+  const std::string dir = folder ? folder : "/";
+  std::string& why = replay_failure();
+  pc::Demo demo;
+  why = pc::parse_demo(text ? text : "", pc::program_version(), demo);
+  if (why.empty()) why = pc::check_data_files(demo, dir);
+  if (why.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(REPLAY_FOLDER, ec);
+    std::filesystem::create_directories(REPLAY_FOLDER, ec);
+    why = ec ? "no folder for the replay" : pc::prepare_replay_folder(demo, dir, REPLAY_FOLDER);
+  }
+  if (!why.empty()) return STATUS_DEMO_REFUSED;
+  m.pc().files().set_working_folder(REPLAY_FOLDER);
+  m.pc().runtime().set_start_time(demo.startTime);
+  const pc::Clocks callCost = m.pc().scheduler().call_cost();
+  m.pc().scheduler().set_call_cost(demo.callCost);
+  pc::DemoPlayer player(m.pc(), demo);
+  m.play_back(&player);
+  const int status = m.play(karmu_main, demo.args);
+  m.play_back(nullptr);
+  m.pc().scheduler().set_call_cost(callCost);
+  why = player.check_end(status, game_outcome(), pc::player_files(REPLAY_FOLDER, game_player_files()));
+  return why.empty() ? status : STATUS_DEMO_REFUSED;
+}
+
+// Why the last replay was refused or left its demo ("" when it was the recorded game).
+EMSCRIPTEN_KEEPALIVE const char* karmu_replay_failure() { return replay_failure().c_str(); }
 
 // The demo of the last recorded run ("" before the first); valid until the next run is recorded.
 EMSCRIPTEN_KEEPALIVE const char* karmu_demo() { return demo_text().c_str(); }

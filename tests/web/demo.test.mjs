@@ -76,3 +76,67 @@ test('a game recorded in the page replays with karmu_replay as the same game', a
   assert.match(fs.readFileSync(files[1], 'latin1'), /\nstart-file karmu\.til /);
   assert.deepEqual(page.errors, []);
 });
+
+// A quick recorded run: a coin and Esc; returns the demo's text and the report.
+async function recordQuickRun(page) {
+  await page.click('#start');
+  await settled(page);
+  await click(page, COIN5);
+  await settled(page);
+  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await page.keyboard.press('Escape');
+  const report = await reportText(page);
+  const text = await page.evaluate(() => fetch(document.getElementById('demo').href).then((r) => r.text()));
+  return { text, report };
+}
+
+async function dropDemo(page, text) {
+  const data = await page.evaluateHandle((t) => {
+    const d = new DataTransfer();
+    d.items.add(new File([t], 'game.demo', { type: 'text/plain' }));
+    return d;
+  }, text);
+  await page.dispatchEvent('body', 'drop', { dataTransfer: data });
+}
+
+test('a demo plays in the page, from its address or dropped on it, with the replay\'s checks', async (t) => {
+  const session = await browserSession(t);
+  // The demo's address is answered by the test itself, so no service worker may stand between.
+  const context = await session.context({ serviceWorkers: 'block' });
+  let page = await context.newPage();
+  await page.goto(`${session.url}/index.html?args=%2FG&record=1`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  const recorded = await recordQuickRun(page);
+  assert.match(recorded.report, /Peliin syötetyt rahat:\s+5 mk\s+\(\s+5 mk\)/);
+
+  // Dropped on the page after a game: played at once, as recorded, the statistics untouched.
+  await dropDemo(page, recorded.text);
+  const replayed = await reportText(page).then(async () => {
+    await page.waitForFunction(() => window.karmu.figures().runs === 2 && !window.karmu.figures().running);
+    return page.locator('#report-text').textContent();
+  });
+  assert.match(replayed, /\(The demo was replayed as recorded\.\)/);
+  assert.ok(replayed.startsWith(recorded.report.split('\n').slice(0, 3).join('\n')), `the same report:\n${replayed}`);
+  assert.equal((await page.evaluate(() => window.karmu.figures())).lastStatus, 0);
+
+  // A damaged demo is refused with its reason.
+  await dropDemo(page, recorded.text.replace(/\nmouse (\d+)/, (m, t0) => `\nmouse ${Number(t0) + 1}`));
+  await page.waitForFunction(() => window.karmu.figures().runs === 3 && !window.karmu.figures().running);
+  const refused = await page.locator('#report-text').textContent();
+  assert.match(refused, /\(The demo was not replayed as recorded: damaged/);
+  assert.equal((await page.evaluate(() => window.karmu.figures())).lastStatus, 2);
+
+  // From the page's address, on the first run.
+  await page.route('**/recorded.demo', (route) => route.fulfill({ body: recorded.text, contentType: 'text/plain' }));
+  await page.goto(`${session.url}/index.html?args=%2FG&replay=recorded.demo`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  await page.click('#start');
+  const fromAddress = await reportText(page);
+  assert.match(fromAddress, /\(The demo was replayed as recorded\.\)/);
+
+  // The player's own statistics have only the recorded run in them.
+  await page.click('#again');
+  await settled(page);
+  await page.keyboard.press('Escape');
+  assert.match(await reportText(page), /Peliin syötetyt rahat:\s+0 mk\s+\(\s+5 mk\)/);
+});

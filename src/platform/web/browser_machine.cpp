@@ -36,7 +36,7 @@ Clocks clocks_of(HostClock::duration d) {
 }  // namespace
 
 BrowserMachine::BrowserMachine() {
-  input_.on_change([this] { set_next_event(input_.earliest_due()); });
+  input_.on_change([this] { publish_next_event(); });
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
@@ -49,6 +49,28 @@ BrowserMachine::BrowserMachine() {
 }
 
 BrowserMachine::~BrowserMachine() { emscripten_html5_remove_all_event_listeners(); }
+
+void BrowserMachine::play_back(DemoPlayer* player) {
+  demo_ = player;
+  input_.take_player_input(player == nullptr);
+  publish_next_event();
+}
+
+void BrowserMachine::publish_next_event() {
+  set_next_event(std::min(input_.earliest_due(), demo_ ? demo_->next_input_time() : NEVER));
+}
+
+Clocks BrowserMachine::next_event() const {
+  return std::min(input_.next_due(), demo_ ? demo_->next_event() : NEVER);
+}
+
+void BrowserMachine::run_events(VirtualPc&) {
+  input_.deliver_due();
+  if (demo_) {
+    demo_->run_due_events();
+    publish_next_event();
+  }
+}
 
 int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::string>& args) {
   if (playing_) return STATUS_BUSY;
@@ -72,8 +94,8 @@ int BrowserMachine::play(int (*entry)(int, char**), const std::vector<std::strin
   const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
   speaker_.restart(0, rate);
   place_canvas();
-  // The DOS clock shows the time of day, so that every game is seeded afresh.
-  pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+  // The DOS clock shows the time of day, so that every game is seeded afresh (a demo's own start).
+  if (!demo_) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
   lastTurn_ = HostClock::now();
@@ -197,7 +219,11 @@ void BrowserMachine::service_call(VirtualPc&) {
   }
 }
 
-void BrowserMachine::idle(VirtualPc&, Clocks next) { pass_time(next, true); }
+void BrowserMachine::idle(VirtualPc&, Clocks next) {
+  // A demo's input that came in a service call's own step must not be passed by an idle poll.
+  if (demo_) next = std::max(pc_.now(), std::min(next, demo_->idle_limit()));
+  pass_time(next, true);
+}
 
 void BrowserMachine::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
 
