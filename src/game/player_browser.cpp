@@ -1,6 +1,6 @@
 // The game for players in a web page: the program on the browser machine, in the page's DOS
-// folder. The page calls karmu_play (or karmu_record) for every run and reads karmu_figures for
-// its tests.
+// folder. The page calls karmu_play (karmu_record to record the run, karmu_replay to play a demo)
+// for every run and reads karmu_figures for its tests.
 #include <emscripten/emscripten.h>
 
 #include <filesystem>

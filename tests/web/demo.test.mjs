@@ -9,12 +9,13 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, expectCounter, lineButton, reportText, settled,
+  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, expectCounter, lineButton, playOneCoin, reportText, settled,
 } from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
 const REPLAY = process.env.KARMU_REPLAY || path.join(BUILD, 'tools', 'karmu_replay');
 const DATA = process.env.KARMU_DATA || path.join(BUILD, 'game');
+const WINDOW = process.env.KARMU_WINDOW || path.join(BUILD, 'game', 'karmu');
 
 // karmu_replay on `file`: its status and what it printed.
 function replay(file, extra = []) {
@@ -79,13 +80,7 @@ test('a game recorded in the page replays with karmu_replay as the same game', a
 
 // A quick recorded run: a coin and Esc; returns the demo's text and the report.
 async function recordQuickRun(page) {
-  await page.click('#start');
-  await settled(page);
-  await click(page, COIN5);
-  await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
-  await page.keyboard.press('Escape');
-  const report = await reportText(page);
+  const report = await playOneCoin(page);
   const text = await page.evaluate(() => fetch(document.getElementById('demo').href).then((r) => r.text()));
   return { text, report };
 }
@@ -139,4 +134,41 @@ test('a demo plays in the page, from its address or dropped on it, with the repl
   await settled(page);
   await page.keyboard.press('Escape');
   assert.match(await reportText(page), /Peliin syötetyt rahat:\s+0 mk\s+\(\s+5 mk\)/);
+});
+
+// A demo recorded by the game's window (SDL2, on an Xvfb screen of its own from xvfb-run): the
+// game with /G, ended after a few seconds by SIGTERM, which the window takes as the player
+// closing it.
+function windowDemo(dir) {
+  const file = path.join(dir, 'window.demo');
+  const env = { ...process.env, HOME: dir, XDG_DATA_HOME: dir, SDL_AUDIODRIVER: 'dummy' };
+  const script = '"$0" --mute --record "$1" /G & game=$!; sleep 4; kill -TERM "$game"; wait "$game"';
+  execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1024x768x24', 'sh', '-c', script, WINDOW, file],
+    { env, stdio: 'ignore', timeout: 60000 });
+  return fs.readFileSync(file, 'latin1');
+}
+
+test('a demo recorded in the game\'s window replays in the page as the same game', async (t) => {
+  assert.ok(fs.existsSync(WINDOW), `the window's karmu is built (${WINDOW})`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'karmu-window-demo-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const text = windowDemo(dir);  // throws unless the window ended with status 0
+  assert.match(text, /\nclose \d+ /, 'the window recorded its close');
+  assert.equal(replay(path.join(dir, 'window.demo')).status, 0, 'karmu_replay plays it');
+
+  const session = await browserSession(t);
+  const context = await session.context();
+  const page = await context.newPage();
+  await page.goto(`${session.url}/index.html?args=%2FG`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  await page.click('#start');
+  await settled(page);
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  await dropDemo(page, text);
+  await page.waitForFunction(() => window.karmu.figures().runs === 2 && !window.karmu.figures().running,
+    null, { timeout: 30000 });
+  const report = await page.locator('#report-text').textContent();
+  assert.match(report, /\(The demo was replayed as recorded\.\)/, report);
+  assert.equal((await page.evaluate(() => window.karmu.figures())).lastStatus, 0);
 });

@@ -6,9 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import {
-  COIN5, CREDITS, SITE, click, expectCounter, expectedReport, launch, openGame, reportText, serve, settled,
-} from './support.mjs';
+import { SITE, expectedReport, launch, openGame, playOneCoin, serve } from './support.mjs';
 
 // Waits until the page's service worker controls it and has kept the site's files.
 async function keptOffline(page) {
@@ -17,17 +15,6 @@ async function keptOffline(page) {
     while (!navigator.serviceWorker.controller) await new Promise((resolve) => setTimeout(resolve, 50));
     return caches.keys();
   });
-}
-
-// One run: a 5 mk coin, then Esc; returns the exit report.
-async function playOneCoin(page) {
-  await page.click('#start');
-  await settled(page);
-  await click(page, COIN5);
-  await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
-  await page.keyboard.press('Escape');
-  return reportText(page);
 }
 
 test('after a first visit the page plays offline, keeps its statistics and updates to a new version', async (t) => {

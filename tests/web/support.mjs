@@ -226,3 +226,14 @@ export async function reportText(page) {
   await page.waitForSelector('#report:not([hidden])', { timeout: PATIENCE_MS });
   return page.locator('#report-text').textContent();
 }
+
+// One run: a 5 mk coin, then Esc; returns the exit report.
+export async function playOneCoin(page) {
+  await page.click('#start');
+  await settled(page);
+  await click(page, COIN5);
+  await settled(page);
+  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await page.keyboard.press('Escape');
+  return reportText(page);
+}
