@@ -19,9 +19,9 @@ jobs="${JOBS:-$(nproc)}"
 export NODE_PATH=/usr/share/nodejs
 
 # The pictures, the music and the icons, drawn and composed by the native make_assets; the native
-# karmu_replay, with which the page's tests replay the demos the page records.
+# karmu_replay and the window's karmu, with which the page's tests check the page's demos.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j"$jobs" --target game_assets icons karmu_replay
+cmake --build build -j"$jobs" --target game_assets icons karmu_replay karmu
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKARMU_GAME_FILES="$PWD/build/game" \
   -DKARMU_ICONS="$PWD/build/icons" > /dev/null
 cmake --build build-web -j"$jobs"

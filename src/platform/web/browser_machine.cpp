@@ -211,7 +211,7 @@ void BrowserMachine::service_call(VirtualPc&) {
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
   // The sound reaches the page's player while the program computes too (its thread plays it).
-  feed_audio();
+  if (speaker_.streaming() || SpeakerFeed::sounding(pc_.speaker(), pc_.now())) feed_audio();
   const uint64_t shownBefore = picturesShown_;
   if (HostClock::now() - lastPicture_ >= PICTURE_TIME) present_if_due();
   if (ahead >= SHORTEST_SLEEP || picturesShown_ != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
