@@ -1,19 +1,20 @@
-# Writes the service worker of the site (cmake -DSITE=folder -DTEMPLATE=sw.js -P this file): the
-# list of the site's files and a version that is a hash of them all, so that any change of the
-# site makes a new worker and the browser fetches the new files.
-if(NOT IS_DIRECTORY "${SITE}" OR NOT EXISTS "${TEMPLATE}")
-  message(FATAL_ERROR "offline_files: SITE must be the site's folder and TEMPLATE the worker's script")
+# Writes the service worker of the site (cmake -DSITE=folder -DFILES=a,b,... -DTEMPLATE=sw.js -P
+# this file): the list of the site's files and a version that is a hash of them all, so that any
+# change of the site makes a new worker and the browser fetches the new files.
+if(NOT IS_DIRECTORY "${SITE}" OR NOT EXISTS "${TEMPLATE}" OR NOT FILES)
+  message(FATAL_ERROR "offline_files: SITE must be the site's folder, FILES its files and TEMPLATE the worker's script")
 endif()
-file(GLOB names RELATIVE "${SITE}" "${SITE}/*")
+string(REPLACE "," ";" names "${FILES}")
+list(REMOVE_DUPLICATES names)
 list(SORT names)
 set(files "")
 set(hashes "")
 foreach(name ${names})
-  if(name STREQUAL "sw.js" OR IS_DIRECTORY "${SITE}/${name}")
-    continue()
+  if(NOT name MATCHES "^[A-Za-z0-9._-]+$" OR name STREQUAL "sw.js")
+    message(FATAL_ERROR "offline_files: unexpected file name for the site: ${name}")
   endif()
-  if(NOT name MATCHES "^[A-Za-z0-9._-]+$")
-    message(FATAL_ERROR "offline_files: unexpected file name in the site: ${name}")
+  if(NOT EXISTS "${SITE}/${name}" OR IS_DIRECTORY "${SITE}/${name}")
+    message(FATAL_ERROR "offline_files: the build wrote no ${name} into the site")
   endif()
   file(SHA256 "${SITE}/${name}" hash)
   string(APPEND hashes "${name} ${hash}\n")
