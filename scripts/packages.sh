@@ -18,9 +18,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev l
 TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick python3-matplotlib dieharder)
 # The web page: Emscripten (with the acorn module its tools need). The browser tests drive
 # Debian's Chromium through Playwright, which npm installs from tests/web/package-lock.json (with
-# the machine's Node.js, or Debian's npm where there is none).
+# the machine's Node.js, or Debian's npm where there is none); they record a demo in the window on
+# an Xvfb screen.
 WEB_PACKAGES=(emscripten node-acorn)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium xvfb xauth)
 ensure_npm() {
   command -v npm > /dev/null || ensure_packages npm
 }

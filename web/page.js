@@ -10,6 +10,7 @@
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
   const args = (params.get('args') || '').split(/\s+/).filter(Boolean);
+  const recording = params.get('record') === '1';  // every run recorded, its demo offered at its end
 
   const figures = {
     readyMs: null,        // page load to the start button
@@ -116,6 +117,13 @@
     if (audio && audio.state !== 'running') {
       await Promise.race([audio.resume(), new Promise((resolve) => setTimeout(resolve, START_TIMEOUT_MS))]);
     }
+    try {
+      if (audio) await KarmuAudio.attach(audio);
+    } catch (e) {
+      figures.soundError = String(e);
+      console.warn('karmu: no sound', e);
+    }
+    $('no-sound').hidden = KarmuAudio.ready();
   }
 
   function showReport(status) {
@@ -145,7 +153,17 @@
     figures.runs += 1;
     let status;
     try {
-      status = await module.ccall('karmu_play', 'number', ['string', 'string'], [DOS, args.join('\n')], { async: true });
+      const demo = await KarmuDemo.take();
+      figures.replaying = demo !== null;
+      if (demo !== null) currentRun = null;  // a replay's money is the demo's, never the player's
+      if (demo !== null) {
+        status = await module.ccall('karmu_replay', 'number', ['string', 'string'], [DOS, demo], { async: true });
+        const failure = module.UTF8ToString(module._karmu_replay_failure());
+        report += failure ? `\n(The demo was not replayed as recorded: ${failure}.)\n` : '\n(The demo was replayed as recorded.)\n';
+      } else {
+        status = await module.ccall(recording ? 'karmu_record' : 'karmu_play', 'number', ['string', 'string'],
+          [DOS, args.join('\n')], { async: true });
+      }
     } catch (e) {
       status = -1;
       report += `\n${e}\n`;
@@ -158,6 +176,7 @@
       console.warn('karmu: the statistics could not be kept', e);
     }
     running = false;
+    if (recording && !figures.replaying) KarmuDemo.offer(module.UTF8ToString(module._karmu_demo()));
     showReport(status);
   }
 
@@ -168,6 +187,7 @@
     run();
   });
   $('again').addEventListener('click', () => run());
+  KarmuDemo.onDrop(() => { if (!running && $('overlay').hidden) run(); });
   $('fullscreen').addEventListener('click', (e) => {
     e.currentTarget.blur();
     if (document.fullscreenElement) document.exitFullscreen();
@@ -179,7 +199,7 @@
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') journalRun(true); });
 
   window.karmu = {
-    figures: () => Object.assign({ running, storage }, figures,
+    figures: () => Object.assign({ running, storage, audio: KarmuAudio.figures() }, figures,
       module ? { machine: JSON.parse(module.UTF8ToString(module._karmu_figures())) } : {}),
   };
 

@@ -19,7 +19,8 @@ test('the intro music starts after the click, and Esc ends the intro and then th
   assert.equal(before.audioRunningAtStart, null, 'no sound before the click');
 
   await page.click('#start');
-  const f = await until(page, (g) => g.machine.audibleSamples >= g.machine.sampleRate, 'a second of the intro music');
+  const f = await until(page, (g) => g.machine.sampleRate > 0 && g.machine.audibleSamples >= g.machine.sampleRate,
+    'a second of the intro music');
   assert.equal(f.audioRunningAtStart, true, 'the sound ran before the program started');
   assert.ok(f.machine.sampleRate >= 8000);
   const s = await screen(page);

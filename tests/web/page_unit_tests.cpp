@@ -1,5 +1,5 @@
 // The page host's parts that need no browser: the page's keys, the canvas's place and the
-// mouse mapping, the sound's place on the audio clock.
+// mouse mapping.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/realtime/audio_plan.h"
-#include "platform/web/audio_schedule.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/page_layout.h"
 
 namespace {
 
-using pc::AudioSchedule;
 using pc::ScreenRect;
 
 // ---- keys -----------------------------------------------------------------------------------------
@@ -148,139 +145,6 @@ TEST(PageLayout, EveryScreenPixelIsReachedAtItsCentre) {
       ASSERT_EQ(dy, sx % 200) << area.w << "x" << area.h;
     }
   }
-}
-
-// ---- the sound's place on the audio clock -----------------------------------------------------------
-
-constexpr int RATE = 48000;
-const int64_t CUSHION = static_cast<int64_t>(AudioSchedule::CUSHION_MS * RATE / 1000);
-const int64_t LEAD = static_cast<int64_t>(pc::AUDIO_LEAD_MS * RATE / 1000);
-const int64_t MOST = static_cast<int64_t>(pc::AUDIO_MAX_MS * RATE / 1000);
-
-TEST(AudioSchedule, PiecesArePlacedAfterTheCushionAndTheLeadAndFollowWithoutAGap) {
-  struct Step {
-    int64_t clock;
-    size_t piece;
-    bool audible;
-    int64_t start;  // -1: nothing played
-    size_t skip;
-  };
-  const int64_t first = 1240 + CUSHION + LEAD;  // where the first sound ends
-  const Step steps[] = {
-      {1000, 240, false, -1, 240},           // silence while nothing plays: dropped
-      {1240, 240, true, first - 240, 0},     // sound: it ends after the cushion and the lead
-      {1480, 240, true, first, 0},           // the next right after it
-      {1480, 240, false, -1, 240},           // silence beyond the lead is dropped
-      {1960, 240, false, first + 240, 0},    // within it, silence after sound is played
-      {9000, 240, false, -1, 240},           // the queue ran dry: silence dropped again
-      {9240, 480, true, 9240 + CUSHION + LEAD - 480, 0},  // and the next sound has a new lead
-      {9240, 2000, true, -1, 2000},          // more than the queue may hold: dropped
-      {20000, 2000, true, 20000 + CUSHION, 0},  // a piece longer than the lead, after a dry queue
-  };
-  AudioSchedule s(RATE);
-  for (const Step& step : steps) {
-    const AudioSchedule::Placement p = s.place(step.clock, step.piece, step.audible);
-    EXPECT_EQ(p.skip, step.skip) << "clock " << step.clock;
-    EXPECT_EQ(p.count, step.piece - step.skip) << "clock " << step.clock;
-    if (step.start >= 0) {
-      EXPECT_EQ(p.startFrame, step.start) << "clock " << step.clock;
-    }
-  }
-}
-
-TEST(AudioSchedule, AQueueTooLongIsCutBackToTheLead) {
-  AudioSchedule s(RATE);
-  s.place(0, 240, true);  // ends after the cushion and the lead
-  const int64_t end = CUSHION + LEAD;
-  // The clock moved on by less than the program rendered: the oldest part of the new piece goes.
-  const int64_t clock = end - CUSHION - 300;
-  const AudioSchedule::Placement p = s.place(clock, 800, true);
-  EXPECT_EQ(p.startFrame, end);
-  EXPECT_EQ(p.skip, static_cast<size_t>(300 + 800 - LEAD));
-  EXPECT_EQ(p.count, 800u - p.skip);
-  EXPECT_EQ(s.queued(clock), static_cast<size_t>(LEAD));
-  // Already past the lead, a piece that would take the queue past its longest goes whole.
-  EXPECT_EQ(s.place(clock, 800, true).count, 0u);
-  EXPECT_EQ(s.queued(clock), static_cast<size_t>(LEAD));
-}
-
-TEST(AudioSchedule, QueueStaysShortWhenTheClockRunsFasterOrSlowerThanTheProgram) {
-  // The program renders 5 ms pieces; the audio clock moves on by a little more or less each time.
-  for (const int64_t clockStep : {228, 240, 252}) {
-    AudioSchedule s(RATE);
-    int64_t clock = 5000;
-    int64_t end = -1;
-    size_t gaps = 0, most = 0;
-    for (int i = 0; i < 2000; ++i) {
-      const AudioSchedule::Placement p = s.place(clock, 240, true);
-      if (end >= 0 && p.count > 0 && p.startFrame != end) ++gaps;
-      ASSERT_GE(p.startFrame, clock + CUSHION) << "a piece placed too late to play whole";
-      if (p.count > 0) end = p.startFrame + static_cast<int64_t>(p.count);
-      most = std::max(most, s.queued(clock));
-      clock += clockStep;
-    }
-    EXPECT_LE(most, static_cast<size_t>(MOST)) << "clock step " << clockStep;
-    // A clock faster than the program runs the queue dry now and then; otherwise no gap.
-    if (clockStep <= 240) {
-      EXPECT_EQ(gaps, 0u) << "clock step " << clockStep;
-    } else {
-      EXPECT_GT(gaps, 0u) << "clock step " << clockStep;
-    }
-  }
-}
-
-TEST(AudioClock, FollowsTheSoundPlayedNotTheBurstsRendered) {
-  constexpr uint64_t MS = 1000000;
-  const int64_t step = static_cast<int64_t>(pc::AudioClock::LONGEST_STEP_MS * RATE / 1000);
-  struct Reading {
-    int64_t shown;
-    uint64_t hostNs;
-    int64_t frame;
-  };
-  const Reading readings[] = {
-      {1000, 100 * MS, 1000},         // the first reading is taken as it is
-      {1000, 102 * MS, 1000},         // never ahead of the clock shown
-      {1512, 103 * MS, 1048},         // a burst rendered: the sound played moves on with the host
-      {1512, 105 * MS, 1144},
-      {1512, 110 * MS, 1384},
-      {1512, 112 * MS, 1480},
-      {2024, 113 * MS, 1528},
-      {2024, 300 * MS, 2024},
-      {5000, 301 * MS, 5000 - step},  // never further behind than the longest step
-      {5000, 290 * MS, 5000 - step},  // host time going back: nothing has passed
-  };
-  pc::AudioClock clock(RATE);
-  for (const Reading& r : readings) {
-    EXPECT_EQ(clock.frame_at(r.shown, r.hostNs), r.frame) << r.shown << " at " << r.hostNs / MS << " ms";
-  }
-}
-
-TEST(AudioSchedule, ABurstyClockSeenThroughTheAudioClockDropsNoSound) {
-  // The browser renders 512 frames at a time, so its clock runs up to that far ahead of the sound
-  // played; the program feeds what it made since the last feed, every 4 to 7 ms.
-  constexpr uint64_t MS = 1000000;
-  const auto frames = [](uint64_t ns) { return static_cast<int64_t>(ns * RATE / 1000000000); };
-  pc::AudioClock clock(RATE);
-  AudioSchedule s(RATE);
-  size_t dropped = 0, gaps = 0;
-  int64_t end = -1;
-  uint64_t fed = 0;
-  for (int i = 1; i < 4000; ++i) {
-    const uint64_t host = i * 5 * MS + (i % 4) * MS;
-    const int64_t rendered = (frames(host) / 512 + 1) * 512;
-    const auto piece = static_cast<size_t>(frames(host) - frames(fed));
-    fed = host;
-    const AudioSchedule::Placement p = s.place(clock.frame_at(rendered, host), piece, true);
-    dropped += p.skip;
-    // A render quantum beyond what the browser has rendered plays whole.
-    if (p.count > 0) {
-      ASSERT_GE(p.startFrame, rendered + 128) << "placed where the browser has rendered already";
-    }
-    if (end >= 0 && p.count > 0 && p.startFrame != end) ++gaps;
-    if (p.count > 0) end = p.startFrame + static_cast<int64_t>(p.count);
-  }
-  EXPECT_EQ(dropped, 0u);
-  EXPECT_EQ(gaps, 0u);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ const TYPES = {
   '.data': 'application/octet-stream',
 };
 
-// A static server for `folder` on 127.0.0.1 at a free port.
-export async function serve(folder = SITE) {
+// A static server for `folder` on 127.0.0.1 at `port` (0: a free one).
+export async function serve(folder = SITE, port = 0) {
   if (!fs.existsSync(path.join(folder, 'index.html'))) {
     throw new Error(`no site in ${folder}: build it first (./web.sh --build-only)`);
   }
@@ -51,7 +51,7 @@ export async function serve(folder = SITE) {
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve, reject) => server.once('error', reject).listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}`,
     close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
@@ -226,4 +226,15 @@ export function expectedReport(moneyIn, totalIn, moneyOut, totalOut) {
 export async function reportText(page) {
   await page.waitForSelector('#report:not([hidden])', { timeout: PATIENCE_MS });
   return page.locator('#report-text').textContent();
+}
+
+// One run: a 5 mk coin, then Esc; returns the exit report.
+export async function playOneCoin(page) {
+  await page.click('#start');
+  await settled(page);
+  await click(page, COIN5);
+  await settled(page);
+  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await page.keyboard.press('Escape');
+  return reportText(page);
 }

@@ -63,6 +63,11 @@ std::string set_up_replay(const std::filesystem::path& file, const std::filesyst
                           const ReplayFolder& folder) {
   std::string text;
   if (!read_whole(file, text)) return "cannot be read";
+  return set_up_replay_of_text(text, dataFolder, demo, folder);
+}
+
+std::string set_up_replay_of_text(const std::string& text, const std::filesystem::path& dataFolder, Demo& demo,
+                                  const ReplayFolder& folder) {
   std::string why = parse_demo(text, program_version(), demo);
   if (why.empty()) why = check_data_files(demo, dataFolder);
   if (!why.empty()) return why;

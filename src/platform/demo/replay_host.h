@@ -51,6 +51,9 @@ class ReplayFolder {
 // is ready, else why not, in one line.
 std::string set_up_replay(const std::filesystem::path& file, const std::filesystem::path& dataFolder, Demo& demo,
                           const ReplayFolder& folder);
+// The same for a demo given as its text.
+std::string set_up_replay_of_text(const std::string& text, const std::filesystem::path& dataFolder, Demo& demo,
+                                  const ReplayFolder& folder);
 // The virtual PC as the demo was recorded on it: the replay's folder as its working folder, the
 // start time and the call cost.
 void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::path& folder);

@@ -32,8 +32,14 @@ double page_audio_frame();
 int page_audio_rate();
 // Seconds between the audio clock and the loudspeaker (the browser's and the device's latency).
 double page_audio_latency();
-// Plays n samples from frame `startFrame` of the audio clock.
-void page_audio_play(const float* samples, int n, double startFrame);
+// Plays n samples after those sent before (`start`: the first of a new stream, after silence).
+void page_audio_send(const float* samples, int n, int start);
+// The stream has ended: what was sent is played out, then the player is quiet.
+void page_audio_end();
+// Seconds of sound the player holds back before it plays a stream (its lead).
+double page_audio_lead();
+// Samples of sound the player has dropped (a queue grown far too long).
+double page_audio_dropped();
 
 // Console text of the program, UTF-8.
 void page_console(const char* text, int n, int error);

@@ -1,5 +1,6 @@
-// The speaker through Web Audio: the speaker's sound (SpeakerFeed) placed on the page's audio
-// clock (AudioSchedule) and played from there, with the figures of what was played.
+// The speaker through Web Audio: the speaker's sound (SpeakerFeed) sent piece by piece to the
+// page's player (one AudioWorklet, web/audio_worklet.js), which plays every piece whole after the
+// one before, with the figures of what was played.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include "platform/pc/clocks.h"
 #include "platform/realtime/pacer.h"
 #include "platform/realtime/speaker_feed.h"
-#include "platform/web/audio_schedule.h"
 
 namespace pc {
 
@@ -17,26 +17,24 @@ class PageAudio {
  public:
   // A new run: the sound starts afresh at virtual time 0, at the page's present rate.
   void restart();
-  // Renders the speaker up to `now` and plays it, at most every FEED_INTERVAL while it sounds.
-  // `hostNow`: the host's present moment in virtual time, for the latency figure. Returns how
-  // long until it is to be fed again (NEVER: not while the speaker is quiet).
+  // Renders the speaker up to `now` and sends it to the page's player, at most every
+  // FEED_INTERVAL while it sounds. `hostNow`: the host's present moment in virtual time, for the
+  // latency figure. Returns how long until it is to be fed again (NEVER: not while the speaker is
+  // quiet).
   Clocks feed(Speaker& speaker, Clocks now, Clocks hostNow);
+  // A stream of sound is being played (from a piece with sound until a long silence).
+  bool streaming() const { return !speaker_.resting(); }
 
   int sample_rate() const { return speaker_.sample_rate(); }
   uint64_t samples_played() const { return samplesPlayed_; }
   uint64_t audible_samples() const { return audibleSamples_; }
-  // Samples of sound left out to keep the queue short.
+  // Samples of sound the page's player left out (since the page opened).
   uint64_t sound_dropped() const { return soundDropped_; }
   // From the speaker starting to sound until the loudspeaker plays it, at worst, in milliseconds.
   double worst_latency_ms() const { return worstLatencyMs_; }
 
  private:
-  // The page's sound runs at `rate` (0: none) from virtual moment `now`.
-  void start_stream(Clocks now, int rate);
-
   SpeakerFeed speaker_;
-  AudioSchedule schedule_{48000};
-  AudioClock audioClock_{48000};
   Pacer::HostClock::time_point lastFeed_{};
   uint64_t samplesPlayed_ = 0, audibleSamples_ = 0, soundDropped_ = 0;
   double worstLatencyMs_ = 0;

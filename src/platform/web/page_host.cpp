@@ -27,7 +27,7 @@ constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
 }  // namespace
 
 PageHost::PageHost() {
-  input_.on_change([this] { set_next_event(input_.earliest_due()); });
+  input_.on_change([this] { publish_next_event(); });
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
@@ -40,6 +40,29 @@ PageHost::PageHost() {
 }
 
 PageHost::~PageHost() { emscripten_html5_remove_all_event_listeners(); }
+
+void PageHost::play_back(DemoReplay* replay) {
+  demo_ = replay;
+  input_.take_player_input(replay == nullptr);
+  publish_next_event();
+}
+
+void PageHost::publish_next_event() {
+  set_next_event(std::min(input_.earliest_due(), demo_ ? demo_->next_input_time() : NEVER));
+}
+
+Clocks PageHost::next_event() const {
+  return std::min(input_.next_due(), demo_ ? demo_->next_event() : NEVER);
+}
+
+void PageHost::run_events(VirtualPc&) {
+  input_.deliver_due();
+  if (demo_) {
+    demo_->run_due_events();
+    publish_next_event();
+  }
+  video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
+}
 
 int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& args) {
   if (playing_) return STATUS_BUSY;
@@ -62,8 +85,9 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   video_.restart();
   audio_.restart();
   place_canvas();
-  // The DOS clock shows the time of day, so that every game is seeded afresh.
-  pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+  // The DOS clock shows the time of day, so that every game is seeded afresh (a demo keeps the
+  // start time it was recorded with).
+  if (!demo_) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
   lastTurn_ = HostClock::now();
@@ -180,15 +204,20 @@ void PageHost::service_call(VirtualPc&) {
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
   note_lead();
+  // The sound reaches the page's player while the program computes too (its thread plays it).
+  if (audio_.streaming() || SpeakerFeed::sounding(pc_.speaker(), pc_.now())) feed_audio();
   const uint64_t shownBefore = video_.pictures_shown();
   video_.present_if_due(pc_.vga());
   if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
-    feed_audio();
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
 }
 
-void PageHost::idle(VirtualPc&, Clocks next) { pass_time(next, true); }
+void PageHost::idle(VirtualPc&, Clocks next) {
+  // A demo's input that came in a service call's own step must not be passed by an idle poll.
+  if (demo_) next = std::max(pc_.now(), std::min(next, demo_->idle_limit()));
+  pass_time(next, true);
+}
 
 void PageHost::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/demo/demo_replay.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
 #include "platform/virtual_pc.h"
@@ -49,6 +50,10 @@ class PageHost : public Host {
   // Runs the program to its end; returns its exit status.
   int play(int (*entry)(int, char**), const std::vector<std::string>& args);
   bool playing() const { return playing_; }
+  // Plays a demo (null: none) in the run to come: its input instead of the page's mouse and keys,
+  // in the steps it was recorded in; the start time and the call cost are the demo's, set by the
+  // caller.
+  void play_back(DemoReplay* replay);
   // The host's figures for tests and measurements, as a JSON object.
   std::string figures() const;
 
@@ -58,11 +63,8 @@ class PageHost : public Host {
   void wait_until(VirtualPc& pc, Clocks t) override;
   void video_mode(VirtualPc& pc, uint8_t mode) override;
   void console(const char* text, size_t n, bool error) override;
-  Clocks next_event() const override { return input_.next_due(); }
-  void run_events(VirtualPc&) override {
-    input_.deliver_due();
-    video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
-  }
+  Clocks next_event() const override;
+  void run_events(VirtualPc&) override;
 
  private:
   // What the page's event handlers note for the host.
@@ -78,6 +80,8 @@ class PageHost : public Host {
   static int on_resize(int type, const ::EmscriptenUiEvent* e, void* self);
   static int on_fullscreen(int type, const ::EmscriptenFullscreenChangeEvent* e, void* self);
   void note(const PageEvent& e);
+  // The earliest moment of the page's input and the demo's, for the virtual PC.
+  void publish_next_event();
 
   // Lets virtual time pass up to `until`, paced to real time; an idle poll ends early on input.
   void pass_time(Clocks until, bool idle);
@@ -110,6 +114,8 @@ class PageHost : public Host {
   // Figures.
   uint64_t sleeps_ = 0;
   double worstLeadMs_ = 0;  // virtual time ahead of real time
+
+  DemoReplay* demo_ = nullptr;
 
   VirtualPc pc_{*this};
   InputQueue input_{pc_};

@@ -55,9 +55,10 @@ var PageLibrary = {
       requestAnimationFrame(Page.draw);
     },
 
+    // The running sound with its player (page_audio.js), or null.
     audio: function () {
       var a = Module['audioContext'];
-      return a && a.state === 'running' ? a : null;
+      return a && a.state === 'running' && window.KarmuAudio && KarmuAudio.ready() ? a : null;
     },
   },
 
@@ -140,15 +141,21 @@ var PageLibrary = {
     return a ? (a.baseLatency || 0) + (a.outputLatency || 0) : 0;
   },
 
-  page_audio_play: function (samples, n, startFrame) {
-    var a = Page.audio();
-    if (!a || n <= 0) return;
-    var buffer = a.createBuffer(1, n, a.sampleRate);
-    buffer.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + n), 0);
-    var source = a.createBufferSource();
-    source.buffer = buffer;
-    source.connect(a.destination);
-    source.start(startFrame / a.sampleRate);
+  page_audio_send: function (samples, n, start) {
+    if (!Page.audio() || n <= 0) return;
+    KarmuAudio.send(HEAPF32.slice(samples >> 2, (samples >> 2) + n), !!start);
+  },
+
+  page_audio_end: function () {
+    if (Page.audio()) KarmuAudio.end();
+  },
+
+  page_audio_dropped: function () {
+    return window.KarmuAudio ? KarmuAudio.figures().dropped : 0;
+  },
+
+  page_audio_lead: function () {
+    return Page.audio() ? KarmuAudio.figures().leadMs / 1000 : 0;
   },
 
   page_console: function (text, n, error) {

@@ -1,0 +1,124 @@
+// The page's sound player (web/audio_worklet.js) on its own, in Node: the processor is loaded in
+// a stand-in for the audio thread's scope and driven quantum by quantum, so every case is exact.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+
+const RATE = 48000;
+const QUANTUM = 128;
+const ms = (v) => Math.round((v * RATE) / 1000);
+const SOURCE = fs.readFileSync(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/audio_worklet.js'), 'utf8');
+
+// A player with its own clock: receive(message), run(quanta) -> the samples it played.
+function player() {
+  let Processor = null;
+  const scope = {
+    sampleRate: RATE,
+    currentFrame: 0,
+    AudioWorkletProcessor: class { constructor() { this.port = { postMessage: () => {}, onmessage: null }; } },
+    registerProcessor: (name, c) => { Processor = c; },
+  };
+  vm.createContext(scope);
+  vm.runInContext(SOURCE, scope);
+  const p = new Processor();
+  return {
+    p,
+    receive: (m) => p.port.onmessage({ data: m }),
+    run(quanta) {
+      const out = new Float32Array(quanta * QUANTUM);
+      for (let q = 0; q < quanta; ++q) {
+        const o = new Float32Array(QUANTUM);
+        assert.equal(p.process([], [[o]]), true);
+        out.set(o, q * QUANTUM);
+        scope.currentFrame += QUANTUM;
+      }
+      return out;
+    },
+  };
+}
+
+const tone = (n, from = 0) => Float32Array.from({ length: n }, (_, i) => 0.25 * Math.sin((from + i) * 0.07) + 0.05);
+const firstSound = (a) => a.findIndex((v) => Math.abs(v) > 1e-4);
+
+test('a short sound after a long silence is played whole, from shortly before it starts', () => {
+  const { p, receive, run } = player();
+  const piece = new Float32Array(4000 + 100 + 200);
+  piece.set(tone(100), 4000);
+  receive({ samples: piece, start: true });
+  receive({ end: true });
+  const out = run(40);
+  const at = firstSound(out);
+  assert.deepEqual(Array.from(out.subarray(at, at + 100)), Array.from(piece.subarray(4000, 4100)), 'the sound whole');
+  assert.ok(at <= 32, `the silence before it is not played (${at} samples)`);
+  assert.deepEqual([p.figures.underruns, p.figures.inserted, p.figures.dropped], [0, 0, 0]);
+  assert.equal(p.state, 'idle', 'the stream has ended');
+});
+
+test('a stream fed in time plays without an underrun and keeps its speed near 1', () => {
+  const { p, receive, run } = player();
+  const sound = tone(RATE * 5);
+  let sent = 0;
+  // Pieces of 4 ms, each just after the quantum in which it was made.
+  for (let q = 0; sent < sound.length; ++q) {
+    while (sent < Math.min(sound.length, (q + 1) * QUANTUM)) {
+      const n = Math.min(ms(4), sound.length - sent);
+      receive({ samples: sound.slice(sent, sent + n), start: sent === 0 });
+      sent += n;
+    }
+    run(1);
+    assert.ok(Math.abs(p.rate - 1) <= 0.002, `speed ${p.rate}`);
+  }
+  receive({ end: true });
+  run(Math.ceil(ms(200) / QUANTUM));
+  assert.deepEqual([p.figures.underruns, p.figures.inserted, p.figures.dropped], [0, 0, 0]);
+  assert.equal(p.figures.received, sound.length);
+  assert.equal(p.state, 'idle');
+});
+
+test('an underrun counts the silence put in, grows the lead, and the lead shrinks back when steady', () => {
+  const { p, receive, run } = player();
+  const lead0 = p.lead;
+  assert.equal(lead0, ms(12));
+  receive({ samples: tone(ms(20)), start: true });
+  run(Math.ceil(ms(20) / QUANTUM) + 2);  // plays out and runs dry: the stream has not ended
+  assert.equal(p.figures.underruns, 1);
+  assert.ok(p.figures.inserted > 0);
+  assert.equal(p.lead, Math.round(lead0 * 1.5));
+  // Fed again: held back until the new lead is queued, then played; silence meanwhile counted.
+  const inserted = p.figures.inserted;
+  receive({ samples: tone(ms(10)) });
+  run(4);
+  assert.equal(p.state, 'filling');
+  assert.equal(p.figures.inserted, inserted + 4 * QUANTUM);
+  // Fed steadily for long: the lead comes down again, a millisecond at a time.
+  let sent = 0;
+  for (let q = 0; q < Math.ceil(ms(6500) / QUANTUM); ++q) {
+    while (sent < (q + 2) * QUANTUM + ms(20)) {
+      receive({ samples: tone(QUANTUM, sent) });
+      sent += QUANTUM;
+    }
+    run(1);
+  }
+  assert.equal(p.figures.underruns, 1);
+  assert.equal(p.lead, Math.round(lead0 * 1.5) - 2 * ms(1));
+});
+
+test('a queue grown past a second is cut from its oldest piece, and the cut is counted', () => {
+  const { p, receive } = player();
+  for (let i = 0; i < 60; ++i) receive({ samples: tone(ms(20)), start: i === 0 });
+  assert.ok(p.queued >= ms(1000) && p.queued < ms(1000) + ms(20), `queued ${p.queued}`);
+  assert.equal(p.figures.dropped + p.queued, p.figures.received);
+  assert.ok(p.figures.dropped > 0);
+});
+
+test('silence alone starts no stream', () => {
+  const { p, receive, run } = player();
+  receive({ samples: new Float32Array(2000), start: true });
+  const out = run(20);
+  assert.equal(p.state, 'idle');
+  assert.equal(firstSound(out), -1);
+  assert.deepEqual([p.figures.underruns, p.figures.inserted, p.figures.streams], [0, 0, 0]);
+});

@@ -1,0 +1,174 @@
+// The speaker's player on the audio thread. The program's sound arrives in pieces (messages with
+// transferred buffers) in virtual time, rendered at the audio rate; this plays them one after the
+// other from a queue, silence as silence, never cutting a sample out nor putting one in while a
+// stream lasts:
+// - a stream starts when its first piece arrives and is held back until the queue holds the lead;
+//   it ends when the program says so and the queue has been played out;
+// - the lead adapts: it grows after an underrun (the queue ran dry within a stream) and shrinks
+//   back slowly while the feed is steady;
+// - the program's clock and the audio clock drift apart slowly: the queue's low point is kept at
+//   the lead by playing a little faster or slower (at most MAX_RATE_STEP), never by a cut.
+// The figures (underruns, samples inserted and dropped, the lead, the queue) go back to the page.
+'use strict';
+
+const LEAD_MIN_MS = 12;
+const LEAD_MAX_MS = 120;
+const LEAD_GROWTH = 1.5;         // the lead after an underrun, times the one before
+const SHRINK_STEP_MS = 1;        // the lead shrinks by this ...
+const STEADY_MS = 3000;          // ... after this long without an underrun
+const QUEUE_MAX_MS = 1000;       // a queue longer than this is cut (the page stood still for long)
+const LOW_WINDOW_MS = 200;       // the queue's low point is taken over this long
+const MAX_RATE_STEP = 0.002;     // the largest correction of the playing speed (about 3.5 cents)
+const CORRECTION_MS = 4000;      // a difference of the low point from the lead is made up in about this long
+const REPORT_MS = 20;
+
+const QUIET_LEVEL = 1e-4;       // below this a sample counts as silence
+const BEFORE_SOUND = 32;         // samples of silence kept before a stream's first sound
+
+// The part of `samples` from shortly before its first sound (empty when all is silence).
+function fromSound(samples) {
+  const first = samples.findIndex((s) => s > QUIET_LEVEL || s < -QUIET_LEVEL);
+  return first < 0 ? samples.subarray(0, 0) : samples.subarray(Math.max(0, first - BEFORE_SOUND));
+}
+
+class SpeakerPlayer extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    const ms = (v) => Math.round(v * sampleRate / 1000);
+    this.leadMin = ms(LEAD_MIN_MS);
+    this.leadMax = ms(LEAD_MAX_MS);
+    this.shrinkStep = ms(SHRINK_STEP_MS);
+    this.steadyFrames = ms(STEADY_MS);
+    this.queueMax = ms(QUEUE_MAX_MS);
+    this.lowWindow = ms(LOW_WINDOW_MS);
+    this.correction = ms(CORRECTION_MS);
+    this.reportFrames = ms(REPORT_MS);
+    this.lead = this.leadMin;
+    this.pieces = [];     // Float32Arrays, the first one read from `offset`
+    this.offset = 0;      // position in the first piece (with a fraction while the speed is corrected)
+    this.queued = 0;      // samples in the queue from `offset`
+    this.state = 'idle';  // idle, filling (a stream held back until the lead), playing
+    this.ending = false;  // the program's stream has ended: play out the queue, then idle
+    this.refilling = false;  // filling again after an underrun: the silence meanwhile is inserted
+    this.rate = 1;
+    this.low = Infinity;
+    this.lowSince = 0;
+    this.steadySince = 0;
+    this.sinceReport = 0;
+    this.figures = { underruns: 0, inserted: 0, dropped: 0, played: 0, received: 0, streams: 0 };
+    this.port.onmessage = (e) => this.receive(e.data);
+  }
+
+  receive(m) {
+    if (m.samples) {
+      this.figures.received += m.samples.length;
+      // A new stream starts with its sound: the silence the program waited before it is not
+      // played, but for the few samples in which the band-limited edge begins.
+      const samples = m.start || this.state === 'idle' ? fromSound(m.samples) : m.samples;
+      if (!samples.length) return;
+      this.pieces.push(samples);
+      this.queued += samples.length;
+      if (m.start) this.ending = false;
+      if (this.state === 'idle') {
+        this.state = 'filling';
+        this.refilling = false;
+        this.rate = 1;
+        this.figures.streams += 1;
+      }
+      while (this.queued - this.pieces[0].length + this.offset >= this.queueMax && this.pieces.length > 1) {
+        const first = this.pieces.shift();
+        const left = first.length - Math.floor(this.offset);
+        this.figures.dropped += left;
+        this.queued -= left;
+        this.offset = 0;
+      }
+    } else if (m.end) {
+      this.ending = this.state !== 'idle';
+    }
+  }
+
+  // The sample at `offset` (between two samples while the speed is corrected).
+  next() {
+    const first = this.pieces[0];
+    const i = Math.floor(this.offset);
+    const f = this.offset - i;
+    let s = first[i];
+    if (f > 0) {
+      const after = i + 1 < first.length ? first[i + 1] : (this.pieces.length > 1 ? this.pieces[1][0] : s);
+      s += (after - s) * f;
+    }
+    this.offset += this.rate;
+    while (this.pieces.length && this.offset >= this.pieces[0].length) {
+      this.offset -= this.pieces[0].length;
+      this.pieces.shift();
+    }
+    return s;
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    const n = out.length;
+    if (this.state === 'filling' && (this.queued >= this.lead || this.ending)) {
+      this.state = 'playing';
+      this.refilling = false;
+      this.low = Infinity;
+      this.lowSince = currentFrame;
+      this.steadySince = currentFrame;
+    }
+    let k = 0;
+    if (this.refilling) this.figures.inserted += n;
+    if (this.state === 'playing') {
+      for (; k < n && this.pieces.length; ++k) out[k] = this.next();
+      const before = this.queued;
+      this.queued = 0;
+      for (const p of this.pieces) this.queued += p.length;
+      this.queued -= Math.floor(this.offset);
+      this.figures.played += before - this.queued;
+      if (k < n) this.ranDry(n - k);
+      else this.steer();
+    }
+    for (; k < n; ++k) out[k] = 0;
+    for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
+    this.sinceReport += n;
+    if (this.sinceReport >= this.reportFrames) {
+      this.sinceReport = 0;
+      this.port.postMessage(Object.assign({ lead: this.lead, queued: this.queued, state: this.state,
+        rate: this.rate, frame: currentFrame }, this.figures));
+    }
+    return true;
+  }
+
+  // The queue is empty: the end of a stream, or an underrun within one.
+  ranDry(missing) {
+    this.pieces = [];
+    this.offset = 0;
+    this.queued = 0;
+    if (this.ending) {
+      this.state = 'idle';
+      this.ending = false;
+      return;
+    }
+    this.figures.underruns += 1;
+    this.figures.inserted += missing;
+    this.lead = Math.min(this.leadMax, Math.round(this.lead * LEAD_GROWTH));
+    this.state = 'filling';
+    this.refilling = true;
+  }
+
+  // While playing: the lead shrinks back when steady, and the speed follows the queue's low point.
+  steer() {
+    this.low = Math.min(this.low, this.queued);
+    if (currentFrame - this.steadySince >= this.steadyFrames) {
+      this.steadySince = currentFrame;
+      this.lead = Math.max(this.leadMin, this.lead - this.shrinkStep);
+    }
+    if (currentFrame - this.lowSince >= this.lowWindow) {
+      const error = (this.low - this.lead) / this.correction;
+      this.rate = 1 + Math.max(-MAX_RATE_STEP, Math.min(MAX_RATE_STEP, error));
+      this.low = Infinity;
+      this.lowSince = currentFrame;
+    }
+  }
+}
+
+registerProcessor('karmu-speaker', SpeakerPlayer);

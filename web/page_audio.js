@@ -1,0 +1,46 @@
+// The page's sound: one AudioWorklet node (audio_worklet.js) that plays the speaker's pieces from
+// a queue, and the figures it sends back. The program's side (page_library.js) sends the pieces
+// through KarmuAudio.send; the page's test may tap the node's output (window.karmuAudioTap).
+'use strict';
+
+window.KarmuAudio = (function () {
+  const MODULE = 'audio_worklet.js';
+  let node = null;
+  let sent = 0;  // samples sent to the node
+  const figures = { underruns: 0, inserted: 0, dropped: 0, played: 0, received: 0, streams: 0,
+    lead: 0, queued: 0, state: 'none', rate: 1, frame: 0, leadMs: 0, latencyMs: 0, sent: 0, worstLeadMs: 0 };
+
+  // Connects the player to `context`'s output; false (with the reason) when this browser cannot.
+  async function attach(context) {
+    if (node) return true;
+    if (!context || !context.audioWorklet || typeof AudioWorkletNode === 'undefined') {
+      throw new Error('this browser has no AudioWorklet');
+    }
+    await context.audioWorklet.addModule(MODULE);
+    node = new AudioWorkletNode(context, 'karmu-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+    node.port.onmessage = (e) => {
+      Object.assign(figures, e.data);
+      figures.leadMs = (1000 * figures.lead) / context.sampleRate;
+      figures.worstLeadMs = Math.max(figures.worstLeadMs, figures.leadMs);
+      figures.latencyMs = figures.leadMs + 1000 * ((context.baseLatency || 0) + (context.outputLatency || 0));
+    };
+    node.connect(context.destination);
+    if (window.karmuAudioTap) await window.karmuAudioTap(context, node);
+    return true;
+  }
+
+  return {
+    attach,
+    ready: () => node !== null,
+    // A piece of samples (a Float32Array the node takes over); `start`: the first of a stream.
+    send(samples, start) {
+      if (!node) return;
+      sent += samples.length;
+      figures.sent = sent;
+      node.port.postMessage({ samples, start }, [samples.buffer]);
+    },
+    // The stream has ended: the node plays out its queue and goes quiet.
+    end() { if (node) node.port.postMessage({ end: true }); },
+    figures: () => Object.assign({}, figures),
+  };
+})();
