@@ -57,13 +57,12 @@ WindowHost::WindowHost() {
 }
 
 void WindowHost::play_back(DemoReplay* replay) {
-  demo_ = replay;
-  input_.take_player_input(replay == nullptr);
+  hostInput_.play_back(replay);
   publish_next_event();
 }
 
 void WindowHost::publish_next_event() {
-  set_next_event(std::min(input_.earliest_due(), demo_ ? demo_->next_input_time() : NEVER));
+  set_next_event(hostInput_.earliest_due());
 }
 
 WindowHost::~WindowHost() {
@@ -90,7 +89,7 @@ void WindowHost::begin_hook() {
     pacer_.start(pc_.now());
     // The DOS clock shows the host's time of day, so that every game is seeded afresh (a demo
     // keeps the start time it was recorded with).
-    if (!demo_) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+    if (!hostInput_.demo()) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
     closedByPlayer_ = false;
     audio_.restart(pc_.now());
     input_.clear();
@@ -234,8 +233,7 @@ bool WindowHost::close_pending() const {
 }
 
 void WindowHost::idle(VirtualPc&, Clocks next) {
-  // A demo's input that came in a service call's own step must not be passed by an idle poll.
-  if (demo_) next = std::max(pc_.now(), std::min(next, demo_->idle_limit()));
+  next = hostInput_.idle_limit(pc_.now(), next);
   if (inHook_) {
     pc_.advance_to(next);
     return;
@@ -286,15 +284,11 @@ void WindowHost::console(const char* text, size_t n, bool error) {
 }
 
 Clocks WindowHost::next_event() const {
-  return std::min(input_.next_due(), demo_ ? demo_->next_event() : NEVER);
+  return hostInput_.next_event();
 }
 
 void WindowHost::run_events(VirtualPc&) {
-  input_.deliver_due();
-  if (demo_) {
-    demo_->run_due_events();
-    publish_next_event();
-  }
+  if (hostInput_.deliver_due()) publish_next_event();
   video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
+#include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
 #include "platform/sdl/audio_out.h"
@@ -128,7 +129,6 @@ class WindowHost : public Host {
   bool closeDelivered_ = false;
   bool displayLost_ = false;
   bool closedByPlayer_ = false;
-  DemoReplay* demo_ = nullptr;
   bool writingWhenForced_ = false;
   Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
   HostClock::time_point lastPump_{};
@@ -137,6 +137,7 @@ class WindowHost : public Host {
   Settings settings_;
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
+  HostInput hostInput_{input_};
   VideoOut video_;
   AudioOut audio_;
   WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }}};

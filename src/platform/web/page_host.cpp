@@ -42,25 +42,20 @@ PageHost::PageHost() {
 PageHost::~PageHost() { emscripten_html5_remove_all_event_listeners(); }
 
 void PageHost::play_back(DemoReplay* replay) {
-  demo_ = replay;
-  input_.take_player_input(replay == nullptr);
+  hostInput_.play_back(replay);
   publish_next_event();
 }
 
 void PageHost::publish_next_event() {
-  set_next_event(std::min(input_.earliest_due(), demo_ ? demo_->next_input_time() : NEVER));
+  set_next_event(hostInput_.earliest_due());
 }
 
 Clocks PageHost::next_event() const {
-  return std::min(input_.next_due(), demo_ ? demo_->next_event() : NEVER);
+  return hostInput_.next_event();
 }
 
 void PageHost::run_events(VirtualPc&) {
-  input_.deliver_due();
-  if (demo_) {
-    demo_->run_due_events();
-    publish_next_event();
-  }
+  if (hostInput_.deliver_due()) publish_next_event();
   video_.may_have_changed();  // the mouse driver draws its pointer where the mouse went
 }
 
@@ -87,7 +82,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   place_canvas();
   // The DOS clock shows the time of day, so that every game is seeded afresh (a demo keeps the
   // start time it was recorded with).
-  if (!demo_) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
+  if (!hostInput_.demo()) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
   lastTurn_ = HostClock::now();
@@ -214,8 +209,7 @@ void PageHost::service_call(VirtualPc&) {
 }
 
 void PageHost::idle(VirtualPc&, Clocks next) {
-  // A demo's input that came in a service call's own step must not be passed by an idle poll.
-  if (demo_) next = std::max(pc_.now(), std::min(next, demo_->idle_limit()));
+  next = hostInput_.idle_limit(pc_.now(), next);
   pass_time(next, true);
 }
 

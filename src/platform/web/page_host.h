@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
+#include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
 #include "platform/virtual_pc.h"
@@ -115,10 +116,10 @@ class PageHost : public Host {
   uint64_t sleeps_ = 0;
   double worstLeadMs_ = 0;  // virtual time ahead of real time
 
-  DemoReplay* demo_ = nullptr;
 
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
+  HostInput hostInput_{input_};
 };
 
 }  // namespace pc
