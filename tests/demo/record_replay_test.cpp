@@ -292,4 +292,28 @@ TEST(RecordReplay, DataFilesOtherThanRecordedAreNamed) {
   EXPECT_EQ(pc::check_data_files(d, folder.path()), "the game file karmu.wav is not in " + folder.path().string());
 }
 
+TEST(RecordReplay, TheReplayFolderHoldsTheRecordedFilesByteForByte) {
+  pc::Demo d = recorded().demo;
+  d.files = {{"karmu.til", true, std::string("5\r\n\0\xff\r\n", 7)}, {"old.til", false, ""}};
+  TestFolder folder;
+  folder.write("old.til", "left from before");
+  ASSERT_EQ(pc::prepare_replay_folder(d, game_files(), folder.path()), "");
+  size_t copied = 0;
+  for (const pc::DataPrint& p : d.data) {
+    if (!p.present) continue;
+    EXPECT_EQ(folder.read(p.name), TestFolder::read_path(game_files() / p.name)) << p.name;
+    ++copied;
+  }
+  EXPECT_GT(copied, 0u);
+  EXPECT_EQ(folder.read("karmu.til"), d.files[0].content);
+  EXPECT_FALSE(std::filesystem::exists(folder / "old.til")) << "a file the run had not is not there";
+
+  // A data file's name taken by a folder: the copy is refused, the reason named.
+  const auto data = std::find_if(d.data.begin(), d.data.end(), [](const pc::DataPrint& p) { return p.present; });
+  TestFolder blocked;
+  std::filesystem::create_directory(blocked / data->name);
+  EXPECT_EQ(pc::prepare_replay_folder(d, game_files(), blocked.path()),
+            "cannot copy " + data->name + " into " + blocked.path().string() + " (a folder, not a file)");
+}
+
 }  // namespace

@@ -1,9 +1,8 @@
 #include "platform/demo/demo.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/pc/vga.h"
 
@@ -65,10 +64,15 @@ bool dos_file_name(const std::string& name) {
 bool read_whole(const std::filesystem::path& file, std::string& content) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
+  // C stdio rather than a file stream: the page links this, and streams would weigh much there.
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  content.clear();
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) content.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  return !failed;
 }
 
 std::vector<DataPrint> data_prints(const std::filesystem::path& folder, const std::vector<std::string>& names) {

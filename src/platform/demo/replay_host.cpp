@@ -1,8 +1,14 @@
 #include "platform/demo/replay_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <system_error>
+
+#include "platform/pc/host_files.h"
 
 namespace pc {
 
@@ -11,6 +17,22 @@ namespace {
 // The run may last this much longer than recorded before the replay gives up on it (the player's
 // message names it).
 constexpr Clocks OVERTIME = static_cast<Clocks>(60) * PIT_HZ;
+
+// Copies the file `from` to `to` (emptied, or made): "" or the host's words for what failed. Not
+// std::filesystem::copy_file, which the page's library builds on file streams (much code there).
+std::string copy_data_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  HostFailure why;
+  const int in = open_for_reading(from, why);
+  const int out = in < 0 ? -1 : open_for_writing(to, why);
+  bool ok = out >= 0 && copy_bytes(in, out, why);
+  if (in >= 0) ::close(in);
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    why = failure_from_errno(errno);
+    ok = false;
+  }
+  if (ok) return "";
+  return why.hostError != 0 ? std::generic_category().message(why.hostError) : why.text;
+}
 
 }  // namespace
 
@@ -35,16 +57,16 @@ std::string prepare_replay_folder(const Demo& demo, const std::filesystem::path&
   fs::create_directories(folder, ec);
   for (const DataPrint& p : demo.data) {
     if (!p.present) continue;
-    fs::copy_file(dataFolder / p.name, folder / p.name, fs::copy_options::overwrite_existing, ec);
-    if (ec) return "cannot copy " + p.name + " into " + folder.string() + " (" + ec.message() + ")";
+    const std::string failed = copy_data_file(dataFolder / p.name, folder / p.name);
+    if (!failed.empty()) return "cannot copy " + p.name + " into " + folder.string() + " (" + failed + ")";
   }
   for (const PlayerFile& f : demo.files) {
     fs::remove(folder / f.name, ec);
     if (!f.present) continue;
-    std::ofstream out(folder / f.name, std::ios::binary | std::ios::trunc);
-    out.write(f.content.data(), static_cast<std::streamsize>(f.content.size()));
-    out.close();
-    if (!out) return "cannot write " + f.name + " into " + folder.string();
+    std::FILE* out = std::fopen((folder / f.name).c_str(), "wb");
+    const bool written = out && std::fwrite(f.content.data(), 1, f.content.size(), out) == f.content.size();
+    const bool closed = out && std::fclose(out) == 0;
+    if (!written || !closed) return "cannot write " + f.name + " into " + folder.string();
   }
   return "";
 }

@@ -180,6 +180,28 @@ int create_unique(const std::filesystem::path& folder, std::string& name, HostFa
   return -1;
 }
 
+bool copy_bytes(int from, int to, HostFailure& why) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      why = failure_from_errno(errno);
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        why = failure_from_errno(errno);
+        return false;
+      }
+      done += put;
+    }
+  }
+}
+
 bool sync_file(int fd, HostFailure& why) {
   if (::fsync(fd) == 0) return true;
   why = failure_from_errno(errno);

@@ -38,6 +38,9 @@ int open_for_writing(const std::filesystem::path& p, HostFailure& why);
 // replaced with letters and digits that give a name no entry of the folder has, and gets that
 // name. An existing entry (a file, a link, anything) is never opened.
 int create_unique(const std::filesystem::path& folder, std::string& name, HostFailure& why);
+// Copies what is left to read of `from` to `to`, all of it (a call the host breaks off is made
+// again).
+bool copy_bytes(int from, int to, HostFailure& why);
 // Writes what the host holds of an open file to the disk.
 bool sync_file(int fd, HostFailure& why);
 

@@ -52,28 +52,6 @@ bool make_player_folder(const fs::path& folder, std::string& error) {
   return false;
 }
 
-bool copy_bytes(int from, int to, HostFailure& why) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      why = failure_from_errno(errno);
-      return false;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        why = failure_from_errno(errno);
-        return false;
-      }
-      done += put;
-    }
-  }
-}
-
 // A whole, synced copy of `from` under the name `to` in `folder`, made under a name of its own
 // first; `to` is never replaced.
 bool copy_whole(const fs::path& from, const fs::path& folder, const fs::path& to, HostFailure& why) {
