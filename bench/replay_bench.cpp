@@ -1,6 +1,7 @@
 // A long recorded game replayed on the headless host beside the same game played plainly, both
-// as virtual time per CPU time (goal: the replay within 1.25 times the play's CPU time). The game
-// is the demo tests' scripted one with 200 rounds, the intro skipped.
+// as virtual time per CPU time (goal: the replay within 1.25 times the play's CPU time), the
+// replay of a demo of each format version. The game is the demo tests' scripted one with 200
+// rounds, the intro skipped.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,13 +23,15 @@ const TestFolder& data_folder() {
   return folder;
 }
 
-const demotest::Recording& recording() {
-  static const demotest::Recording r = [] {
+// The game recorded once in each demo format version (1: byte-wise screen hash, 2: word-wide).
+const demotest::Recording& recording(int format) {
+  static const auto record = [](int f) {
     TestFolder folder;
     demotest::put_game_files(folder.path());
-    return demotest::record_game(folder.path(), START_TIME, ARGS, ROUNDS);
-  }();
-  return r;
+    return demotest::record_game(folder.path(), START_TIME, ARGS, ROUNDS, f);
+  };
+  static const demotest::Recording v1 = record(1), v2 = record(2);
+  return format == 1 ? v1 : v2;
 }
 
 void report(benchmark::State& state, double virtualSeconds) {
@@ -54,9 +57,9 @@ void PlayedGame(benchmark::State& state) {
 BENCHMARK(PlayedGame)->Unit(benchmark::kMillisecond);
 
 // The replay as karmu_replay runs it: the folder prepared from the data files, every input and
-// the end checked.
+// the end checked; the argument is the demo's format version.
 void ReplayedGame(benchmark::State& state) {
-  const demotest::Recording& r = recording();
+  const demotest::Recording& r = recording(static_cast<int>(state.range(0)));
   double virtualSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -71,6 +74,6 @@ void ReplayedGame(benchmark::State& state) {
   state.counters["inputs"] = static_cast<double>(r.demo.inputs.size());
   report(state, virtualSeconds);
 }
-BENCHMARK(ReplayedGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplayedGame)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,11 +93,12 @@ int play_game(pc::HeadlessHost& m, const std::vector<std::string>& args, int rou
 }
 
 Recording record_game(const std::filesystem::path& folder, int64_t startTime, const std::vector<std::string>& args,
-                      int rounds) {
+                      int rounds, int format) {
   pc::HeadlessHost m;
   m.pc().files().set_working_folder(folder);
   m.pc().runtime().set_start_time(startTime);
   pc::Demo start;
+  start.format = format;
   start.args = args;
   start.data = pc::data_prints(folder, game_data_files());
   start.files = pc::player_files(folder, game_player_files());

@@ -26,9 +26,11 @@ struct Recording {
 
 // Plays a scripted game in `folder` (which must hold the game files) and records it: Esc ends the
 // intro unless `args` skip it, then `rounds` rounds of a 5 mk coin, five bets, a spin and a click
-// beside the controls, a collect, both pages, and the quit button.
+// beside the controls, a collect, both pages, and the quit button. The demo is of format version
+// `format`.
 Recording record_game(const std::filesystem::path& folder, int64_t startTime,
-                      const std::vector<std::string>& args = {}, int rounds = 3);
+                      const std::vector<std::string>& args = {}, int rounds = 3,
+                      int format = pc::DEMO_FORMAT_VERSION);
 
 // The same game played without a recorder; returns its exit status. `m` is set up by the caller
 // (working folder, start time).

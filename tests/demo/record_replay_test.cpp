@@ -176,6 +176,35 @@ TEST(RecordReplay, GamesReplayToTheSameEnd) {
   }
 }
 
+// The same game recorded in the old format and the new one: the same run, screens printed each
+// with its own hash, and each replays as recorded.
+TEST(RecordReplay, AGameRecordedInEitherFormatVersionReplays) {
+  TestFolder folder;
+  put_game_files(folder.path());
+  const Recording v1 = record_game(folder.path(), 852076801, {}, 2, 1);
+  const Recording v2 = record_game(folder.path(), 852076801, {}, 2, 2);
+  ASSERT_EQ(v1.status, 0);
+  ASSERT_EQ(v1.demo.inputs.size(), v2.demo.inputs.size());
+  size_t otherScreens = 0;
+  for (size_t i = 0; i < v1.demo.inputs.size(); ++i) {
+    EXPECT_EQ(v1.demo.inputs[i].time, v2.demo.inputs[i].time) << i;
+    EXPECT_EQ(v1.demo.inputs[i].rand, v2.demo.inputs[i].rand) << i;
+    otherScreens += v1.demo.inputs[i].screen != v2.demo.inputs[i].screen;
+  }
+  EXPECT_EQ(otherScreens, v1.demo.inputs.size()) << "each version prints a screen its own way";
+  for (const Recording* r : {&v1, &v2}) {
+    const std::string text = pc::format_demo(r->demo);
+    EXPECT_EQ(text.rfind("karmu-demo " + std::to_string(r->demo.format) + "\n", 0), 0u);
+    pc::Demo parsed;
+    ASSERT_EQ(pc::parse_demo(text, pc::program_version(), parsed), "");
+    EXPECT_EQ(parsed.format, r->demo.format);
+    EXPECT_EQ(replay(parsed, folder.path()), "") << "version " << r->demo.format;
+    // Read as the other version, its screens are not the ones the replay sees.
+    parsed.format = 3 - parsed.format;
+    EXPECT_NE(replay(parsed, folder.path()).find("the screen differs"), std::string::npos) << r->demo.format;
+  }
+}
+
 // A recorded game, once for the tests that change it.
 const Recording& recorded() {
   static TestFolder folder;

@@ -1,5 +1,6 @@
 // The screen's fingerprint worked out again from the first change only is always the fingerprint
-// of the whole frame buffer and DAC, whatever changed since the last look.
+// of the whole frame buffer and DAC, whatever changed since the last look, in either format
+// version's hash; the word hash is the one described and misses no changed byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,19 +41,67 @@ TEST(ScreenPrinter, GivesTheWholeScreensFingerprintAfterEveryKindOfChange) {
          v.call(in, out, nullptr);
        }},
   };
-  pc::Vga vga;
-  pc::ScreenPrinter printer;
-  EXPECT_EQ(printer.print(vga), pc::screen_print(vga)) << "the first look";
-  uint64_t last = printer.print(vga);
-  for (const Change& c : changes) {
-    c.make(vga);
-    const uint64_t whole = pc::screen_print(vga);
-    EXPECT_EQ(printer.print(vga), whole) << c.what;
-    EXPECT_EQ(printer.print(vga), whole) << c.what << ", looked at twice";
-    if (c.what == "nothing" || c.what == "bytes past the screen only") {
-      EXPECT_EQ(whole, last) << c.what;
+  for (int format : {1, 2}) {
+    pc::Vga vga;
+    pc::ScreenPrinter printer(format);
+    EXPECT_EQ(printer.print(vga), pc::screen_print(vga, format)) << "the first look, version " << format;
+    uint64_t last = printer.print(vga);
+    for (const Change& c : changes) {
+      c.make(vga);
+      const uint64_t whole = pc::screen_print(vga, format);
+      EXPECT_EQ(printer.print(vga), whole) << c.what << ", version " << format;
+      EXPECT_EQ(printer.print(vga), whole) << c.what << ", looked at twice, version " << format;
+      if (c.what == "nothing" || c.what == "bytes past the screen only") {
+        EXPECT_EQ(whole, last) << c.what << ", version " << format;
+      }
+      last = whole;
     }
-    last = whole;
+  }
+}
+
+// Version 2's hash as the demo format's description gives it: FNV-1a's basis and prime, one
+// 64-bit little-endian word at a time.
+TEST(ScreenPrint, TheWordHashIsFnv1aOverLittleEndianWords) {
+  const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 0xF0, 0, 0, 0, 0, 0, 0, 0x80};
+  uint64_t h = 0xcbf29ce484222325ull;
+  h = (h ^ 0x0807060504030201ull) * 0x100000001b3ull;
+  h = (h ^ 0x80000000000000F0ull) * 0x100000001b3ull;
+  EXPECT_EQ(pc::fnv1a_words(bytes, sizeof bytes), h);
+  EXPECT_EQ(pc::fnv1a_words(bytes, 0), pc::FNV_BASIS);
+  // The frame buffer's words, then the DAC's.
+  pc::Vga vga;
+  vga.memory()[0] = 1;
+  vga.memory()[pc::SCREEN_BYTES - 1] = 2;
+  const uint64_t frame = pc::fnv1a_words(vga.memory(), pc::SCREEN_BYTES);
+  EXPECT_EQ(pc::screen_print(vga, 2), pc::fnv1a_words(vga.dac().data(), vga.dac().size(), frame));
+  EXPECT_EQ(pc::screen_print(vga, 1), pc::fnv1a(vga.dac().data(), vga.dac().size(),
+                                                pc::fnv1a(vga.memory(), pc::SCREEN_BYTES)));
+}
+
+// Any one byte of the screen changed, at any place in its word, changes version 2's print, and
+// the printer that looks again sees it.
+TEST(ScreenPrint, EveryChangedByteChangesTheWordHash) {
+  pc::Vga vga;
+  pc::ScreenPrinter printer(2);
+  const uint64_t before = printer.print(vga);
+  for (size_t at : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{8}, size_t{1029}, size_t{32006},
+                    pc::SCREEN_BYTES - 2, pc::SCREEN_BYTES - 1}) {
+    for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+      vga.memory()[at] ^= flip;
+      EXPECT_NE(pc::screen_print(vga, 2), before) << "byte " << at << " ^ " << int(flip);
+      EXPECT_NE(printer.print(vga), before) << "byte " << at << " ^ " << int(flip);
+      vga.memory()[at] ^= flip;
+      EXPECT_EQ(printer.print(vga), before) << "byte " << at << " set back";
+    }
+  }
+  for (uint8_t index : {0, 85, 255}) {
+    const uint8_t* was = vga.dac().data() + 3 * index;
+    const uint8_t r = was[0], g = was[1], b = was[2];
+    set_dac_entry(vga, index, r ^ 1);
+    EXPECT_NE(printer.print(vga), before) << "DAC entry " << int(index);
+    vga.port_out(pc::PORT_DAC_WRITE_INDEX, index);
+    for (uint8_t level : {r, g, b}) vga.port_out(pc::PORT_DAC_DATA, level);
+    EXPECT_EQ(printer.print(vga), before) << "DAC entry " << int(index) << " set back";
   }
 }
 

@@ -37,10 +37,12 @@ void read_once(const std::string& text) {
   check(demo.end.time <= static_cast<pc::Clocks>(pc::PIT_HZ) * 3600 * 12, "an end after twelve hours taken");
   for (const pc::DemoInput& in : demo.inputs) check(in.time <= demo.end.time, "an input after the end taken");
   check(demo.args.size() <= 64 && demo.options.size() <= 64, "more than 64 arguments or options taken");
+  check(demo.format >= pc::DEMO_FORMAT_OLDEST && demo.format <= pc::DEMO_FORMAT_VERSION, "an unknown format version taken");
   const std::string again = pc::format_demo(demo);
   pc::Demo back;
   check(pc::parse_demo(again, pc::program_version(), back).empty(), "a demo taken that does not read back");
   check(pc::format_demo(back) == again, "a demo that reads back otherwise");
+  check(back.format == demo.format, "a demo that reads back in another format version");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/demo/demo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -18,12 +19,32 @@ uint64_t fnv1a(const void* data, size_t n, uint64_t h) {
   return h;
 }
 
-uint64_t screen_print(const Vga& vga) {
-  const uint64_t h = fnv1a(vga.memory(), SCREEN_BYTES);
-  return fnv1a(vga.dac().data(), vga.dac().size(), h);
+uint64_t fnv1a_words(const void* data, size_t n, uint64_t h) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    h = (h ^ word) * 0x100000001b3ull;
+  }
+  return h;
 }
 
-ScreenPrinter::ScreenPrinter() : frame_(SCREEN_BYTES), dac_(768) {}
+namespace {
+
+using Hash = uint64_t (*)(const void*, size_t, uint64_t);
+
+Hash screen_hash(int format) { return format == 1 ? fnv1a : fnv1a_words; }
+
+}  // namespace
+
+uint64_t screen_print(const Vga& vga, int format) {
+  const Hash hash = screen_hash(format);
+  const uint64_t h = hash(vga.memory(), SCREEN_BYTES, FNV_BASIS);
+  return hash(vga.dac().data(), vga.dac().size(), h);
+}
+
+ScreenPrinter::ScreenPrinter(int format) : hash_(screen_hash(format)), frame_(SCREEN_BYTES), dac_(768) {}
 
 uint64_t ScreenPrinter::print(const Vga& vga) {
   const uint8_t* frame = vga.memory();
@@ -37,11 +58,11 @@ uint64_t ScreenPrinter::print(const Vga& vga) {
   states_[0] = FNV_BASIS;
   for (; k < CHUNKS; ++k) {
     std::memcpy(&frame_[k * CHUNK], frame + k * CHUNK, chunk_bytes(k));
-    states_[k + 1] = fnv1a(frame + k * CHUNK, chunk_bytes(k), states_[k]);
+    states_[k + 1] = hash_(frame + k * CHUNK, chunk_bytes(k), states_[k]);
   }
   std::memcpy(dac_.data(), vga.dac().data(), dac_.size());
   known_ = true;
-  print_ = fnv1a(dac_.data(), dac_.size(), states_[CHUNKS]);
+  print_ = hash_(dac_.data(), dac_.size(), states_[CHUNKS]);
   return print_;
 }
 

@@ -28,7 +28,9 @@ std::string first_other_file(const std::vector<PlayerFile>& got, const std::vect
 
 }  // namespace
 
-DemoReplay::DemoReplay(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo) { look_ahead(); }
+DemoReplay::DemoReplay(VirtualPc& pc, const Demo& demo) : pc_(pc), demo_(demo), screen_(demo.format) {
+  look_ahead();
+}
 
 // Only a service call's own step may deliver an input that came in one, and only a wait or an idle
 // poll one that came in those (a wait may begin at the very moment its call's step ends).

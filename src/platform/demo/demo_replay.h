@@ -57,7 +57,7 @@ class DemoReplay {
   const Demo& demo_;
   size_t next_ = 0;
   std::string failure_;
-  ScreenPrinter screen_;
+  ScreenPrinter screen_;  // as the demo's format version prints screens
   Clocks nextTime_ = NEVER;  // NEVER: no input left, or the run is out of step
   bool nextAtCall_ = false;
 };

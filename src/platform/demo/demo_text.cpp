@@ -311,7 +311,7 @@ const char* input_kind_word(DemoInput::Kind kind) {
 }
 
 std::string format_demo(const Demo& demo) {
-  std::string text = std::string(MAGIC) + " " + std::to_string(DEMO_FORMAT_VERSION) + "\n";
+  std::string text = std::string(MAGIC) + " " + std::to_string(demo.format) + "\n";
   text += "program " + demo.program + "\n";
   text += "start-time " + std::to_string(demo.startTime) + "\n";
   text += "call-cost " + std::to_string(demo.callCost) + "\n";
@@ -348,9 +348,13 @@ std::string refusal(const std::string& text, const std::string& program, Demo& d
   if (version.empty() || version.find_first_not_of("0123456789") != std::string_view::npos) {
     return "not a Karmu demo";
   }
-  if (version != std::to_string(DEMO_FORMAT_VERSION)) {
-    return "a demo of format version " + std::string(version) + "; this karmu plays version " +
-           std::to_string(DEMO_FORMAT_VERSION);
+  int format = 0;
+  for (int v = DEMO_FORMAT_OLDEST; v <= DEMO_FORMAT_VERSION; ++v) {
+    if (version == std::to_string(v)) format = v;
+  }
+  if (format == 0) {
+    return "a demo of format version " + std::string(version) + "; this karmu plays versions " +
+           std::to_string(DEMO_FORMAT_OLDEST) + " to " + std::to_string(DEMO_FORMAT_VERSION);
   }
   if (all.empty() || all.back() != '\n') return "truncated (it does not end with its checksum line)";
   const size_t sumAt = all.rfind('\n', all.size() - 2) + 1;
@@ -374,6 +378,7 @@ std::string refusal(const std::string& text, const std::string& program, Demo& d
     }
     if (print != fnv1a(body.data(), body.size())) return "damaged (its checksum does not match its content)";
     read_body(lines, demo);
+    demo.format = format;
   } catch (const Damaged& d) {
     demo = Demo{};
     return d.reason;
