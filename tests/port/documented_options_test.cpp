@@ -102,6 +102,7 @@ TEST(DocumentedOptions, TheManualListsTheTables) {
     EXPECT_NE(manual.find(std::string("\n") + part + "\n"), std::string::npos) << part;
   }
   EXPECT_NE(manual.find("\n.B F12\n"), std::string::npos) << "the screenshot key";
+  EXPECT_NE(manual.find("\n.B F11\n"), std::string::npos) << "the video key";
 }
 
 TEST(DocumentedOptions, TheReadmeListsTheTables) {
@@ -110,6 +111,11 @@ TEST(DocumentedOptions, TheReadmeListsTheTables) {
   EXPECT_EQ(matches(section(readme, "| option | effect |", "\n"), R"(\n\| `(--[a-z]*)(?: ([A-Z]+))?` \|)"),
             code_options(false));
   EXPECT_EQ(matches(section(readme, "| exit status | when |", "\n"), R"(\n\| ([0-9]+) \|)"), code_statuses());
+  // The window's own keys, each also in the manual's.
+  const Words keys = matches(section(readme, "| key | effect |", "\n"), R"(\n\| ([A-Z][A-Za-z0-9+]*) \|)");
+  EXPECT_EQ(keys, (Words{"Alt+Enter", "F12", "F11"}));
+  const std::string manualKeys = section(source_file("packaging/karmu.6"), ".SH KEYS", ".SH");
+  for (const std::string& key : keys) EXPECT_NE(manualKeys.find("\n.B " + key + "\n"), std::string::npos) << key;
 }
 
 // karmu_replay's own page and the README's usage line.

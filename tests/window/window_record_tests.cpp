@@ -16,12 +16,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "decoded_video.h"
 #include "picture_settled.h"
 #include "platform/demo/demo.h"
 #include "support/game_controls.h"
@@ -101,6 +103,16 @@ class WindowGame {
     output_of("xdotool click 1");
     std::this_thread::sleep_for(settle);
   }
+  std::string title() { return output_of("xdotool getwindowname " + window_); }
+  // Waits up to 10 s for the window's title to hold `part`.
+  bool title_holds(const std::string& part) {
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+      if (title().find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
   void key(const std::string& name) {
     output_of("xdotool windowfocus " + window_);
     output_of("xdotool key " + name);
@@ -162,13 +174,29 @@ double agreement(const Picture& a, const Picture& b, int rows) {
   return static_cast<double>(same) / (rows * 320.0);
 }
 
-TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
-  TestFolder folder;
+// A folder with the game's files and a statistics file.
+void fill_game_folder(TestFolder& folder) {
   for (const char* name : {"KARMU_A.PCX", "KARMU_B.PCX", "KARMU_C.PCX", "KARMU_D.PCX", "KARMU_E.PCX", "KARMU_F.PCX",
                            "karmu.wav"}) {
     fs::copy_file(fs::path(KARMU_GAME_DIR) / name, folder / name);
   }
   folder.write("karmu.til", "100\r\n80\r\n80\r\n(dpros=8)\r\n");
+}
+
+// Ends the game with Esc (a click first ends a win's lamps); its exit status, or -1.
+int end_with_escape(WindowGame& game) {
+  int status = -1;
+  for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
+    game.click(gametest::NOWHERE, 300ms);
+    game.key("Escape");
+    status = game.wait_exit(10s);
+  }
+  return status;
+}
+
+TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
+  TestFolder folder;
+  fill_game_folder(folder);
   Picture before;
   {
     WindowGame game(folder.path(), {"--record", "game.demo", "--mute", "/G"});
@@ -182,14 +210,7 @@ TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
     game.click(gametest::PAGE_C, 1s);
     game.click(gametest::NOWHERE, 1s);   // back from the page
     before = game.screen();
-    // Esc ends the game; a click first ends a win's lamps should the reels have taken longer.
-    int status = -1;
-    for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
-      game.click(gametest::NOWHERE, 300ms);
-      game.key("Escape");
-      status = game.wait_exit(10s);
-    }
-    ASSERT_EQ(status, 0) << folder.read("err.txt");
+    ASSERT_EQ(end_with_escape(game), 0) << folder.read("err.txt");
   }
   ASSERT_EQ(before.w, 320) << "the window's picture";
   const std::string report = folder.read("out.txt");
@@ -245,6 +266,61 @@ TEST(WindowRecording, ADemoOfAnotherGameIsRefusedInTheWindow) {
   const std::string errors = folder.read("err.txt");
   EXPECT_EQ(errors.rfind("karmu: other.demo: ", 0), 0u) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// F11 twice: the game between the two presses as a video in the player's folder, made from the
+// run's demo, as long in frames and in sound as the time recorded; the title says it records.
+TEST(WindowCapture, F11TwiceWritesAVideoOfTheTimeBetween) {
+  TestFolder folder;
+  fill_game_folder(folder);
+  double elapsed = 0;
+  {
+    WindowGame game(folder.path(), {"--mute", "/G"});
+    ASSERT_TRUE(game.find_window()) << folder.read("err.txt");
+    ASSERT_TRUE(wait_for_settled_picture([&] { return brightness(game.screen()); }, 40, 30s)) << folder.read("err.txt");
+    game.key("F11");
+    const auto started = Clock::now();
+    EXPECT_TRUE(game.title_holds("recording")) << game.title();
+    game.click(gametest::COIN5);
+    game.click(gametest::line_button(0));
+    game.click(gametest::SPIN, 3s);
+    game.key("F11");
+    elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_TRUE(game.title_holds("Karmu")) << game.title();
+    EXPECT_EQ(game.title().find("recording"), std::string::npos) << game.title();
+    ASSERT_EQ(end_with_escape(game), 0) << folder.read("err.txt");
+  }
+  const std::string errors = folder.read("err.txt");
+  const size_t stopped = errors.find("karmu: recording stopped (");
+  ASSERT_NE(stopped, std::string::npos) << errors;
+  const double seconds = std::atof(errors.c_str() + stopped + std::strlen("karmu: recording stopped ("));
+  // The time recorded is the game's, paced to real time: near what the test waited.
+  EXPECT_GT(seconds, elapsed * 0.5) << errors;
+  EXPECT_LT(seconds, elapsed + 2) << errors;
+
+  std::vector<fs::path> videos;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    if (entry.path().extension() == ".webm") videos.push_back(entry.path());
+  }
+  ASSERT_EQ(videos.size(), 1u) << errors;
+  EXPECT_EQ(videos[0].filename().string().rfind("karmu-", 0), 0u) << videos[0];
+  const size_t saved = errors.find("karmu: video saved as ");
+  ASSERT_NE(saved, std::string::npos) << errors;
+  EXPECT_EQ(fs::path(errors.substr(saved, errors.find('\n', saved) - saved)).filename(), videos[0].filename()) << errors;
+  const DecodedVideo video = decode_video(videos[0], {0});
+  ASSERT_EQ(video.error, "");
+  EXPECT_EQ(video.videoCodec, "vp9");
+  EXPECT_EQ(video.audioCodec, "opus");
+  EXPECT_EQ(video.width, 960);
+  EXPECT_EQ(video.height, 720);
+  EXPECT_DOUBLE_EQ(video.framesPerSecond, 70);
+  // A frame every 1/70 s of the time recorded (printed to a hundredth of a second).
+  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70, 1.0) << seconds << " s";
+  EXPECT_NEAR(static_cast<double>(video.sound.size()) / video.sampleRate, seconds, 0.05);
+  ASSERT_EQ(video.frames.size(), 1u);
+  double lit = 0;
+  for (uint32_t p : video.frames[0]) lit += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3.0;
+  EXPECT_GT(lit / static_cast<double>(video.frames[0].size()), 20) << "the machine, not a black screen";
 }
 
 }  // namespace

@@ -66,6 +66,26 @@ TEST(Screenshot, WithoutAFolderItGoesToTheWorkingFolder) {
   EXPECT_EQ(demo.wait_exit(), 0) << demo.errors();
 }
 
+// F11 is the window's too; where the run is not kept as a demo (here, and a demo played in the
+// game's window) it says so and makes nothing.
+TEST(VideoKey, NeverReachesTheProgramAndWithoutAKeptRunSaysSo) {
+  TestFolder shots;
+  Demo demo(Launch{WINDOW_DEMO, {"--shots=" + shots.path().string()}, "dummy", {}, {}});
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("F11 s");
+  ASSERT_TRUE(demo.wait_for("saved")) << demo.output();
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+  const std::string out = demo.output();
+  EXPECT_EQ(out.find("key 0 133"), std::string::npos) << out;  // F11's code
+  EXPECT_NE(out.find("key 115\n"), std::string::npos) << out;
+  EXPECT_NE(demo.errors().find("karmu: no video of a demo played in the window"), std::string::npos) << demo.errors();
+  for (const auto& entry : std::filesystem::directory_iterator(shots.path())) {
+    EXPECT_NE(entry.path().extension(), ".webm") << entry.path();
+  }
+}
+
 TEST(WindowSettings, ScaleFullScreenAndMute) {
   struct Case {
     std::vector<std::string> args;

@@ -126,6 +126,11 @@ bool start_video() {
 
 }  // namespace
 
+void VideoOut::set_title(const std::string& title) {
+  title_ = title;
+  if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
 bool VideoOut::open(const Shape& shape) {
   if (!started_) {
     // The program's own handlers answer Ctrl+C and SIGTERM.
@@ -146,7 +151,7 @@ bool VideoOut::open(const Shape& shape) {
   }
   const int w = shape.width > 0 ? shape.width : WINDOW_W, h = shape.height > 0 ? shape.height : WINDOW_H;
   // For the whole screen, the window is shown once it is made so (by SDL, or here).
-  window_ = SDL_CreateWindow("Karmu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                              SDL_WINDOW_RESIZABLE | (shape.fullscreen ? SDL_WINDOW_HIDDEN : 0));
   if (window_) {
     guard_x11_display(window_);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/pc/clocks.h"
@@ -45,6 +46,8 @@ class VideoOut {
   // Closes the window and SDL's video.
   void close();
   bool is_open() const { return window_ != nullptr; }
+  // The window's title, now and when it opens again.
+  void set_title(const std::string& title);
   // The display was lost (its connection, or the window destroyed from outside): the window is
   // given up without a word to the display, and not opened again.
   bool lost();
@@ -95,6 +98,7 @@ class VideoOut {
   bool started_ = false;
   bool lost_ = false;
   SDL_Window* window_ = nullptr;
+  std::string title_ = "Karmu";
   bool managed_ = true;    // a window manager looks after the window
   bool covering_ = false;  // without one: the window is laid over the screen
   struct {

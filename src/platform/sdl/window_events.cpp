@@ -87,9 +87,10 @@ void WindowEvents::key(const SDL_Event& e) {
     keySwallowed_[key_index(code)] = true;
     return;
   }
-  if (sc == SDL_SCANCODE_F12) {
-    // The screenshot key is the window's: neither its press nor its release reaches the program.
-    if (down && !e.key.repeat) on_.screenshot();
+  if (sc == SDL_SCANCODE_F12 || sc == SDL_SCANCODE_F11) {
+    // The screenshot and the video keys are the window's: neither press nor release reaches the
+    // program.
+    if (down && !e.key.repeat) (sc == SDL_SCANCODE_F12 ? on_.screenshot : on_.capture)();
     return;
   }
   if (!code) return;

@@ -1,6 +1,6 @@
 // The window's events: the player's mouse and keys on their way to the input queue, in driver
 // coordinates and scan codes; the window's own keys (Alt+Enter for the full screen, F12 for a
-// screenshot); the close button; the window asking to be drawn again.
+// screenshot, F11 to start and stop a video); the close button; the window asking to be drawn again.
 //
 // Events are read only while the window is open.
 #pragma once
@@ -21,11 +21,11 @@ class InputQueue;
 class WindowEvents {
  public:
   // What the events ask of the host: `arrival`, the virtual moment a piece of input arriving now
-  // is placed at; `close` when the player asks to close the window; `screenshot` for F12, the
-  // window's own key (the program never sees it).
+  // is placed at; `close` when the player asks to close the window; `screenshot` for F12 and
+  // `capture` for F11, the window's own keys (the program never sees them).
   struct Listeners {
     std::function<Clocks()> arrival;
-    std::function<void()> close, screenshot;
+    std::function<void()> close, screenshot, capture;
   };
   WindowEvents(VideoOut& video, InputQueue& input, Listeners listeners)
       : video_(video), input_(input), on_(std::move(listeners)) {}

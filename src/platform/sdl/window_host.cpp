@@ -52,6 +52,24 @@ class InHook {
 
 }  // namespace
 
+std::string time_of_day_name() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "karmu-%Y%m%d-%H%M%S", &local);
+  return stamp;
+}
+
+std::filesystem::path unused_file_name(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& extension) {
+  // Two of the same second: the second one gets a number rather than replacing the first.
+  std::filesystem::path file = folder / (name + extension);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder / (name + "-" + std::to_string(n) + extension);
+  return file;
+}
+
 WindowHost::WindowHost() {
   input_.on_change([this] { publish_next_event(); });
 }
@@ -73,7 +91,13 @@ WindowHost::~WindowHost() {
 }
 
 int WindowHost::run_program(int (*entry)(int, char**), const std::vector<std::string>& args) {
+  captured_.clear();
+  capturing_ = false;
   const int status = pc_.run_program(entry, args);
+  if (capturing_) {
+    captured_.back().to = pc_.now();
+    capturing_ = false;
+  }
   if (displayLost_) {
     std::fprintf(stderr, "karmu: the display was lost (%s); the game ended as if closed\n", x11_loss_reason().c_str());
   }
@@ -156,23 +180,33 @@ void WindowHost::end_if_forced() {
   if (!writingWhenForced_ || CloseSignals::forced_ms_ago() > FORCED_CLOSE_GRACE_MS) std::_Exit(STATUS_FORCED_CLOSE);
 }
 
+std::filesystem::path WindowHost::screenshot_folder() const {
+  return settings_.screenshotFolder.empty() ? pc_.files().working_folder() : settings_.screenshotFolder;
+}
+
 void WindowHost::screenshot() {
-  const std::filesystem::path folder =
-      settings_.screenshotFolder.empty() ? pc_.files().working_folder() : settings_.screenshotFolder;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "karmu-%Y%m%d-%H%M%S", &local);
-  // Two in the same second: the second one gets a number rather than replacing the first.
-  std::filesystem::path file = folder / (std::string(stamp) + ".png");
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder / (std::string(stamp) + "-" + std::to_string(n) + ".png");
+  const std::filesystem::path file = unused_file_name(screenshot_folder(), time_of_day_name(), ".png");
   if (save_screen_png(pc_.vga(), file)) {
     std::fprintf(stderr, "karmu: screenshot saved as %s\n", file.string().c_str());
   } else {
     std::fprintf(stderr, "karmu: cannot save the screenshot as %s\n", file.string().c_str());
   }
+}
+
+void WindowHost::capture() {
+  if (!settings_.capture) {
+    std::fprintf(stderr, "karmu: no video of a demo played in the window (karmu_replay --video films it)\n");
+    return;
+  }
+  capturing_ = !capturing_;
+  if (capturing_) {
+    captured_.push_back({pc_.now(), pc_.now(), time_of_day_name()});
+    std::fprintf(stderr, "karmu: recording a video; F11 stops it, and it is saved when the game ends\n");
+  } else {
+    captured_.back().to = pc_.now();
+    std::fprintf(stderr, "karmu: recording stopped (%.2f s)\n", ms_from_clocks(captured_.back().to - captured_.back().from) / 1000.0);
+  }
+  video_.set_title(capturing_ ? "Karmu - recording (F11 stops)" : "Karmu");
 }
 
 void WindowHost::check_display() {

@@ -34,6 +34,13 @@
 
 namespace pc {
 
+// A file's name by the time of day, as F12's screenshots and F11's videos are named: "karmu-" and
+// the date and time.
+std::string time_of_day_name();
+// `name` with `extension` in `folder`, or, where that is taken, the first of name-2, name-3...
+std::filesystem::path unused_file_name(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& extension);
+
 class WindowHost : public Host {
  public:
   // Status of a run that could not open its window.
@@ -60,9 +67,12 @@ class WindowHost : public Host {
     int scale = 0;   // window of scale x (320 x 240); 0: the default size (960 x 720)
     bool mute = false;
     std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: the working folder
+    bool capture = false;  // F11 marks parts of the run to be filmed (the caller keeps it as a demo)
   };
   void set_settings(const Settings& settings) { settings_ = settings; }
   const Settings& settings() const { return settings_; }
+  // Where F12's screenshots and F11's videos go.
+  std::filesystem::path screenshot_folder() const;
 
   bool window_open() const { return video_.is_open(); }
   bool window_fullscreen() const { return video_.fullscreen(); }
@@ -81,6 +91,12 @@ class WindowHost : public Host {
   // keys, in the steps it was recorded in; the start time and the call cost are the demo's, set
   // by the caller. A request to close still ends the run.
   void play_back(DemoReplay* replay);
+  // The parts of the last run the player marked with F11 (a part still open at the end ends there).
+  struct CapturedPart {
+    Clocks from = 0, to = 0;
+    std::string name;  // the video's name without its extension: the time of day it began
+  };
+  const std::vector<CapturedPart>& captured_parts() const { return captured_; }
   // The player asked to close (the window, a signal, a lost display) during the last run.
   bool closed_by_player() const { return closedByPlayer_; }
 
@@ -114,6 +130,8 @@ class WindowHost : public Host {
   void check_display();
   // F12: the screen as a PNG picture in the screenshot folder, named by the time of day.
   void screenshot();
+  // F11: starts a part of the run to be filmed, or ends the one begun; the title tells.
+  void capture();
   // A close request the program has not yet been told of.
   bool close_pending() const;
   // Host clocks to sleep at most before looking after the sound and the picture.
@@ -133,6 +151,8 @@ class WindowHost : public Host {
   Clocks lastIo_ = 0;  // when the host's side was last looked after, in virtual time
   HostClock::time_point lastPump_{};
   double windowUpMs_ = -1;
+  std::vector<CapturedPart> captured_;
+  bool capturing_ = false;
 
   Settings settings_;
   VirtualPc pc_{*this};
@@ -140,7 +160,7 @@ class WindowHost : public Host {
   HostInput hostInput_{input_};
   VideoOut video_;
   AudioOut audio_;
-  WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }}};
+  WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }, [this] { capture(); }}};
 };
 
 }  // namespace pc

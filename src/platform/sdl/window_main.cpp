@@ -15,32 +15,57 @@
 #include "platform/pc/host_files.h"
 #include "platform/port/game_folders.h"
 #include "platform/port/options.h"
+#include "platform/sdl/window_capture.h"
 #include "platform/sdl/window_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int STATUS_DEMO_NOT_WRITTEN = 1;
+// The game ended well, but a file asked for (the demo, a video) could not be written.
+constexpr int STATUS_NOT_WRITTEN = 1;
 
-// The game with a recorder watching; the demo is written when it ends.
+// The game with a recorder watching for the whole run: the demo of it, for --record and for the
+// videos of F11, which replay it.
+int kept_run(pc::WindowHost& host, const pc::Options& options, const pc::GameFolders& folders,
+             const std::filesystem::path& languageFolder, pc::DemoRecorder& recorder) {
+  const int status = host.run_program(karmu_main, options.programArgs);
+  recorder.finish(status, game_outcome(), pc::player_files(folders.player, game_player_files()));
+  const pc::CaptureSource source{&recorder.demo(), {karmu_main, game_outcome, game_player_files()}, folders.data,
+                                 languageFolder};
+  if (!pc::film_captured_parts(source, host.captured_parts(), host.screenshot_folder()) && status == 0) {
+    return STATUS_NOT_WRITTEN;
+  }
+  return status;
+}
+
+pc::Demo run_start(const pc::Options& options, const pc::GameFolders& folders) {
+  pc::Demo start;
+  start.options = pc::window_option_words(options);
+  start.args = options.programArgs;
+  start.data = pc::data_prints(folders.data, game_data_files());
+  start.files = pc::player_files(folders.player, game_player_files());
+  return start;
+}
+
+// The game for the player, kept as a demo for F11's videos.
+int play(pc::WindowHost& host, const pc::Options& options, const pc::GameFolders& folders) {
+  pc::DemoRecorder recorder(host.pc(), run_start(options, folders));
+  return kept_run(host, options, folders, folders.language, recorder);
+}
+
+// The game with its demo written when it ends.
 int record(pc::WindowHost& host, const pc::Options& options, const pc::GameFolders& folders) {
   pc::DemoFile output(options.record);
   if (!output.open()) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
     return pc::STATUS_BAD_OPTIONS;
   }
-  pc::Demo start;
-  start.options = pc::window_option_words(options);
-  start.args = options.programArgs;
-  start.data = pc::data_prints(folders.data, game_data_files());
-  start.files = pc::player_files(folders.player, game_player_files());
-  pc::DemoRecorder recorder(host.pc(), start);
-  const int status = host.run_program(karmu_main, options.programArgs);
-  recorder.finish(status, game_outcome(), pc::player_files(folders.player, game_player_files()));
+  pc::DemoRecorder recorder(host.pc(), run_start(options, folders));
+  const int status = kept_run(host, options, folders, {}, recorder);
   if (!output.write(pc::format_demo(recorder.demo()))) {
     std::fprintf(stderr, "karmu: cannot write the demo %s\n", options.record.string().c_str());
-    return status == 0 ? STATUS_DEMO_NOT_WRITTEN : status;
+    return status == 0 ? STATUS_NOT_WRITTEN : status;
   }
   return status;
 }
@@ -142,8 +167,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "karmu: %s holds no English pictures: the machine is in Finnish\n",
                  (folders.data / pc::ENGLISH_FOLDER).string().c_str());
   }
-  host.set_settings({options.fullscreen, options.scale, options.mute, folders.player});
+  host.set_settings({options.fullscreen, options.scale, options.mute, folders.player, options.replay.empty()});
   if (!options.replay.empty()) return output_checked(replay(host, options, folders));
   if (!options.record.empty()) return output_checked(record(host, options, folders));
-  return output_checked(host.run_program(karmu_main, options.programArgs));
+  return output_checked(play(host, options, folders));
 }
