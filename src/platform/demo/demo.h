@@ -28,6 +28,8 @@ namespace pc {
 class VirtualPc;
 class Vga;
 
+// The first word of a demo, before its format version.
+constexpr const char* DEMO_MAGIC = "karmu-demo";
 // The format version demos are written in, and the oldest one still read. Version 1 prints
 // screens with fnv1a, version 2 with fnv1a_words; the rest of the format is the same.
 constexpr int DEMO_FORMAT_VERSION = 2;

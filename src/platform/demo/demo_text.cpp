@@ -1,18 +1,15 @@
-// The demo as text: one item a line, words separated by single spaces, the last line a checksum.
+// Reading the demo as text (format_demo in demo_format.cpp writes it): every line checked, every
+// value held to the range a real recording keeps to.
 #include <algorithm>
 #include <charconv>
-#include <cinttypes>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/demo/demo.h"
-#include "platform/demo/demo_replay.h"
+#include "platform/demo/demo_replay.h"  // the exit statuses a recording can hold
 
 namespace pc {
 
 namespace {
-
-constexpr const char* MAGIC = "karmu-demo";
 
 // The ranges a real recording keeps to; a value outside is refused, so that no demo can make a
 // replay run for long or hold much.
@@ -28,53 +25,6 @@ constexpr size_t MAX_CONTENT = 65536;                                // a player
 constexpr uint64_t MAX_DATA_SIZE = 64u << 20;                        // a data file
 constexpr size_t MAX_INPUTS = 5000000;                               // inputs of one run
 constexpr size_t MAX_DEMO_BYTES = 512u << 20;                        // the whole text
-// ---- writing ----------------------------------------------------------------------------------------
-
-// Printable ASCII stays as it is (spaces too); `mark` and every other byte become `lead` and two
-// hex digits from `digits`.
-std::string hex_escaped(const std::string& bytes, char mark, const char* lead, const char* digits) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c <= 0x7E && c != mark) {
-      out += static_cast<char>(c);
-    } else {
-      out += lead;
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
-
-// The demo's own escape: '%' and every byte that is not printable ASCII as %XX.
-std::string escape(const std::string& bytes) { return hex_escaped(bytes, '%', "%", "0123456789ABCDEF"); }
-
-std::string hex(uint64_t v, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*" PRIx64, digits, v);
-  return text;
-}
-
-std::string input_line(const DemoInput& in) {
-  std::string line = std::string(input_kind_word(in.kind)) + " " + std::to_string(in.time) + (in.atCall ? " c" : " w");
-  if (in.kind == DemoInput::MOUSE) {
-    line += " " + std::to_string(in.x) + " " + std::to_string(in.y) + " " + std::to_string(in.buttons);
-  } else if (in.kind != DemoInput::CLOSE) {
-    line += " " + hex(in.key, in.kind == DemoInput::SCANCODE ? 2 : 1);
-  }
-  return line + " " + hex(in.rand, 8) + " " + hex(in.screen, 16);
-}
-
-void file_lines(std::string& text, const char* when, const std::vector<PlayerFile>& files) {
-  for (const PlayerFile& f : files) {
-    if (f.present) {
-      text += std::string(when) + "-file " + f.name + " " + escape(f.content) + "\n";
-    } else {
-      text += std::string(when) + "-nofile " + f.name + "\n";
-    }
-  }
-}
-
 // ---- reading -----------------------------------------------------------------------------------------
 
 struct Damaged {
@@ -243,7 +193,7 @@ bool read_input(Lines& lines, DemoInput& in, Clocks since) {
 }
 
 void read_body(Lines& lines, Demo& demo) {
-  lines.take(MAGIC, 2);
+  lines.take(DEMO_MAGIC, 2);
   demo.program = std::string(lines.take("program", 2)[1]);
   if (demo.program.size() > MAX_TEXT) lines.fail("a program version longer than " + std::to_string(MAX_TEXT) + " bytes");
   demo.startTime = bounded<int64_t>(lines, lines.take("start-time", 2)[1], -MAX_START_TIME, MAX_START_TIME, "the start time");
@@ -299,40 +249,6 @@ void read_body(Lines& lines, Demo& demo) {
 
 }  // namespace
 
-const char* input_kind_word(DemoInput::Kind kind) {
-  switch (kind) {
-    case DemoInput::MOUSE: return "mouse";
-    case DemoInput::PRESS: return "press";
-    case DemoInput::RELEASE: return "release";
-    case DemoInput::SCANCODE: return "scancode";
-    case DemoInput::CLOSE: return "close";
-  }
-  return "?";
-}
-
-std::string format_demo(const Demo& demo) {
-  std::string text = std::string(MAGIC) + " " + std::to_string(demo.format) + "\n";
-  text += "program " + demo.program + "\n";
-  text += "start-time " + std::to_string(demo.startTime) + "\n";
-  text += "call-cost " + std::to_string(demo.callCost) + "\n";
-  text += demo.ownGenerator ? "random program\n" : "random other\n";
-  for (const std::string& o : demo.options) text += "option " + escape(o) + "\n";
-  for (const std::string& a : demo.args) text += "arg " + escape(a) + "\n";
-  for (const DataPrint& p : demo.data) {
-    text += "data " + p.name + (p.present ? " " + std::to_string(p.size) + " " + hex(p.print, 16) : " - -") + "\n";
-  }
-  file_lines(text, "start", demo.files);
-  for (const DemoInput& in : demo.inputs) text += input_line(in) + "\n";
-  const DemoEnd& end = demo.end;
-  text += "end " + std::to_string(end.time) + " " + std::to_string(end.status) + " " + hex(end.rand, 8) + " " +
-          hex(end.screen, 16) + " " + hex(end.console, 16) + "\n";
-  for (const std::string& f : end.figures) text += "figure " + escape(f) + "\n";
-  file_lines(text, "end", end.files);
-  size_t lines = 0;
-  for (char c : text) lines += c == '\n';
-  return text + "sum " + std::to_string(lines) + " " + hex(fnv1a(text.data(), text.size()), 16) + "\n";
-}
-
 namespace {
 
 // Why the text is refused, "" when it is a good demo of `program`.
@@ -341,7 +257,7 @@ std::string refusal(const std::string& text, const std::string& program, Demo& d
   // The format version first: a later version may lay out even its checksum otherwise.
   const std::string_view all(text);
   const std::string_view first = all.substr(0, all.find('\n'));
-  const std::string magic = std::string(MAGIC) + " ";
+  const std::string magic = std::string(DEMO_MAGIC) + " ";
   if (first.substr(0, magic.size()) != magic) return "not a Karmu demo";
   if (first.back() == '\r') return "damaged (its lines end in CR LF, as a copy in text mode makes them)";
   const std::string_view version = first.substr(magic.size());
@@ -393,8 +309,6 @@ std::string refusal(const std::string& text, const std::string& program, Demo& d
 }
 
 }  // namespace
-
-std::string printable(const std::string& text) { return hex_escaped(text, '\\', "\\x", "0123456789abcdef"); }
 
 std::string parse_demo(const std::string& text, const std::string& program, Demo& demo) {
   demo = Demo{};
