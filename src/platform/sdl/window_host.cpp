@@ -266,25 +266,19 @@ bool WindowHost::close_pending() const {
   return input_.close_waiting() || (pc_.close_requested() && !closeDelivered_);
 }
 
-void WindowHost::idle(VirtualPc&, Clocks next) {
-  next = hostInput_.idle_limit(pc_.now(), next);
-  if (inHook_) {
-    pc_.advance_to(next);
-    return;
-  }
-  InHook hook(inHook_);
-  begin_hook();
-  pace_to(next, true);
-}
+void WindowHost::idle(VirtualPc&, Clocks next) { pass_time(hostInput_.idle_limit(pc_.now(), next), true); }
 
-void WindowHost::wait_until(VirtualPc&, Clocks t) {
+void WindowHost::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
+
+void WindowHost::pass_time(Clocks t, bool untilInput) {
+  // Inside the host's own hook (a callback from the program's service) time only moves on.
   if (inHook_) {
     pc_.advance_to(t);
     return;
   }
   InHook hook(inHook_);
   begin_hook();
-  pace_to(t, false);
+  pace_to(t, untilInput);
 }
 
 void WindowHost::video_mode(VirtualPc&, uint8_t mode) {

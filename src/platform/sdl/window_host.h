@@ -115,6 +115,8 @@ class WindowHost : public Host {
   void begin_hook();
   // The earliest moment of the player's input and the demo's, for the virtual PC.
   void publish_next_event();
+  // Lets virtual time pass to `t`: an idle poll (`untilInput`) or a wait.
+  void pass_time(Clocks t, bool untilInput);
   // Moves virtual time on to `target` as real time reaches it. An idle poll (`untilInput`) ends
   // early at input that arrives meanwhile, for the program to see; a wait goes on through it.
   void pace_to(Clocks target, bool untilInput);
