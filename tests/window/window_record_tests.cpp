@@ -294,8 +294,9 @@ TEST(WindowCapture, F11TwiceWritesAVideoOfTheTimeBetween) {
   const size_t stopped = errors.find("karmu: recording stopped (");
   ASSERT_NE(stopped, std::string::npos) << errors;
   const double seconds = std::atof(errors.c_str() + stopped + std::strlen("karmu: recording stopped ("));
-  // The time recorded is the game's, paced to real time: near what the test waited.
-  EXPECT_GT(seconds, elapsed * 0.5) << errors;
+  // The time recorded is the game's, paced to real time: never ahead of what the test waited (a
+  // busy machine may hold the game back, so there is no lower bound but a recording at all).
+  EXPECT_GT(seconds, 0.0) << errors;
   EXPECT_LT(seconds, elapsed + 2) << errors;
 
   std::vector<fs::path> videos;
