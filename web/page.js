@@ -203,7 +203,7 @@
     else document.documentElement.requestFullscreen().catch((err) => console.warn('karmu: no full screen', err));
   });
 
-  // The panels beside the picture: one open at a time, Esc closes it (and never reaches the game).
+  // The panels, each after its button in the bar: one open at a time, Esc closes it.
   const panels = { how: $('how-panel'), settings: $('settings-panel') };
   function showPanel(id, open) {
     for (const [other, panel] of Object.entries(panels)) {
@@ -220,9 +220,7 @@
     });
   }
   // Keys typed in the page's own controls are theirs, not the game's.
-  for (const own of [$('bar'), ...Object.values(panels)]) {
-    for (const type of ['keydown', 'keyup']) own.addEventListener(type, (e) => e.stopPropagation());
-  }
+  for (const type of ['keydown', 'keyup']) $('bar').addEventListener(type, (e) => e.stopPropagation());
   KarmuSettings.bindPanel();
   KarmuSettings.watch((s) => KarmuAudio.setVolume(KarmuSettings.gain(s)));
 
