@@ -73,12 +73,19 @@ test('F12 and the Screenshot button save the picture shown, at 320 x 200 or 4:3'
   await click(page, COIN5);
   await settled(page);
   await expectCounter(page, CREDITS, 5, 'a coin in');
+  const lastInput = (await figures(page)).machine.lastInputEventMs;
   const { shown, picture: byKey } = await steady(page, () => page.keyboard.press('F12'));
   assert.deepEqual([byKey.w, byKey.h], [320, 200]);
   let differ = 0;
   for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) if (!same(byKey.at(x, y), shown.at(x, y))) ++differ;
   assert.equal(differ, 0, 'the screenshot is the screen');
   assert.match((await figures(page)).lastScreenshot, NAME);
+  await settled(page);
+  assert.equal((await figures(page)).machine.lastInputEventMs, lastInput, 'F12 is no input of the game\'s');
+  // A key the game does get is an input of its own.
+  await page.keyboard.press('KeyA');
+  await settled(page);
+  assert.ok((await figures(page)).machine.lastInputEventMs > lastInput, 'a key of the game\'s is its input');
 
   const byButton = await saved(page, () => page.click('#screenshot'));
   assert.deepEqual([byButton.w, byButton.h], [320, 200]);
@@ -103,20 +110,4 @@ test('F12 and the Screenshot button save the picture shown, at 320 x 200 or 4:3'
   assert.equal(differ, 0, `${differ} of ${checked} pixels not where the 4:3 picture has them`);
   assert.equal((await figures(page)).running, true, 'the game goes on');
   assert.deepEqual(page.errors, []);
-});
-
-test('F12 does not reach the game', async (t) => {
-  const session = await browserSession(t);
-  const context = await session.context({ acceptDownloads: true });
-  const page = await openGame(context, session.url, '/G');
-  await page.click('#start');
-  await settled(page);
-  const before = (await figures(page)).machine.lastInputEventMs;
-  await saved(page, () => page.keyboard.press('F12'));
-  await settled(page);
-  assert.equal((await figures(page)).machine.lastInputEventMs, before, 'no input event for the game');
-  // A key the game does get, to show the figure moves.
-  await page.keyboard.press('KeyA');
-  await settled(page);
-  assert.ok((await figures(page)).machine.lastInputEventMs > before, 'a game key is an input event');
 });
