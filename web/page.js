@@ -23,6 +23,7 @@
     keepError: null,
     storageError: null,
     lastScreenshot: null, // the file name of the latest screenshot
+    screenshotError: null,
   };
   let module = null;
   let storage = true;
@@ -211,16 +212,15 @@
       $(other).setAttribute('aria-expanded', String(!panel.hidden));
     }
   }
-  for (const [id, panel] of Object.entries(panels)) {
-    pressed(id, () => showPanel(id, panel.hidden));
-    panel.addEventListener('keydown', (e) => {
-      if (e.key !== 'Escape') return;
-      showPanel(id, false);
-      $(id).focus();
-    });
-  }
+  for (const [id, panel] of Object.entries(panels)) pressed(id, () => showPanel(id, panel.hidden));
   // Keys typed in the page's own controls are theirs, not the game's.
   for (const type of ['keydown', 'keyup']) $('bar').addEventListener(type, (e) => e.stopPropagation());
+  $('bar').addEventListener('keydown', (e) => {
+    const open = Object.keys(panels).find((id) => !panels[id].hidden);
+    if (e.key !== 'Escape' || !open) return;
+    showPanel(open, false);
+    $(open).focus();
+  });
   KarmuSettings.bindPanel();
   KarmuSettings.watch((s) => KarmuAudio.setVolume(KarmuSettings.gain(s)));
 

@@ -7,6 +7,7 @@
 
 window.KarmuAudio = (function () {
   const MODULE = 'audio_worklet.js';
+  const VOLUME_RAMP_S = 0.02;
   let node = null;
   let gain = null;
   let level = 1;  // the volume, 0 (silence) to 1
@@ -51,7 +52,12 @@ window.KarmuAudio = (function () {
     // The volume from now on, 0 to 1 (the page's settings); kept for a player attached later.
     setVolume(value) {
       level = Math.min(1, Math.max(0, Number(value) || 0));
-      if (gain) gain.gain.setValueAtTime(level, gain.context.currentTime);
+      if (!gain) return;
+      // A short ramp, so that a change of volume makes no click.
+      const now = gain.context.currentTime;
+      gain.gain.cancelScheduledValues(now);
+      gain.gain.setValueAtTime(gain.gain.value, now);
+      gain.gain.linearRampToValueAtTime(level, now + VOLUME_RAMP_S);
     },
     // The gain the loudspeaker's path holds now, or null before the player is attached.
     gain: () => (gain ? gain.gain.value : null),

@@ -113,6 +113,12 @@ test('the page\'s controls have roles, names and a language, and Tab visits them
   await page.focus('#volume');
   await page.keyboard.press('Escape');
   assert.equal(await dialog.isVisible(), false);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'settings', 'the focus back on its button');
+  await page.keyboard.press('Enter');
+  assert.equal(await dialog.isVisible(), true);
+  await page.keyboard.press('Escape');
+  assert.equal(await dialog.isVisible(), false, 'Esc on the panel\'s button closes it too');
+  assert.equal(await page.getAttribute('#settings', 'aria-expanded'), 'false');
   await page.focus('#how');
   await page.keyboard.press('Enter');
   const how = page.getByRole('region', { name: 'How to play' });
