@@ -17,6 +17,7 @@ window.KarmuDemo = (function () {
       link = document.createElement('a');
       link.id = 'demo';
       link.download = NAME;
+      link.lang = 'en';  // in the report, whose text is the game's Finnish
       link.textContent = 'Download the demo of this game';
       document.getElementById('report').insertBefore(link, document.getElementById('again'));
     }

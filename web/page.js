@@ -1,6 +1,7 @@
 // The page around the game: the start overlay (a browser lets sound start only after a click),
-// the runs and their exit report, the statistics kept between visits (storage.js), full screen,
-// and the figures the page's tests read (window.karmu).
+// the runs and their exit report, the statistics kept between visits (storage.js), the page's own
+// controls (how to play, the settings of settings.js, screenshots, full screen), and the figures
+// the page's tests read (window.karmu).
 'use strict';
 
 (function () {
@@ -21,6 +22,8 @@
     lastStatus: null,
     keepError: null,
     storageError: null,
+    lastScreenshot: null, // the file name of the latest screenshot
+    screenshotError: null,
   };
   let module = null;
   let storage = true;
@@ -161,8 +164,10 @@
         const failure = module.UTF8ToString(module._karmu_replay_failure());
         report += failure ? `\n(The demo was not replayed as recorded: ${failure}.)\n` : '\n(The demo was replayed as recorded.)\n';
       } else {
+        // The language setting goes to the machine; a demo is recorded on the Finnish machine.
+        const words = recording ? args : ['--lang', KarmuSettings.get().language, ...args];
         status = await module.ccall(recording ? 'karmu_record' : 'karmu_play', 'number', ['string', 'string'],
-          [DOS, args.join('\n')], { async: true });
+          [DOS, words.join('\n')], { async: true });
       }
     } catch (e) {
       status = -1;
@@ -188,19 +193,66 @@
   });
   $('again').addEventListener('click', () => run());
   KarmuDemo.onDrop(() => { if (!running && $('overlay').hidden) run(); });
-  $('fullscreen').addEventListener('click', (e) => {
-    e.currentTarget.blur();
+  // A page button pressed with the pointer gives the keyboard back to the game; one pressed from
+  // the keyboard keeps the focus where the player is.
+  const pressed = (id, action) => $(id).addEventListener('click', (e) => {
+    action(e);
+    if (e.detail > 0) e.currentTarget.blur();
+  });
+  pressed('fullscreen', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else document.documentElement.requestFullscreen().catch((err) => console.warn('karmu: no full screen', err));
   });
+
+  // The panels, each after its button in the bar: one open at a time, Esc closes it.
+  const panels = { how: $('how-panel'), settings: $('settings-panel') };
+  function showPanel(id, open) {
+    for (const [other, panel] of Object.entries(panels)) {
+      panel.hidden = !(open && other === id);
+      $(other).setAttribute('aria-expanded', String(!panel.hidden));
+    }
+  }
+  for (const [id, panel] of Object.entries(panels)) pressed(id, () => showPanel(id, panel.hidden));
+  // Keys typed in the page's own controls are theirs, not the game's.
+  for (const type of ['keydown', 'keyup']) $('bar').addEventListener(type, (e) => e.stopPropagation());
+  $('bar').addEventListener('keydown', (e) => {
+    const open = Object.keys(panels).find((id) => !panels[id].hidden);
+    if (e.key !== 'Escape' || !open) return;
+    showPanel(open, false);
+    $(open).focus();
+  });
+  KarmuSettings.bindPanel();
+  KarmuSettings.watch((s) => KarmuAudio.setVolume(KarmuSettings.gain(s)));
+
+  // F12 and the Screenshot button save the picture shown; F12 never reaches the game.
+  async function screenshot() {
+    if (!module || !module.screen) return;
+    try {
+      figures.lastScreenshot = await KarmuScreenshot.save(module.screen, KarmuSettings.get().scaledScreenshot);
+    } catch (e) {
+      figures.screenshotError = String(e);
+      console.warn('karmu: no screenshot', e);
+    }
+  }
+  pressed('screenshot', screenshot);
+  for (const type of ['keydown', 'keyup']) {
+    window.addEventListener(type, (e) => {
+      if (e.code !== 'F12' || !module || !module.screen) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (type === 'keydown' && !e.repeat) screenshot();
+    }, true);
+  }
   $('screen').addEventListener('contextmenu', (e) => e.preventDefault());
   // A tab closed or reloaded in the middle of a game: its money is in the journal for the next start.
   window.addEventListener('pagehide', () => journalRun(true));
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') journalRun(true); });
 
   window.karmu = {
-    figures: () => Object.assign({ running, storage, audio: KarmuAudio.figures() }, figures,
-      module ? { machine: JSON.parse(module.UTF8ToString(module._karmu_figures())) } : {}),
+    figures: () => Object.assign({ running, storage, audio: KarmuAudio.figures(), gain: KarmuAudio.gain(),
+      settings: KarmuSettings.get() }, figures,
+      module ? { machine: JSON.parse(module.UTF8ToString(module._karmu_figures())),
+        language: module.UTF8ToString(module._karmu_language()) } : {}),
   };
 
   createKarmu({

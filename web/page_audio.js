@@ -1,11 +1,16 @@
 // The page's sound: one AudioWorklet node (audio_worklet.js) that plays the speaker's pieces from
 // a queue, and the figures it sends back. The program's side (page_library.js) sends the pieces
-// through KarmuAudio.send; the page's test may tap the node's output (window.karmuAudioTap).
+// through KarmuAudio.send; the page's test may tap the node's output (window.karmuAudioTap). The
+// player's volume is a gain between the node and the loudspeaker: the samples and their timing
+// stay as they are.
 'use strict';
 
 window.KarmuAudio = (function () {
   const MODULE = 'audio_worklet.js';
+  const VOLUME_RAMP_S = 0.02;
   let node = null;
+  let gain = null;
+  let level = 1;  // the volume, 0 (silence) to 1
   let sent = 0;  // samples sent to the node
   const figures = { underruns: 0, inserted: 0, dropped: 0, played: 0, received: 0, streams: 0,
     lead: 0, queued: 0, state: 'none', rate: 1, frame: 0, leadMs: 0, latencyMs: 0, sent: 0, worstLeadMs: 0 };
@@ -24,7 +29,9 @@ window.KarmuAudio = (function () {
       figures.worstLeadMs = Math.max(figures.worstLeadMs, figures.leadMs);
       figures.latencyMs = figures.leadMs + 1000 * ((context.baseLatency || 0) + (context.outputLatency || 0));
     };
-    node.connect(context.destination);
+    gain = new GainNode(context, { gain: level });
+    node.connect(gain);
+    gain.connect(context.destination);
     if (window.karmuAudioTap) await window.karmuAudioTap(context, node);
     return true;
   }
@@ -42,5 +49,17 @@ window.KarmuAudio = (function () {
     // The stream has ended: the node plays out its queue and goes quiet.
     end() { if (node) node.port.postMessage({ end: true }); },
     figures: () => Object.assign({}, figures),
+    // The volume from now on, 0 to 1 (the page's settings); kept for a player attached later.
+    setVolume(value) {
+      level = Math.min(1, Math.max(0, Number(value) || 0));
+      if (!gain) return;
+      // A short ramp, so that a change of volume makes no click.
+      const now = gain.context.currentTime;
+      gain.gain.cancelScheduledValues(now);
+      gain.gain.setValueAtTime(gain.gain.value, now);
+      gain.gain.linearRampToValueAtTime(level, now + VOLUME_RAMP_S);
+    },
+    // The gain the loudspeaker's path holds now, or null before the player is attached.
+    gain: () => (gain ? gain.gain.value : null),
   };
 })();

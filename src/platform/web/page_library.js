@@ -117,6 +117,7 @@ var PageLibrary = {
       Page.source.width = 320;
       Page.source.height = 200;
       Page.sourceData = new ImageData(320, 200);
+      Module['screen'] = Page.source;  // the picture shown, for the page's screenshots
     }
     Page.pending = rgba;
     Page.askFrame();
