@@ -35,6 +35,9 @@ constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(1);
 // A program that runs ahead of real time by more than this between its waits (its service calls
 // cost more virtual time than they take) is held back.
 constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
+// The volume in per cent, and the step of F9 and F10.
+constexpr int FULL_VOLUME = 100;
+constexpr int VOLUME_STEP = 10;
 // After a second request to close, a file being written may still be finished this long.
 constexpr int64_t FORCED_CLOSE_GRACE_MS = 1000;
 
@@ -199,15 +202,14 @@ void WindowHost::screenshot() {
 
 void WindowHost::set_settings(const Settings& settings) {
   settings_ = settings;
-  volume_ = std::clamp(settings.volume, 0, 100);
+  volume_ = std::clamp(settings.volume, 0, FULL_VOLUME);
   muted_ = settings.mute;
 }
 
 void WindowHost::sound_key(SoundKey key) {
-  constexpr int STEP = 10;
   if (key == SoundKey::MUTE) muted_ = !muted_;
   if (key == SoundKey::QUIETER || key == SoundKey::LOUDER) {
-    volume_ = std::clamp(volume_ + (key == SoundKey::LOUDER ? STEP : -STEP), 0, 100);
+    volume_ = std::clamp(volume_ + (key == SoundKey::LOUDER ? VOLUME_STEP : -VOLUME_STEP), 0, FULL_VOLUME);
     muted_ = false;
   }
   // Started muted, the sound card is opened when sound is first asked for.
@@ -216,7 +218,7 @@ void WindowHost::sound_key(SoundKey key) {
   title_.show(muted_ ? "Karmu - muted (F8)" : "Karmu - volume " + std::to_string(volume_), HostClock::now());
 }
 
-void WindowHost::apply_volume() { audio_.set_gain(muted_ ? 0.0f : static_cast<float>(volume_) / 100.0f); }
+void WindowHost::apply_volume() { audio_.set_gain(muted_ ? 0.0f : static_cast<float>(volume_) / FULL_VOLUME); }
 
 void WindowHost::capture() {
   if (!settings_.capture) {
