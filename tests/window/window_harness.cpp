@@ -142,6 +142,8 @@ Demo::Demo(const Launch& launch) {
     add_option("LSAN_OPTIONS", "suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0");
     add_option("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
     ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    // The player's own settings file is not read: a test's settings are its own.
+    ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
