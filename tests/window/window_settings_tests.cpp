@@ -101,6 +101,22 @@ TEST(Screenshot, TheSettingsFileChoosesTheFolderAndTheCopyAt4x3) {
   EXPECT_GT(share, 0.95) << copy;
 }
 
+// A folder that cannot be made (a file has its name): said on standard error and in the title.
+TEST(Screenshot, AFolderThatCannotBeMadeIsTold) {
+  TestFolder place;
+  place.write("taken", "a file, not a folder");
+  const std::filesystem::path shots = place / "taken" / "shots";
+  Demo demo(Launch{WINDOW_DEMO, {"--shots=" + shots.string()}, "dummy", {}, {}});
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("F12");
+  EXPECT_TRUE(eventually([&] { return demo.title() == "Karmu - screenshot not saved"; })) << demo.title();
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+  EXPECT_EQ(demo.errors().rfind("karmu: cannot make the folder " + shots.string() + " (", 0), 0u) << demo.errors();
+  EXPECT_EQ(place.read("taken"), "a file, not a folder");
+}
+
 TEST(Screenshot, WithoutAFolderItGoesToTheWorkingFolder) {
   Demo demo(Launch{WINDOW_DEMO, {}, "dummy", {}, {}});
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();

@@ -37,8 +37,9 @@ bool switch_value(const std::string& value, bool& on) {
   return false;
 }
 
-// The switches, by name.
-bool* switch_of(const std::string& name, Options& o) {
+// The switches, by name (in options to read or to write).
+template <class O>
+auto switch_of(const std::string& name, O& o) -> decltype(&o.help) {
   if (name == "--help") return &o.help;
   if (name == "--version") return &o.version;
   if (name == "--printconf") return &o.printconf;
@@ -49,7 +50,8 @@ bool* switch_of(const std::string& name, Options& o) {
 }
 
 // The options that take a file or a folder, by name.
-std::filesystem::path* path_of(const std::string& name, Options& o) {
+template <class O>
+auto path_of(const std::string& name, O& o) -> decltype(&o.dir) {
   if (name == "--config") return &o.config;
   if (name == "--screenshot-folder") return &o.screenshotFolder;
   if (name == "--dir") return &o.dir;
@@ -60,7 +62,8 @@ std::filesystem::path* path_of(const std::string& name, Options& o) {
 }
 
 // The options that take a number, by name, with their range.
-int* number_of(const std::string& name, Options& o, int& lo, int& hi) {
+template <class O>
+auto number_of(const std::string& name, O& o, int& lo, int& hi) -> decltype(&o.scale) {
   lo = name == "--volume" ? 0 : 1;
   hi = name == "--volume" ? LARGEST_VOLUME : LARGEST_SCALE;
   if (name == "--scale") return &o.scale;
@@ -102,8 +105,7 @@ bool set_option(const OptionEntry& entry, const std::string& value, const std::s
   return true;
 }
 
-std::string option_value(const OptionEntry& entry, const Options& options) {
-  Options o = options;  // the accessors hand out places to write; nothing is written here
+std::string option_value(const OptionEntry& entry, const Options& o) {
   const std::string name = entry.name;
   if (const bool* on = switch_of(name, o)) return *on ? "yes" : "no";
   if (const std::filesystem::path* path = path_of(name, o)) return path->string();
