@@ -87,7 +87,7 @@ TEST(DocumentedOptions, TheStatusesAreTheCodesOwn) {
 TEST(DocumentedOptions, HelpListsTheTables) {
   const std::string help = pc::options_help();
   EXPECT_EQ(matches(section(help, "Options of this port (before, after or among the game's own switches):", "\n"),
-                    R"(\n  (--[a-z]*)(?: ([A-Z]+))? )"),
+                    R"(\n  (--[a-z0-9-]*)(?: ([A-Z]+))? )"),
             code_options(false));
   EXPECT_EQ(matches(section(help, "Exit status:", "\n"), R"(\n  ([0-9]+) )"), code_statuses());
 }
@@ -95,7 +95,7 @@ TEST(DocumentedOptions, HelpListsTheTables) {
 TEST(DocumentedOptions, TheManualListsTheTables) {
   const std::string manual = source_file("packaging/karmu.6");
   ASSERT_FALSE(manual.empty());
-  EXPECT_EQ(plain(matches(section(manual, ".SH OPTIONS", ".SH"), R"(\n\.TP\n\.BI? (\\-\\-[a-z]*)(?: \" ([a-z]+)\")?\n)")),
+  EXPECT_EQ(plain(matches(section(manual, ".SH OPTIONS", ".SH"), R"(\n\.TP\n\.BI? (\\-\\-[a-z0-9\\-]*)(?: \" ([a-z]+)\")?\n)")),
             code_options(true));
   EXPECT_EQ(matches(section(manual, ".SH EXIT STATUS", ".SH"), R"(\n\.TP\n\.B ([0-9]+)\n)"), code_statuses());
   for (const char* part : {".SH KEYS", ".SH FILES", ".SH ENVIRONMENT", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
@@ -108,12 +108,12 @@ TEST(DocumentedOptions, TheManualListsTheTables) {
 TEST(DocumentedOptions, TheReadmeListsTheTables) {
   const std::string readme = source_file("README.md");
   ASSERT_FALSE(readme.empty());
-  EXPECT_EQ(matches(section(readme, "| option | effect |", "\n"), R"(\n\| `(--[a-z]*)(?: ([A-Z]+))?` \|)"),
+  EXPECT_EQ(matches(section(readme, "| option | effect |", "\n"), R"(\n\| `(--[a-z0-9-]*)(?: ([A-Z]+))?` \|)"),
             code_options(false));
   EXPECT_EQ(matches(section(readme, "| exit status | when |", "\n"), R"(\n\| ([0-9]+) \|)"), code_statuses());
   // The window's own keys, each also in the manual's.
   const Words keys = matches(section(readme, "| key | effect |", "\n"), R"(\n\| ([A-Z][A-Za-z0-9+]*) \|)");
-  EXPECT_EQ(keys, (Words{"Alt+Enter", "F12", "F11"}));
+  EXPECT_EQ(keys, (Words{"Alt+Enter", "F12", "F11", "F8", "F9", "F10"}));
   const std::string manualKeys = section(source_file("packaging/karmu.6"), ".SH KEYS", ".SH");
   for (const std::string& key : keys) EXPECT_NE(manualKeys.find("\n.B " + key + "\n"), std::string::npos) << key;
 }

@@ -121,6 +121,34 @@ TEST(Options, HelpAndManualNameEveryOption) {
   EXPECT_EQ(pc::version_text(), "karmu " KARMU_VERSION "\n");
 }
 
+// Over the settings file's options: the command line's replace them, the rest stay; the file's
+// language is left out of a demo, which plays on the Finnish machine.
+TEST(Options, TheCommandLineGoesOverTheSettings) {
+  Options base;
+  base.scale = 2;
+  base.volume = 40;
+  base.lang = "en";
+  base.mute = true;
+  base.programArgs = {"from before"};
+  Options o;
+  std::string error;
+  ASSERT_TRUE(pc::parse_options({"--volume", "0", "/G"}, base, o, error)) << error;
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_EQ(o.volume, 0);
+  EXPECT_EQ(o.lang, "en");
+  EXPECT_TRUE(o.mute);
+  EXPECT_EQ(o.programArgs, Words{"/G"});
+  ASSERT_TRUE(pc::parse_options({"--record", "a.demo"}, base, o, error)) << error;
+  EXPECT_EQ(o.lang, "");
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_FALSE(pc::parse_options({"--replay", "a.demo", "--lang", "en"}, base, o, error));
+  EXPECT_EQ(error, "--lang en and --record or --replay exclude each other: demos play on the Finnish machine");
+  for (const char* bad : {"--volume=-1", "--volume=101", "--volume=1.5"}) {
+    EXPECT_FALSE(pc::parse_options({bad}, base, o, error)) << bad;
+    EXPECT_EQ(error.rfind("--volume takes a whole number from 0 to 100, not ", 0), 0u) << error;
+  }
+}
+
 TEST(Options, ADemoKeepsTheWindowOptionsAsWordsItReadsBack) {
   Options o;
   std::string error;

@@ -55,12 +55,14 @@ Ended run_game(const fs::path& folder, const std::vector<std::string>& args, boo
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> settings{"SDL_AUDIODRIVER=dummy",
+  // The player's own settings file is not read: the test's settings are its own.
+  std::vector<std::string> settings{"SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + (console / "config").string(),
                                     "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
                                     "ASAN_OPTIONS=fast_unwind_on_malloc=0"};
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
-    if (s.rfind("SDL_AUDIODRIVER=", 0) != 0 && s.rfind("LSAN_OPTIONS=", 0) != 0 && s.rfind("ASAN_OPTIONS=", 0) != 0) {
+    if (s.rfind("SDL_AUDIODRIVER=", 0) != 0 && s.rfind("LSAN_OPTIONS=", 0) != 0 && s.rfind("ASAN_OPTIONS=", 0) != 0 &&
+        s.rfind("XDG_CONFIG_HOME=", 0) != 0) {
       settings.push_back(s);
     }
   }

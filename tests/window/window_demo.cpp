@@ -1,6 +1,6 @@
 // A small program for the window host's tests: it draws a known picture, sets colours, beeps
 // at 1000 Hz and then reports on standard output every input it sees, until Esc. Its command line
-// gives the window's settings (--scale=N, --fullscreen, --mute, --shots=FOLDER).
+// gives the window's settings (--scale=N, --fullscreen, --volume=N, --mute, --shots=FOLDER, --shots4x3).
 //
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
@@ -175,7 +175,8 @@ int demo_main(int, char**) {
 
 }  // namespace
 
-// The window's settings from the command line: --scale=N, --fullscreen, --mute, --shots=FOLDER.
+// The window's settings from the command line: --scale=N, --fullscreen, --volume=N, --mute,
+// --shots=FOLDER, --shots4x3.
 pc::WindowHost::Settings settings_from(int argc, char** argv) {
   pc::WindowHost::Settings settings;
   for (int i = 1; i < argc; ++i) {
@@ -183,6 +184,8 @@ pc::WindowHost::Settings settings_from(int argc, char** argv) {
     if (arg.rfind("--scale=", 0) == 0) settings.scale = std::atoi(arg.c_str() + 8);
     if (arg == "--fullscreen") settings.fullscreen = true;
     if (arg == "--mute") settings.mute = true;
+    if (arg.rfind("--volume=", 0) == 0) settings.volume = std::atoi(arg.c_str() + 9);
+    if (arg == "--shots4x3") settings.screenshot4x3 = true;
     if (arg.rfind("--shots=", 0) == 0) settings.screenshotFolder = arg.substr(8);
   }
   return settings;

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,6 +90,34 @@ double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& scr
   return good / 64000.0;
 }
 
+std::vector<std::string> game_files() {
+  std::vector<std::string> files{KARMU_GAME_DIR "/karmu.wav"};
+  for (char c = 'A'; c <= 'F'; ++c) files.push_back(std::string(KARMU_GAME_DIR "/KARMU_") + c + ".PCX");
+  return files;
+}
+
+int audio_rate(const std::string& out) {
+  const size_t at = out.find("audio-rate ");
+  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 11);
+}
+
+std::vector<float> recorded_sound(const Demo& demo) {
+  const std::string raw = demo.folder().read("audio.raw");
+  std::vector<float> s(raw.size() / sizeof(float));
+  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
+  return s;
+}
+
+std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& s, size_t gap, float loud) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (std::fabs(s[i]) <= loud) continue;
+    if (out.empty() || i - out.back().second > gap) out.push_back({i, i});
+    out.back().second = i;
+  }
+  return out;
+}
+
 Demo::Demo(const Launch& launch) {
   for (const auto& [name, value] : launch.environment) {
     if (name == "DISPLAY") display_ = value;
@@ -112,6 +142,8 @@ Demo::Demo(const Launch& launch) {
     add_option("LSAN_OPTIONS", "suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0");
     add_option("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
     ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    // The player's own settings file is not read: a test's settings are its own.
+    ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -158,6 +190,12 @@ void Demo::click_screen(int x, int y) {
 void Demo::key(const std::string& keys) {
   xdo("windowfocus " + window_);
   xdo("key " + keys);
+}
+
+std::string Demo::title() {
+  std::string name = sh(on_display("xdotool getwindowname " + window_));
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
 }
 
 Image Demo::screenshot() {

@@ -59,6 +59,19 @@ void window_point(const Rect& pic, int sx, int sy, int& wx, int& wy);
 // centre of each pixel's place in the picture rectangle).
 double match(const Image& shot, const Rect& pic, const std::vector<uint8_t>& screen);
 
+class Demo;
+
+// The game's data files in the build (the pictures and the tune), to copy into a test's folder.
+std::vector<std::string> game_files();
+
+// The sample rate the program reports at its end (0 when it does not).
+int audio_rate(const std::string& out);
+// What SDL's disk driver played, as float samples.
+std::vector<float> recorded_sound(const Demo& demo);
+// The loud stretches of a recording, as [first, last] sample pairs: samples louder than `loud`
+// closer together than `gap` belong to one stretch.
+std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& s, size_t gap, float loud = 0.1f);
+
 // How a program is started: which, with what arguments, SDL's sound driver (the disk driver
 // writes what it plays to "audio.raw"), further environment, files to copy into its folder.
 struct Launch {
@@ -94,6 +107,8 @@ class Demo {
   // Moves the pointer to screen pixel (x, y) of a 960 x 720 window and clicks it.
   void click_screen(int x, int y);
   void key(const std::string& keys);
+  // The window's title.
+  std::string title();
   Image screenshot();
   // The screen as the program saw it at its last 's' key.
   std::vector<uint8_t> program_screen() const;

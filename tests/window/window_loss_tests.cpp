@@ -23,12 +23,6 @@ namespace {
 
 using gametest::Point;
 
-std::vector<std::string> game_files() {
-  std::vector<std::string> files{KARMU_GAME_DIR "/karmu.wav"};
-  for (char c = 'A'; c <= 'F'; ++c) files.push_back(std::string(KARMU_GAME_DIR "/KARMU_") + c + ".PCX");
-  return files;
-}
-
 #define SKIP_WITHOUT_GAME_FILES()                                                      \
   if (!std::filesystem::exists(KARMU_GAME_DIR "/KARMU_A.PCX")) GTEST_SKIP() << "no game files (KARMU_ASSETS off)"
 

@@ -72,7 +72,8 @@ class WindowGame {
   WindowGame(const fs::path& folder, std::vector<std::string> args) : folder_(folder) {
     args.insert(args.begin(), {KARMU_PROGRAM, "--dir", "."});
     pid_ = start_program(folder, args,
-                         {"SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
+                         {"SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                          "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
                           "ASAN_OPTIONS=fast_unwind_on_malloc=0"},
                          folder / "out.txt", folder / "err.txt");
   }

@@ -1,7 +1,8 @@
 // The player's settings of the window: F12 screenshots, the window's size, the full screen and no
-// sound at all.
+// sound at all; the game for players taking them from its settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -54,6 +55,66 @@ TEST(Screenshot, F12SavesTheScreenInTheFolderAndNeverReachesTheProgram) {
     }
     EXPECT_EQ(differ, 0u) << file << ": first at pixel " << first / 3 % 320 << "," << first / 3 / 320;
   }
+}
+
+// The game as players start it, its settings file choosing the folder (made when first needed)
+// and the 4:3 copy; a bad line of the file is told and the game plays all the same.
+TEST(Screenshot, TheSettingsFileChoosesTheFolderAndTheCopyAt4x3) {
+  if (!std::filesystem::exists(KARMU_GAME_DIR "/KARMU_A.PCX")) GTEST_SKIP() << "no game files (KARMU_ASSETS off)";
+  TestFolder home;
+  const std::filesystem::path shots = home / "Kuvat" / "Karmu shots";
+  const std::filesystem::path config = home / "cfg";
+  std::filesystem::create_directories(config / "karmu");
+  const std::string settings =
+      "[karmu]\nscale = 2\nscreenshot_folder = " + shots.string() + "\nscreenshot_4x3 = yes\nvolume = loud\n";
+  home.write("cfg/karmu/karmu.conf", settings);
+  Demo game(Launch{KARMU_GAME, {"--dir", ".", "/G"}, "dummy", {{"HOME", home.path().string()}, {"XDG_CONFIG_HOME", config.string()}},
+                   game_files()});
+  ASSERT_TRUE(game.find_window()) << game.errors();
+  EXPECT_FALSE(std::filesystem::exists(shots));
+  game.key("F12");
+  ASSERT_TRUE(eventually([&] { return pictures_in(shots).size() == 2; })) << game.errors();
+  std::string title;
+  EXPECT_TRUE(eventually([&] { return (title = game.title()).rfind("Screenshot saved: karmu-", 0) == 0; })) << title;
+  EXPECT_TRUE(eventually([&] { return game.title() == "Karmu"; }, std::chrono::seconds(10))) << game.title();
+  game.key("Escape");
+  EXPECT_EQ(game.wait_exit(), 0) << game.errors();
+  EXPECT_EQ(game.errors().rfind("karmu: " + (config / "karmu" / "karmu.conf").string() +
+                                    ":5: volume takes a whole number from 0 to 100, not \"loud\"; it keeps its default\n",
+                                0),
+            0u)
+      << game.errors();
+  EXPECT_EQ(home.read("cfg/karmu/karmu.conf"), settings) << "never written";
+
+  auto files = pictures_in(shots);
+  std::sort(files.begin(), files.end());  // NAME.png before NAME-4x3.png? '-' sorts before '.'
+  const std::filesystem::path copy = files[0], picture = files[1];
+  EXPECT_EQ(copy.stem().string(), picture.stem().string() + "-4x3");
+  EXPECT_EQ(title, "Screenshot saved: " + picture.filename().string());
+  EXPECT_EQ(sh("identify -format '%w %h' '" + picture.string() + "'"), "320 200");
+  EXPECT_EQ(sh("identify -format '%w %h' '" + copy.string() + "'"), "640 480") << "the window's picture at scale 2";
+  // The copy is the picture as the window shows it: each pixel's centre keeps its colour.
+  const std::string rgb = sh("convert '" + picture.string() + "' -depth 8 rgb:-");
+  const Image shown = read_ppm(sh("convert '" + copy.string() + "' -depth 8 ppm:-"));
+  ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+  const double share = match(shown, Rect{0, 0, 640, 480}, std::vector<uint8_t>(rgb.begin(), rgb.end()));
+  EXPECT_GT(share, 0.95) << copy;
+}
+
+// A folder that cannot be made (a file has its name): said on standard error and in the title.
+TEST(Screenshot, AFolderThatCannotBeMadeIsTold) {
+  TestFolder place;
+  place.write("taken", "a file, not a folder");
+  const std::filesystem::path shots = place / "taken" / "shots";
+  Demo demo(Launch{WINDOW_DEMO, {"--shots=" + shots.string()}, "dummy", {}, {}});
+  ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
+  ASSERT_TRUE(demo.find_window());
+  demo.key("F12");
+  EXPECT_TRUE(eventually([&] { return demo.title() == "Karmu - screenshot not saved"; })) << demo.title();
+  demo.key("Escape");
+  ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
+  EXPECT_EQ(demo.errors().rfind("karmu: cannot make the folder " + shots.string() + " (", 0), 0u) << demo.errors();
+  EXPECT_EQ(place.read("taken"), "a file, not a folder");
 }
 
 TEST(Screenshot, WithoutAFolderItGoesToTheWorkingFolder) {

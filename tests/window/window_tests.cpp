@@ -199,20 +199,6 @@ TEST(WindowHost, SignalsCloseAndASecondOneEndsAtOnce) {
   }
 }
 
-// The sample rate the program reports at its end (0 when it does not).
-int audio_rate(const std::string& out) {
-  const size_t at = out.find("audio-rate ");
-  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 11);
-}
-
-// What SDL's disk driver played, as float samples.
-std::vector<float> recorded_sound(const Demo& demo) {
-  const std::string raw = demo.folder().read("audio.raw");
-  std::vector<float> s(raw.size() / sizeof(float));
-  std::memcpy(s.data(), raw.data(), s.size() * sizeof(float));
-  return s;
-}
-
 // Power of a frequency in a block of samples (Hann window), by Goertzel's recurrence.
 double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate) {
   static std::vector<double> hann;
@@ -286,18 +272,6 @@ TEST(WindowHost, TheBeepReachesTheSoundCardAt1000Hz) {
   // and its harmonics. What must hold is that the card plays the square wave: no even harmonics,
   // and no aliases away from the odd ones.
   EXPECT_LT(-10 * std::log10(bestPurity), -40.0) << "strongest other frequency " << spurHz << " Hz";
-}
-
-// The loud stretches of a recording, as [first, last] sample pairs: loud samples closer together
-// than `gap` belong to one stretch.
-std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& s, size_t gap) {
-  std::vector<std::pair<size_t, size_t>> out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (std::fabs(s[i]) <= 0.1f) continue;
-    if (out.empty() || i - out.back().second > gap) out.push_back({i, i});
-    out.back().second = i;
-  }
-  return out;
 }
 
 TEST(WindowHost, ASilencePausesTheSoundAndTheNextToneStartsWithoutAClick) {

@@ -18,14 +18,22 @@ const char* const STATISTICS_FILE = "karmu.til";
 
 bool given(const char* value) { return value != nullptr && *value != '\0'; }
 
-// The player's folder by the rules, or nothing when neither variable can give one.
-std::optional<fs::path> player_folder(const FolderSearch& search) {
-  if (search.dir) return *search.dir;
+}  // namespace
+
+std::optional<fs::path> usual_player_folder(const FolderSearch& search) {
   if (given(search.xdgDataHome) && fs::path(search.xdgDataHome).is_absolute()) {
     return fs::path(search.xdgDataHome) / "karmu";
   }
   if (given(search.home)) return fs::path(search.home) / ".local" / "share" / "karmu";
   return std::nullopt;
+}
+
+namespace {
+
+// The player's folder by the rules, or nothing when neither variable can give one.
+std::optional<fs::path> player_folder(const FolderSearch& search) {
+  if (search.dir) return *search.dir;
+  return usual_player_folder(search);
 }
 
 fs::path data_folder(const FolderSearch& search) {

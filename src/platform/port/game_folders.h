@@ -47,6 +47,9 @@ struct GameFolders {
 // XDG_DATA_HOME, a player's folder that cannot be created or is no folder).
 bool find_game_folders(const FolderSearch& search, GameFolders& out, std::string& error);
 
+// The player's folder without --dir: from XDG_DATA_HOME or HOME; nothing when neither gives one.
+std::optional<std::filesystem::path> usual_player_folder(const FolderSearch& search);
+
 // The folder of the English pictures inside the data folder.
 constexpr const char* ENGLISH_FOLDER = "en";
 

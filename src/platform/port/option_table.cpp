@@ -10,19 +10,24 @@ namespace pc {
 namespace {
 
 constexpr OptionEntry OPTIONS[] = {
-    {"--help", Takes::NOTHING, "", "this text, then the game's own help"},
-    {"--version", Takes::NOTHING, "", "the version of the port"},
-    {"--fullscreen", Takes::NOTHING, "", "start in full screen (Alt+Enter switches)"},
-    {"--scale", Takes::NUMBER, "N", "a window of N times 320 x 240 (N from 1 to 16)"},
-    {"--mute", Takes::NOTHING, "", "no sound"},
-    {"--dir", Takes::FOLDER, "DIR", "the player's folder: the statistics file and the screenshots"},
-    {"--data", Takes::FOLDER, "DIR", "the folder of the pictures and the tune"},
-    {"--lang", Takes::LANGUAGE, "LANG", "fi or en: the machine in Finnish or in English (default: the locale's)"},
-    {"--record", Takes::FILE, "FILE", "write a demo of the game into FILE"},
-    {"--replay", Takes::FILE, "FILE", "play the demo in FILE"},
+    {"--help", Takes::NOTHING, "", "this text, then the game's own help", false},
+    {"--version", Takes::NOTHING, "", "the version of the port", false},
+    {"--config", Takes::FILE, "FILE", "read the settings from FILE, not ~/.config/karmu/karmu.conf", false},
+    {"--printconf", Takes::NOTHING, "", "print the settings in effect, as a settings file", false},
+    {"--fullscreen", Takes::NOTHING, "", "start in full screen (Alt+Enter switches)", true},
+    {"--scale", Takes::NUMBER, "N", "a window of N times 320 x 240 (N from 1 to 16)", true},
+    {"--volume", Takes::NUMBER, "N", "the sound's volume, 0 to 100 (F9, F10 change it)", true},
+    {"--mute", Takes::NOTHING, "", "start without sound (F8 switches)", true},
+    {"--screenshot-folder", Takes::FOLDER, "DIR", "where F12 saves the screen (default: Pictures/Karmu)", true},
+    {"--screenshot-4x3", Takes::NOTHING, "", "F12 also saves a 4:3 copy, as the window shows it", true},
+    {"--dir", Takes::FOLDER, "DIR", "the player's folder: statistics, and screenshots if unset", true},
+    {"--data", Takes::FOLDER, "DIR", "the folder of the pictures and the tune", true},
+    {"--lang", Takes::LANGUAGE, "LANG", "fi or en: the machine in Finnish or in English (default: the locale's)", true},
+    {"--record", Takes::FILE, "FILE", "write a demo of the game into FILE", false},
+    {"--replay", Takes::FILE, "FILE", "play the demo in FILE", false},
 };
 
-constexpr OptionEntry END_OF_OPTIONS = {"--", Takes::NOTHING, "", "every word after it goes to the game"};
+constexpr OptionEntry END_OF_OPTIONS = {"--", Takes::NOTHING, "", "every word after it goes to the game", false};
 
 // The game's own statuses (no mouse driver 1, statistics not saved 4) are the program's; the
 // others are the port's.
@@ -36,7 +41,7 @@ constexpr StatusEntry STATUSES[] = {
     {128 + SIGPIPE, "standard output was a pipe that closed (SIGPIPE), after the statistics were saved"},
 };
 
-constexpr int HELP_COLUMN = 16;   // where an option's effect starts, after two spaces
+constexpr int HELP_COLUMN = 24;   // where an option's effect starts, after two spaces
 constexpr int STATUS_COLUMN = 5;  // where a status's meaning starts
 
 std::string padded(std::string text, size_t width) {
@@ -53,6 +58,21 @@ std::string help_line(const OptionEntry& o) {
 }  // namespace
 
 std::span<const OptionEntry> option_table() { return OPTIONS; }
+
+std::string setting_key(const OptionEntry& entry) {
+  std::string key = entry.name + 2;
+  for (char& c : key) {
+    if (c == '-') c = '_';
+  }
+  return key;
+}
+
+const OptionEntry* setting_option(const std::string& key) {
+  for (const OptionEntry& o : OPTIONS) {
+    if (o.setting && setting_key(o) == key) return &o;
+  }
+  return nullptr;
+}
 const OptionEntry& end_of_options() { return END_OF_OPTIONS; }
 std::span<const StatusEntry> status_table() { return STATUSES; }
 

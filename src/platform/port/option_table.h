@@ -14,10 +14,15 @@ struct OptionEntry {
   Takes takes;
   const char* value;   // the value's name in the help ("N"), empty for none
   const char* effect;  // one line of the help
+  bool setting;        // also a setting of the settings file, its key the name without "--" and with _ for -
 };
 
 // The options the parser knows, in the order the help lists them.
 std::span<const OptionEntry> option_table();
+// The option of a setting of the settings file ("screenshot_folder"), or null.
+const OptionEntry* setting_option(const std::string& key);
+// The key of an option that is a setting: "--screenshot-folder" is "screenshot_folder".
+std::string setting_key(const OptionEntry& entry);
 // "--": every word after it is the program's (listed in the help, never looked up).
 const OptionEntry& end_of_options();
 

@@ -112,6 +112,7 @@ void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
   if (!piece) {
     // A long silence: nothing to render, nothing to play.
     if (feed_.resting()) pause();
+    queuedGain_ = gain_;
     return;
   }
   // The first onset of sound not yet queued, for the latency figure. A piece in which the speaker
@@ -133,7 +134,22 @@ void AudioOut::queue(const SpeakerFeed::Piece& piece, const AudioPlan& plan, siz
   }
   const std::vector<float>& samples = piece.samples;
   if (plan.skip < samples.size()) {
-    SDL_QueueAudio(device_, samples.data() + plan.skip, static_cast<uint32_t>((samples.size() - plan.skip) * sizeof(float)));
+    const float* played = samples.data() + plan.skip;
+    const size_t n = samples.size() - plan.skip;
+    // A change in silence, or while the card has nothing left to play, is made at once: nothing
+    // sounds that it could cut into.
+    if (!piece.audible || queued == 0) queuedGain_ = gain_;
+    if (gain_ != 1.0f || queuedGain_ != 1.0f) {
+      // The volume scales what was rendered; from the last volume to the new one across the piece.
+      scaled_.resize(n);
+      for (size_t i = 0; i < n; ++i) {
+        const float g = queuedGain_ + (gain_ - queuedGain_) * static_cast<float>(i + 1) / static_cast<float>(n);
+        scaled_[i] = played[i] * g;
+      }
+      queuedGain_ = gain_;
+      played = scaled_.data();
+    }
+    SDL_QueueAudio(device_, played, static_cast<uint32_t>(n * sizeof(float)));
   }
   if (onset_ != NEVER) {
     // An onset in an earlier piece (whose samples were all but silent) counts from this one's start.

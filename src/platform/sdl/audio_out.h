@@ -40,6 +40,10 @@ class AudioOut {
   bool paused() const { return paused_; }
   int rate() const { return rate_; }
 
+  // The volume, 0 (silence) to 1 (the speaker as rendered): it scales the rendered samples, and
+  // changes smoothly over the next piece queued, without a click.
+  void set_gain(float gain) { gain_ = gain; }
+
   // A new run: the sound begins afresh at `now`.
   void restart(Clocks now);
   // The speaker sounds, or fell silent only a moment ago: sound must be fed regularly.
@@ -71,6 +75,9 @@ class AudioOut {
   double worstLatencyMs_ = 0;
   SpeakerFeed feed_{0, SpeakerFeed::StreamStart::AT_SOUND};
   HostClock::time_point lastFeed_{};
+  float gain_ = 1.0f;        // the volume asked for
+  float queuedGain_ = 1.0f;  // the volume the last sample queued was played at
+  std::vector<float> scaled_;
 };
 
 }  // namespace pc

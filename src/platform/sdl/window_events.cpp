@@ -12,6 +12,23 @@
 
 namespace pc {
 
+namespace {
+
+SoundKey sound_key(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_F8:
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE: return SoundKey::MUTE;
+    case SDL_SCANCODE_F9:
+    case SDL_SCANCODE_VOLUMEDOWN: return SoundKey::QUIETER;
+    case SDL_SCANCODE_F10:
+    case SDL_SCANCODE_VOLUMEUP: return SoundKey::LOUDER;
+    default: return SoundKey::NONE;
+  }
+}
+
+}  // namespace
+
 void WindowEvents::pump() {
   SDL_Event e;
   while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) handle(e);
@@ -91,6 +108,11 @@ void WindowEvents::key(const SDL_Event& e) {
     // The screenshot and the video keys are the window's: neither press nor release reaches the
     // program.
     if (down && !e.key.repeat) (sc == SDL_SCANCODE_F12 ? on_.screenshot : on_.capture)();
+    return;
+  }
+  if (const SoundKey sound = sound_key(sc); sound != SoundKey::NONE) {
+    // Held down, the volume keys go on; the mute key acts once a press.
+    if (down && (!e.key.repeat || sound != SoundKey::MUTE)) on_.sound(sound);
     return;
   }
   if (!code) return;

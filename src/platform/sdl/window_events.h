@@ -1,6 +1,7 @@
 // The window's events: the player's mouse and keys on their way to the input queue, in driver
 // coordinates and scan codes; the window's own keys (Alt+Enter for the full screen, F12 for a
-// screenshot, F11 to start and stop a video); the close button; the window asking to be drawn again.
+// screenshot, F11 to start and stop a video, F8 to F10 and the keyboard's sound keys for the
+// volume); the close button; the window asking to be drawn again.
 //
 // Events are read only while the window is open.
 #pragma once
@@ -18,14 +19,20 @@ namespace pc {
 
 class InputQueue;
 
+// The window's sound keys: F8 (or the mute key) mutes and unmutes, F9 and F10 (or the volume keys)
+// make the sound quieter and louder.
+enum class SoundKey { NONE, MUTE, QUIETER, LOUDER };
+
 class WindowEvents {
  public:
   // What the events ask of the host: `arrival`, the virtual moment a piece of input arriving now
   // is placed at; `close` when the player asks to close the window; `screenshot` for F12 and
-  // `capture` for F11, the window's own keys (the program never sees them).
+  // `capture` for F11 and `sound` for the sound keys, the window's own keys (the program never
+  // sees them).
   struct Listeners {
     std::function<Clocks()> arrival;
     std::function<void()> close, screenshot, capture;
+    std::function<void(SoundKey)> sound;
   };
   WindowEvents(VideoOut& video, InputQueue& input, Listeners listeners)
       : video_(video), input_(input), on_(std::move(listeners)) {}

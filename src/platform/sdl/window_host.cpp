@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/export/export.h"
 #include "platform/pc.h"
 #include "platform/realtime/cp437.h"
+#include "platform/sdl/window_screenshot.h"
 #include "platform/sdl/x11_display.h"
 
 namespace pc {
@@ -35,6 +35,9 @@ constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(1);
 // A program that runs ahead of real time by more than this between its waits (its service calls
 // cost more virtual time than they take) is held back.
 constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
+// The volume in per cent, and the step of F9 and F10.
+constexpr int FULL_VOLUME = 100;
+constexpr int VOLUME_STEP = 10;
 // After a second request to close, a file being written may still be finished this long.
 constexpr int64_t FORCED_CLOSE_GRACE_MS = 1000;
 
@@ -185,13 +188,37 @@ std::filesystem::path WindowHost::screenshot_folder() const {
 }
 
 void WindowHost::screenshot() {
-  const std::filesystem::path file = unused_file_name(screenshot_folder(), time_of_day_name(), ".png");
-  if (save_screen_png(pc_.vga(), file)) {
-    std::fprintf(stderr, "karmu: screenshot saved as %s\n", file.string().c_str());
-  } else {
-    std::fprintf(stderr, "karmu: cannot save the screenshot as %s\n", file.string().c_str());
+  const ScreenRect area = video_.picture_area();
+  const Screenshot shot = save_screenshot(pc_.vga(), screenshot_folder(), settings_.screenshot4x3 ? area : ScreenRect{});
+  if (!shot.error.empty()) {
+    std::fprintf(stderr, "karmu: %s\n", shot.error.c_str());
+    title_.show("Karmu - screenshot not saved", HostClock::now());
+    return;
   }
+  std::fprintf(stderr, "karmu: screenshot saved as %s\n", shot.file.string().c_str());
+  if (!shot.copy.empty()) std::fprintf(stderr, "karmu: its 4:3 copy saved as %s\n", shot.copy.string().c_str());
+  title_.show("Screenshot saved: " + shot.file.filename().string(), HostClock::now());
 }
+
+void WindowHost::set_settings(const Settings& settings) {
+  settings_ = settings;
+  volume_ = std::clamp(settings.volume, 0, FULL_VOLUME);
+  muted_ = settings.mute;
+}
+
+void WindowHost::sound_key(SoundKey key) {
+  if (key == SoundKey::MUTE) muted_ = !muted_;
+  if (key == SoundKey::QUIETER || key == SoundKey::LOUDER) {
+    volume_ = std::clamp(volume_ + (key == SoundKey::LOUDER ? VOLUME_STEP : -VOLUME_STEP), 0, FULL_VOLUME);
+    muted_ = false;
+  }
+  // Started muted, the sound card is opened when sound is first asked for.
+  if (!muted_ && !audio_.tried()) audio_.open(pc_.now());
+  apply_volume();
+  title_.show(muted_ ? "Karmu - muted (F8)" : "Karmu - volume " + std::to_string(volume_), HostClock::now());
+}
+
+void WindowHost::apply_volume() { audio_.set_gain(muted_ ? 0.0f : static_cast<float>(volume_) / FULL_VOLUME); }
 
 void WindowHost::capture() {
   if (!settings_.capture) {
@@ -206,7 +233,7 @@ void WindowHost::capture() {
     captured_.back().to = pc_.now();
     std::fprintf(stderr, "karmu: recording stopped (%.2f s)\n", ms_from_clocks(captured_.back().to - captured_.back().from) / 1000.0);
   }
-  video_.set_title(capturing_ ? "Karmu - recording (F11 stops)" : "Karmu");
+  title_.set_lasting(capturing_ ? "Karmu - recording (F11 stops)" : "Karmu");
 }
 
 void WindowHost::check_display() {
@@ -228,6 +255,7 @@ void WindowHost::service_io() {
   }
   audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now());
   video_.present_if_due(pc_.vga());
+  if (const auto title = title_.changed(HostClock::now())) video_.set_title(*title);
   check_display();
   end_if_forced();
 }
@@ -289,7 +317,8 @@ void WindowHost::video_mode(VirtualPc&, uint8_t mode) {
     const int scale = std::max(settings_.scale, 0);
     const VideoOut::Shape shape{scale * SCREEN_W, scale * SCREEN_W * 3 / 4, settings_.fullscreen};
     if (!video_.is_open() && !video_.open(shape)) pc::exit(STATUS_NO_DISPLAY);
-    if (!audio_.tried() && !settings_.mute) audio_.open(pc_.now());
+    if (!audio_.tried() && !muted_) audio_.open(pc_.now());
+    apply_volume();
     video_.redraw();
     video_.present_if_due(pc_.vga());
     if (windowUpMs_ < 0 && video_.frames_presented() > 0) {

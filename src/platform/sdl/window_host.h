@@ -28,6 +28,7 @@
 #include "platform/realtime/pacer.h"
 #include "platform/sdl/audio_out.h"
 #include "platform/sdl/close_signals.h"
+#include "platform/sdl/title_notice.h"
 #include "platform/sdl/video_out.h"
 #include "platform/sdl/window_events.h"
 #include "platform/virtual_pc.h"
@@ -65,11 +66,13 @@ class WindowHost : public Host {
   struct Settings {
     bool fullscreen = false;
     int scale = 0;   // window of scale x (320 x 240); 0: the default size (960 x 720)
-    bool mute = false;
+    int volume = 100;  // percent of the full sound; F9 and F10 change it
+    bool mute = false;  // no sound device is opened until F8 (or F9, F10) asks for sound
     std::filesystem::path screenshotFolder;  // where F12 saves the screen; empty: the working folder
+    bool screenshot4x3 = false;  // F12 also saves a copy at 4:3, as large as the window shows it
     bool capture = false;  // F11 marks parts of the run to be filmed (the caller keeps it as a demo)
   };
-  void set_settings(const Settings& settings) { settings_ = settings; }
+  void set_settings(const Settings& settings);
   const Settings& settings() const { return settings_; }
   // Where F12's screenshots and F11's videos go.
   std::filesystem::path screenshot_folder() const;
@@ -134,6 +137,11 @@ class WindowHost : public Host {
   void screenshot();
   // F11: starts a part of the run to be filmed, or ends the one begun; the title tells.
   void capture();
+  // F8 mutes the sound and brings it back, F9 and F10 make it quieter and louder (and bring it
+  // back); the title tells.
+  void sound_key(SoundKey key);
+  // The sound card's gain, from the volume and the mute.
+  void apply_volume();
   // A close request the program has not yet been told of.
   bool close_pending() const;
   // Host clocks to sleep at most before looking after the sound and the picture.
@@ -155,6 +163,9 @@ class WindowHost : public Host {
   double windowUpMs_ = -1;
   std::vector<CapturedPart> captured_;
   bool capturing_ = false;
+  int volume_ = 100;
+  bool muted_ = false;
+  TitleNotice title_;
 
   Settings settings_;
   VirtualPc pc_{*this};
@@ -162,7 +173,8 @@ class WindowHost : public Host {
   HostInput hostInput_{input_};
   VideoOut video_;
   AudioOut audio_;
-  WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }, [this] { capture(); }}};
+  WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }, [this] { capture(); },
+                       [this](SoundKey key) { sound_key(key); }}};
 };
 
 }  // namespace pc

@@ -15,6 +15,8 @@
 #include "platform/pc/host_files.h"
 #include "platform/port/game_folders.h"
 #include "platform/port/options.h"
+#include "platform/port/pictures_folder.h"
+#include "platform/port/settings.h"
 #include "platform/sdl/window_capture.h"
 #include "platform/sdl/window_host.h"
 
@@ -101,9 +103,8 @@ int output_checked(int status) {
   return status == 0 ? STATUS_STATISTICS_NOT_SAVED : status;
 }
 
-// The player's folder and the data folder from the environment and the options; an old
-// statistics file in the current folder is carried into the player's folder, with a line.
-bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders& folders) {
+// Where the folders are looked for: the environment and the options.
+pc::FolderSearch folder_search(const pc::Options& options, const char* argv0) {
   pc::FolderSearch search;
   search.executableDir = pc::program_folder(argv0);
   search.installedData = search.executableDir.parent_path() / "share" / "karmu";
@@ -120,6 +121,12 @@ bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders
       break;
     }
   }
+  return search;
+}
+
+// The player's folder and the data folder; an old statistics file in the current folder is
+// carried into the player's folder, with a line.
+bool find_folders(const pc::FolderSearch& search, pc::GameFolders& folders) {
   std::string error;
   if (!pc::find_game_folders(search, folders, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -133,32 +140,65 @@ bool find_folders(const pc::Options& options, const char* argv0, pc::GameFolders
   return true;
 }
 
+// The settings file's settings under the command line's; each bad line of the file is told.
+bool read_settings(const std::vector<std::string>& words, const pc::Options& given, pc::Options& options) {
+  const bool chosen = !given.config.empty();
+  const std::filesystem::path file =
+      chosen ? given.config : pc::usual_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  pc::Options base;
+  std::vector<std::string> problems;
+  pc::read_settings_file(file, chosen, base, problems);
+  for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+  std::string error;
+  if (pc::parse_options(words, base, options, error)) return true;
+  std::fprintf(stderr, "karmu: %s\n", error.c_str());
+  return false;
+}
+
+// The screenshot folder set, else the default one.
+std::filesystem::path screenshot_folder(const pc::Options& options, const pc::FolderSearch& search) {
+  if (!options.screenshotFolder.empty()) return options.screenshotFolder;
+  std::string userDirs, why;
+  bool missing = false;
+  const auto file = pc::user_dirs_file(std::getenv("XDG_CONFIG_HOME"), search.home);
+  if (!file.empty() && !pc::read_small_file(file, pc::LARGEST_SETTINGS_FILE, userDirs, why, missing)) userDirs.clear();
+  return pc::default_screenshot_folder(search, userDirs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  pc::Options options;
+  pc::Options given;
   std::string error;
-  if (!pc::parse_options(words, options, error)) {
+  if (!pc::parse_options(words, given, error)) {
     std::fprintf(stderr, "karmu: %s\n", error.c_str());
     return pc::STATUS_BAD_OPTIONS;
   }
-  if (options.version) {
+  if (given.version) {
     std::fputs(pc::version_text().c_str(), stdout);
     return 0;
   }
-
   pc::WindowHost::install_signal_handlers();
   pc::WindowHost host;
-  if (options.help || (!options.programArgs.empty() && options.programArgs.front() == "/?")) {
+  if (given.help || (!given.programArgs.empty() && given.programArgs.front() == "/?")) {
     // The game prints its own help through the virtual PC's console, without a window, a
     // player's folder or a data folder.
-    if (options.help) std::fputs(pc::options_help().c_str(), stdout);
+    if (given.help) std::fputs(pc::options_help().c_str(), stdout);
     std::fflush(stdout);
     return output_checked(host.run_program(karmu_main, {"/?"}));
   }
+  pc::Options options;
+  if (!read_settings(words, given, options)) return pc::STATUS_BAD_OPTIONS;
+  const pc::FolderSearch search = folder_search(options, argc > 0 ? argv[0] : nullptr);
+  options.screenshotFolder = screenshot_folder(options, search);
+  if (options.printconf) {
+    std::fputs(pc::settings_text(options).c_str(), stdout);
+    return output_checked(0);
+  }
+
   pc::GameFolders folders;
-  if (!find_folders(options, argc > 0 ? argv[0] : nullptr, folders)) return pc::STATUS_BAD_OPTIONS;
+  if (!find_folders(search, folders)) return pc::STATUS_BAD_OPTIONS;
   // Reads look in the player's folder, then in the data folder; every write goes to the player's.
   host.pc().files().set_folders(folders.player, folders.data);
   // The English pictures are read before the Finnish ones; a demo plays on the Finnish machine.
@@ -167,7 +207,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "karmu: %s holds no English pictures: the machine is in Finnish\n",
                  (folders.data / pc::ENGLISH_FOLDER).string().c_str());
   }
-  host.set_settings({options.fullscreen, options.scale, options.mute, folders.player, options.replay.empty()});
+  pc::WindowHost::Settings settings;
+  settings.fullscreen = options.fullscreen;
+  settings.scale = options.scale;
+  settings.volume = options.volume;
+  settings.mute = options.mute;
+  settings.screenshotFolder = options.screenshotFolder;
+  settings.screenshot4x3 = options.screenshot4x3;
+  settings.capture = options.replay.empty();
+  host.set_settings(settings);
   if (!options.replay.empty()) return output_checked(replay(host, options, folders));
   if (!options.record.empty()) return output_checked(record(host, options, folders));
   return output_checked(play(host, options, folders));
