@@ -30,17 +30,26 @@ class CrispScaler {
   void line(const uint32_t* srcRow, uint32_t* out) const;
 
   int w_ = 0, h_ = 0;
+  // Each picture pixel's column repeated this many times, with no mixing (the final width a whole
+  // multiple of 320); 0 when columns are mixed.
+  int columnRepeat_ = 0;
   std::vector<Tap> columns_, rows_;
   std::vector<uint32_t> lineA_, lineB_;
 };
 
-// Mix of two 0xAARRGGBB colours, `weight` of 256 parts of the second.
-inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
-  if (weight == 0 || a == b) return a;
+// Mix of two opaque 0xAARRGGBB colours, `weight` (1..255) of 256 parts of the second, without
+// a branch, so that a row of them is worked out several at a time.
+inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
   const uint32_t keep = 256 - weight;
   const uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
   const uint32_t g = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
   return 0xFF000000u | rb | g;
+}
+
+// Mix of two 0xAARRGGBB colours, `weight` of 256 parts of the second.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
+  if (weight == 0 || a == b) return a;
+  return blend(a, b, weight);
 }
 
 }  // namespace pc
