@@ -33,12 +33,16 @@ uint64_t fnv1a_words(const void* data, size_t n, uint64_t h) {
 
 uint64_t fnv1a_lanes(const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
-  uint64_t lanes[4] = {FNV_BASIS, FNV_BASIS, FNV_BASIS, FNV_BASIS};
+  // Four variables rather than an array, so that the lanes stay in registers.
+  uint64_t h0 = FNV_BASIS, h1 = FNV_BASIS, h2 = FNV_BASIS, h3 = FNV_BASIS;
   for (size_t i = 0; i + 32 <= n; i += 32) {
-    for (size_t j = 0; j < 4; ++j) lanes[j] = (lanes[j] ^ little_endian_word(p + i + 8 * j)) * FNV_PRIME;
+    h0 = (h0 ^ little_endian_word(p + i)) * FNV_PRIME;
+    h1 = (h1 ^ little_endian_word(p + i + 8)) * FNV_PRIME;
+    h2 = (h2 ^ little_endian_word(p + i + 16)) * FNV_PRIME;
+    h3 = (h3 ^ little_endian_word(p + i + 24)) * FNV_PRIME;
   }
   uint64_t h = FNV_BASIS;
-  for (const uint64_t lane : lanes) h = (h ^ lane) * FNV_PRIME;
+  for (const uint64_t lane : {h0, h1, h2, h3}) h = (h ^ lane) * FNV_PRIME;
   return h;
 }
 
