@@ -2,9 +2,9 @@
 // 36 steps a second while the music plays) beside a plain SDL event loop's in a window of the
 // same size, over the same stretch of real time, with the wake-ups a second of each.
 //
-// Usage: window_intro_cpu [seconds per measurement, default 10]. Needs a display (run it under
-// on_own_display). The game runs as a program of its own, the karmu of this build with its data
-// folder and a player's folder of its own; its sound goes to SDL's dummy driver unless
+// Usage: window_intro_cpu [seconds per measurement, default 10] [the game, default this build's
+// karmu]. Needs a display (run it under on_own_display). The game runs as a program of its own,
+// with its data folder and a player's folder of its own; its sound goes to SDL's dummy driver unless
 // SDL_AUDIODRIVER names another. Prints the figures; asserts none.
 #include <SDL.h>
 #include <fcntl.h>
@@ -112,7 +112,7 @@ long long process_wakes(pid_t pid) {
   return total;
 }
 
-Figures game_intro(double seconds, const fs::path& playerFolder) {
+Figures game_intro(double seconds, const char* game, const fs::path& playerFolder) {
   Figures f;
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
   const pid_t pid = fork();
@@ -120,7 +120,7 @@ Figures game_intro(double seconds, const fs::path& playerFolder) {
     // The game's report at its end is not one of the figures.
     const int quiet = open("/dev/null", O_WRONLY);
     if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
-    execl(KARMU_GAME, KARMU_GAME, "--dir", playerFolder.c_str(), static_cast<char*>(nullptr));
+    execl(game, game, "--dir", playerFolder.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) return f;
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Figures plain = plain_sdl_loop(seconds);
-  const Figures intro = game_intro(seconds, folder);
+  const Figures intro = game_intro(seconds, argc > 2 ? argv[2] : KARMU_GAME, folder);
   std::error_code ec;
   fs::remove_all(folder, ec);
   std::printf("plain SDL event loop: %5.2f %% of one core, %6.0f wake-ups a second over %.0f s\n", plain.cpuPercent,

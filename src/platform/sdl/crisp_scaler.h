@@ -12,12 +12,21 @@ namespace pc {
 
 class CrispScaler {
  public:
+  // Picture columns lo..hi - 1 (none when lo >= hi).
+  struct Span {
+    int lo = 0, hi = 0;
+  };
+
   // Final size of the picture; the whole-pixel step uses `scale`.
   void set_size(int w, int h, IntegerScale scale);
   int width() const { return w_; }
   int height() const { return h_; }
   // `src`: 320 x 200 pixels 0xAARRGGBB; `dst`: height() rows of `pitch` bytes.
-  void scale(const uint32_t* src, uint32_t* dst, int pitch);
+  void scale(const uint32_t* src, uint32_t* dst, int pitch) { scale_changes(src, nullptr, dst, pitch); }
+  // The same where `dst` holds the enlargement of the picture `shown` already (null: nothing):
+  // only the final pixels that depend on a picture pixel that differs from it are written.
+  // Returns the rectangle written (w 0: none).
+  ScreenRect scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch);
 
  private:
   // For each final column (or row): the two picture pixels it lies between, and the weight of the
@@ -27,13 +36,20 @@ class CrispScaler {
     uint32_t weight;
   };
   static std::vector<Tap> taps(int pictureSize, int whole, int finalSize);
-  void line(const uint32_t* srcRow, uint32_t* out) const;
+  // The final columns that depend on the picture columns of `span`, as [x0, x1).
+  void final_columns(Span span, int& x0, int& x1) const;
+  // Final columns x0..x1 - 1 of a picture row.
+  void line(const uint32_t* srcRow, uint32_t* out, int x0, int x1) const;
 
   int w_ = 0, h_ = 0;
   // Each picture pixel's column repeated this many times, with no mixing (the final width a whole
   // multiple of 320); 0 when columns are mixed.
   int columnRepeat_ = 0;
   std::vector<Tap> columns_, rows_;
+  // For each picture column c: the first final column whose second tap is c or later, and one
+  // past the last whose first tap is before c (index c, 0..320).
+  std::vector<int> finalFrom_, finalTo_;
+  Span changed_[200];  // the columns of each picture row that differ from the shown picture
   std::vector<uint32_t> lineA_, lineB_;
 };
 

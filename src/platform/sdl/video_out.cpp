@@ -199,6 +199,7 @@ bool VideoOut::open(const Shape& shape) {
   SDL_SetWindowMinimumSize(window_, 320, 240);
   hostPointerShown_ = true;
   redraw_ = false;
+  wholeDrawDue_ = true;
   picture_.start_over(HostClock::now());
   return true;
 }
@@ -257,7 +258,7 @@ void VideoOut::toggle_fullscreen() {
 }
 
 void VideoOut::set_fullscreen(bool on) {
-  redraw_ = true;
+  redraw();
   if (managed_) {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     return;
@@ -335,20 +336,37 @@ void VideoOut::draw_on_surface(const std::vector<uint32_t>& frame) {
   if (!surface) return;
   const ScreenRect pic = letterbox(surface->w, surface->h);
   if (pic.w <= 0 || pic.h <= 0) return;
+  // The window's pixels keep what was drawn into them: only the changes are drawn again, unless
+  // the window was exposed, resized or made anew.
+  const bool whole = wholeDrawDue_ || surface != drawn_.surface || surface->w != drawn_.w || surface->h != drawn_.h ||
+                     drawn_.frame.size() != frame.size();
   scaler_.set_size(pic.w, pic.h, crisp_scale(pic, 0, 0));
-  // The bars above, below, left and right of the picture.
-  const SDL_Rect bars[4] = {{0, 0, surface->w, pic.y},
-                            {0, pic.y + pic.h, surface->w, surface->h - pic.y - pic.h},
-                            {0, pic.y, pic.x, pic.h},
-                            {pic.x + pic.w, pic.y, surface->w - pic.x - pic.w, pic.h}};
-  for (const SDL_Rect& bar : bars) {
-    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, 0);
+  if (whole) {
+    // The bars above, below, left and right of the picture.
+    const SDL_Rect bars[4] = {{0, 0, surface->w, pic.y},
+                              {0, pic.y + pic.h, surface->w, surface->h - pic.y - pic.h},
+                              {0, pic.y, pic.x, pic.h},
+                              {pic.x + pic.w, pic.y, surface->w - pic.x - pic.w, pic.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, 0);
+    }
   }
   if (SDL_LockSurface(surface) != 0) return;
   auto* topLeft = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(pic.y) * surface->pitch + pic.x * 4;
-  scaler_.scale(frame.data(), reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
+  const ScreenRect written = scaler_.scale_changes(frame.data(), whole ? nullptr : drawn_.frame.data(),
+                                                   reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
   SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
+  drawn_.frame = frame;
+  drawn_.surface = surface;
+  drawn_.w = surface->w;
+  drawn_.h = surface->h;
+  wholeDrawDue_ = false;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (written.w > 0) {
+    const SDL_Rect changed{pic.x + written.x, pic.y + written.y, written.w, written.h};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
   ++framesPresented_;
 }
 

@@ -67,7 +67,10 @@ class VideoOut {
   // The window covers the whole screen (by the window manager, or laid over it where there is none).
   bool fullscreen() const;
   // The window needs drawing again (exposed, resized, restored).
-  void redraw() { redraw_ = true; }
+  void redraw() {
+    redraw_ = true;
+    wholeDrawDue_ = true;
+  }
 
   // The program ran, or input reached the mouse driver: the frame buffer may have changed.
   void may_have_changed() { picture_.may_have_changed(); }
@@ -118,6 +121,13 @@ class VideoOut {
   // renderer then), else into a texture of the final size.
   bool cpuScale_ = false;
   bool onSurface_ = false;
+  // What the window's own pixels hold: the enlargement of `frame` into that surface of that size.
+  struct {
+    std::vector<uint32_t> frame;
+    const void* surface = nullptr;
+    int w = 0, h = 0;
+  } drawn_;
+  bool wholeDrawDue_ = true;  // the window's pixels are to be drawn whole
   CrispScaler scaler_;
   SDL_Texture* final_ = nullptr;
   int maxTextureW_ = 0, maxTextureH_ = 0;
