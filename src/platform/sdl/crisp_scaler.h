@@ -1,6 +1,7 @@
 // The crisp enlargement done on the CPU, for hosts without a graphics card: the same two steps as
 // on the card (each pixel repeated a whole number of times, then a smooth change to the final
-// size), in one pass that blends only where two picture pixels meet.
+// size), in one pass that blends only where two picture pixels meet; onto an enlargement already
+// made, only where the picture changed.
 #pragma once
 
 #include <cstdint>
