@@ -87,15 +87,15 @@ size_t ScreenPrinter::take_changed_blocks(const uint8_t* frame) {
     uint8_t* copy = &frame_[k * SCREEN_BLOCK_BYTES];
     const uint8_t* now = frame + k * SCREEN_BLOCK_BYTES;
     if (known_ && std::memcmp(now, copy, block_bytes(k)) == 0) continue;
-    std::memcpy(copy, now, block_bytes(k));
-    if (blockwise_) hashes_[k] = block_hash(frame, k);
-    first = std::min(first, k);
-    // The chained hashes go on from the first change over the rest of the frame: that is taken
-    // whole after it.
     if (!blockwise_) {
+      // The chained hashes go on from the first change over the rest of the frame: that is
+      // taken whole from there.
       std::memcpy(copy, now, SCREEN_BYTES - k * SCREEN_BLOCK_BYTES);
-      break;
+      return k;
     }
+    std::memcpy(copy, now, block_bytes(k));
+    hashes_[k] = block_hash(frame, k);
+    first = std::min(first, k);
   }
   return first;
 }
