@@ -4,6 +4,7 @@
 // rounds, the intro skipped.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,16 @@ const TestFolder& data_folder() {
   return folder;
 }
 
-// The game recorded once in each demo format version (1: byte-wise screen hash, 2: word-wide).
+// The game recorded once in each demo format version (1: byte-wise screen hash, 2: word-wide,
+// 3: block-wise), each on its first use.
 const demotest::Recording& recording(int format) {
-  static const auto record = [](int f) {
-    TestFolder folder;
-    demotest::put_game_files(folder.path());
-    return demotest::record_game(folder.path(), START_TIME, ARGS, ROUNDS, f);
-  };
-  static const demotest::Recording v1 = record(1), v2 = record(2);
-  return format == 1 ? v1 : v2;
+  static std::map<int, demotest::Recording> recordings;
+  auto known = recordings.find(format);
+  if (known != recordings.end()) return known->second;
+  TestFolder folder;
+  demotest::put_game_files(folder.path());
+  return recordings.emplace(format, demotest::record_game(folder.path(), START_TIME, ARGS, ROUNDS, format))
+      .first->second;
 }
 
 void report(benchmark::State& state, double virtualSeconds) {
@@ -74,6 +76,6 @@ void ReplayedGame(benchmark::State& state) {
   state.counters["inputs"] = static_cast<double>(r.demo.inputs.size());
   report(state, virtualSeconds);
 }
-BENCHMARK(ReplayedGame)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplayedGame)->Arg(3)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

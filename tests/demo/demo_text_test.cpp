@@ -92,6 +92,8 @@ TEST(DemoText, EveryItemReadsBackAsWritten) {
 
 TEST(DemoText, RefusesWhatIsNotAGoodDemoOfThisVersion) {
   const std::string good = pc::format_demo(every_kind_of_item());
+  const std::string current = "karmu-demo 3\n";
+  ASSERT_EQ(good.rfind(current, 0), 0u) << "demos are written in version 3";
   struct Case {
     const char* what;
     std::function<std::string()> text;
@@ -100,11 +102,11 @@ TEST(DemoText, RefusesWhatIsNotAGoodDemoOfThisVersion) {
   const Case cases[] = {
       {"empty", [] { return std::string(); }, "not a Karmu demo"},
       {"another file", [] { return std::string("P6\n320 200\n255\n"); }, "not a Karmu demo"},
-      {"no version", [&] { return replaced(good, "karmu-demo 2\n", "karmu-demo x\n"); }, "not a Karmu demo"},
-      {"a later version", [&] { return replaced(good, "karmu-demo 2\n", "karmu-demo 3\n"); },
-       "a demo of format version 3; this karmu plays versions 1 to 2"},
-      {"an earlier version", [&] { return replaced(good, "karmu-demo 2\n", "karmu-demo 0\n"); },
-       "a demo of format version 0; this karmu plays versions 1 to 2"},
+      {"no version", [&] { return replaced(good, current, "karmu-demo x\n"); }, "not a Karmu demo"},
+      {"a later version", [&] { return replaced(good, current, "karmu-demo 4\n"); },
+       "a demo of format version 4; this karmu plays versions 1 to 3"},
+      {"an earlier version", [&] { return replaced(good, current, "karmu-demo 0\n"); },
+       "a demo of format version 0; this karmu plays versions 1 to 3"},
       {"cut short", [&] { return good.substr(0, good.size() / 2); }, "truncated"},
       {"cut in its checksum", [&] { return good.substr(0, good.size() - 5); }, "truncated"},
       {"no last line end", [&] { return good.substr(0, good.size() - 1); }, "truncated"},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "demo_game.h"
 #include "platform/demo/recorder.h"
@@ -176,32 +177,40 @@ TEST(RecordReplay, GamesReplayToTheSameEnd) {
   }
 }
 
-// The same game recorded in the old format and the new one: the same run, screens printed each
-// with its own hash, and each replays as recorded.
-TEST(RecordReplay, AGameRecordedInEitherFormatVersionReplays) {
+// The same game recorded in each format version: the same run, screens printed each with its
+// own hash, and each replays as recorded.
+TEST(RecordReplay, AGameRecordedInEveryFormatVersionReplays) {
   TestFolder folder;
   put_game_files(folder.path());
-  const Recording v1 = record_game(folder.path(), 852076801, {}, 2, 1);
-  const Recording v2 = record_game(folder.path(), 852076801, {}, 2, 2);
-  ASSERT_EQ(v1.status, 0);
-  ASSERT_EQ(v1.demo.inputs.size(), v2.demo.inputs.size());
-  size_t otherScreens = 0;
-  for (size_t i = 0; i < v1.demo.inputs.size(); ++i) {
-    EXPECT_EQ(v1.demo.inputs[i].time, v2.demo.inputs[i].time) << i;
-    EXPECT_EQ(v1.demo.inputs[i].rand, v2.demo.inputs[i].rand) << i;
-    otherScreens += v1.demo.inputs[i].screen != v2.demo.inputs[i].screen;
+  std::vector<Recording> recordings;
+  for (int format = pc::DEMO_FORMAT_OLDEST; format <= pc::DEMO_FORMAT_VERSION; ++format) {
+    recordings.push_back(record_game(folder.path(), 852076801, {}, 2, format));
   }
-  EXPECT_EQ(otherScreens, v1.demo.inputs.size()) << "each version prints a screen its own way";
-  for (const Recording* r : {&v1, &v2}) {
-    const std::string text = pc::format_demo(r->demo);
-    EXPECT_EQ(text.rfind("karmu-demo " + std::to_string(r->demo.format) + "\n", 0), 0u);
+  ASSERT_EQ(recordings.size(), 3u);
+  const Recording& first = recordings.front();
+  ASSERT_EQ(first.status, 0);
+  for (const Recording& r : recordings) {
+    ASSERT_EQ(r.demo.inputs.size(), first.demo.inputs.size()) << "version " << r.demo.format;
+    size_t sameScreens = 0;
+    for (size_t i = 0; i < r.demo.inputs.size(); ++i) {
+      EXPECT_EQ(r.demo.inputs[i].time, first.demo.inputs[i].time) << i;
+      EXPECT_EQ(r.demo.inputs[i].rand, first.demo.inputs[i].rand) << i;
+      sameScreens += r.demo.inputs[i].screen == first.demo.inputs[i].screen;
+    }
+    if (&r != &first) {
+      EXPECT_EQ(sameScreens, 0u) << "each version prints a screen its own way, " << r.demo.format;
+    }
+  }
+  for (const Recording& r : recordings) {
+    const std::string text = pc::format_demo(r.demo);
+    EXPECT_EQ(text.rfind("karmu-demo " + std::to_string(r.demo.format) + "\n", 0), 0u);
     pc::Demo parsed;
     ASSERT_EQ(pc::parse_demo(text, pc::program_version(), parsed), "");
-    EXPECT_EQ(parsed.format, r->demo.format);
-    EXPECT_EQ(replay(parsed, folder.path()), "") << "version " << r->demo.format;
-    // Read as the other version, its screens are not the ones the replay sees.
-    parsed.format = 3 - parsed.format;
-    EXPECT_NE(replay(parsed, folder.path()).find("the screen differs"), std::string::npos) << r->demo.format;
+    EXPECT_EQ(parsed.format, r.demo.format);
+    EXPECT_EQ(replay(parsed, folder.path()), "") << "version " << r.demo.format;
+    // Read as another version, its screens are not the ones the replay sees.
+    parsed.format = r.demo.format % pc::DEMO_FORMAT_VERSION + 1;
+    EXPECT_NE(replay(parsed, folder.path()).find("the screen differs"), std::string::npos) << r.demo.format;
   }
 }
 

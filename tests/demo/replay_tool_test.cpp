@@ -82,7 +82,7 @@ TEST(ReplayTool, RefusesWhatItCannotPlayWithOneLineAndStatus2) {
       {"no such file", [] { return std::string("-"); }, {"--data", data}, "DEMO: cannot be read"},
       {"a picture", [] { return std::string("\x89PNG\r\n\x1a\n"); }, {"--data", data}, "DEMO: not a Karmu demo"},
       {"a later version", [&] { return "karmu-demo 7\n" + good.substr(good.find('\n') + 1); }, {"--data", data},
-       "DEMO: a demo of format version 7; this karmu plays versions 1 to 2"},
+       "DEMO: a demo of format version 7; this karmu plays versions 1 to 3"},
       {"cut short", [&] { return good.substr(0, good.size() * 2 / 3); }, {"--data", data}, "DEMO: truncated"},
       {"a byte changed", [&] { std::string t = good; t[t.size() / 2] ^= 1; return t; }, {"--data", data},
        "DEMO: damaged"},

@@ -1,8 +1,9 @@
-// The screen's fingerprint worked out again from the first change only is always the fingerprint
-// of the whole frame buffer and DAC, whatever changed since the last look, in either format
-// version's hash; the word hash is the one described and misses no changed byte.
+// The screen's fingerprint worked out again from what changed only is always the fingerprint of
+// the whole frame buffer and DAC, whatever changed since the last look, in every format version's
+// hash; the hashes are the ones described and miss no changed byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ TEST(ScreenPrinter, GivesTheWholeScreensFingerprintAfterEveryKindOfChange) {
       {"the first byte of a chunk", [](pc::Vga& v) { v.memory()[1024] = 201; }},
       {"a pixel changed back", [](pc::Vga& v) { v.memory()[1024] = 0; }},
       {"two far apart pixels", [](pc::Vga& v) { v.memory()[300] = 1, v.memory()[60000] = 2; }},
+      {"either side of the last, short block's start", [](pc::Vga& v) { v.memory()[62 * 1024 - 1] = 3, v.memory()[62 * 1024] = 4; }},
+      {"every block", [](pc::Vga& v) {
+         for (size_t i = 0; i < pc::SCREEN_BYTES; i += 1000) v.memory()[i] = static_cast<uint8_t>(i / 1000);
+       }},
       {"bytes past the screen only", [](pc::Vga& v) { v.memory()[pc::SCREEN_BYTES + 10] = 9; }},
       {"a DAC entry", [](pc::Vga& v) { set_dac_entry(v, 250, 33); }},
       {"the DAC set back", [](pc::Vga& v) { set_dac_entry(v, 250, 0); }},
@@ -41,7 +46,7 @@ TEST(ScreenPrinter, GivesTheWholeScreensFingerprintAfterEveryKindOfChange) {
          v.call(in, out, nullptr);
        }},
   };
-  for (int format : {1, 2}) {
+  for (int format : {1, 2, 3}) {
     pc::Vga vga;
     pc::ScreenPrinter printer(format);
     EXPECT_EQ(printer.print(vga), pc::screen_print(vga, format)) << "the first look, version " << format;
@@ -78,17 +83,52 @@ TEST(ScreenPrint, TheWordHashIsFnv1aOverLittleEndianWords) {
                                                 pc::fnv1a(vga.memory(), pc::SCREEN_BYTES)));
 }
 
-// Any one byte of the screen changed, at any place in its word, changes version 2's print, and
-// the printer that looks again sees it.
-TEST(ScreenPrint, EveryChangedByteChangesTheWordHash) {
+// The four-lane hash as the demo format's description gives it.
+TEST(ScreenPrint, TheLaneHashIsTheWordHashOfFourInterleavedWordHashes) {
+  uint8_t bytes[64];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 5);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t lane = 0; lane < 4; ++lane) {
+    uint8_t words[16];
+    std::copy_n(bytes + 8 * lane, 8, words);
+    std::copy_n(bytes + 32 + 8 * lane, 8, words + 8);
+    h = (h ^ pc::fnv1a_words(words, sizeof words)) * 0x100000001b3ull;
+  }
+  EXPECT_EQ(pc::fnv1a_lanes(bytes, sizeof bytes), h);
+  bytes[63] ^= 1;
+  EXPECT_NE(pc::fnv1a_lanes(bytes, sizeof bytes), h);
+}
+
+// Version 3 as the demo format's description gives it: each block of 1024 bytes (the last of
+// 512) hashed by itself with the four-lane hash, then the 63 blocks' hashes as words, then the
+// DAC's words.
+TEST(ScreenPrint, TheBlockHashIsTheWordHashOfTheBlocksHashesAndTheDac) {
   pc::Vga vga;
-  pc::ScreenPrinter printer(2);
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) vga.memory()[i] = static_cast<uint8_t>(i * 7 + i / 997);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t at = 0; at < pc::SCREEN_BYTES; at += 1024) {
+    const size_t n = at + 1024 <= pc::SCREEN_BYTES ? 1024 : pc::SCREEN_BYTES - at;
+    EXPECT_TRUE(n == 1024 || (at == 62 * 1024 && n == 512)) << "block at " << at;
+    h = (h ^ pc::fnv1a_lanes(vga.memory() + at, n)) * 0x100000001b3ull;
+  }
+  EXPECT_EQ(pc::screen_print(vga, 3), pc::fnv1a_words(vga.dac().data(), vga.dac().size(), h));
+  EXPECT_NE(pc::screen_print(vga, 3), pc::screen_print(vga, 2));
+}
+
+// Any one byte of the screen changed, at any place in its word, changes the word hashes' prints
+// (versions 2 and 3), and the printer that looks again sees it.
+class EveryChangedByte : public testing::TestWithParam<int> {};
+
+TEST_P(EveryChangedByte, ChangesThePrint) {
+  const int format = GetParam();
+  pc::Vga vga;
+  pc::ScreenPrinter printer(format);
   const uint64_t before = printer.print(vga);
   for (size_t at : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{8}, size_t{1029}, size_t{32006},
                     pc::SCREEN_BYTES - 2, pc::SCREEN_BYTES - 1}) {
     for (uint8_t flip : {0x01, 0x80, 0xFF}) {
       vga.memory()[at] ^= flip;
-      EXPECT_NE(pc::screen_print(vga, 2), before) << "byte " << at << " ^ " << int(flip);
+      EXPECT_NE(pc::screen_print(vga, format), before) << "byte " << at << " ^ " << int(flip);
       EXPECT_NE(printer.print(vga), before) << "byte " << at << " ^ " << int(flip);
       vga.memory()[at] ^= flip;
       EXPECT_EQ(printer.print(vga), before) << "byte " << at << " set back";
@@ -104,5 +144,8 @@ TEST(ScreenPrint, EveryChangedByteChangesTheWordHash) {
     EXPECT_EQ(printer.print(vga), before) << "DAC entry " << int(index) << " set back";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(WordHashes, EveryChangedByte, testing::Values(2, 3),
+                         [](const testing::TestParamInfo<int>& info) { return "Version" + std::to_string(info.param); });
 
 }  // namespace

@@ -61,7 +61,7 @@ test('a game recorded in the page replays with karmu_replay as the same game', a
   }
   for (const [i, file] of files.entries()) {
     const text = fs.readFileSync(file, 'latin1');
-    assert.match(text, /^karmu-demo 2\n/, 'a demo file');
+    assert.match(text, /^karmu-demo 3\n/, 'a demo file');
     assert.match(text, /\narg \/G\n/);
     const statistics = path.join(dir, `run${i + 1}.til`);
     const r = replay(file, ['--statistics', statistics]);

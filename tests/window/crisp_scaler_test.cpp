@@ -112,6 +112,52 @@ TEST(CrispScaler, OnePixelLinesStaySharp) {
   }
 }
 
+// Enlarging only what changed onto the enlargement of the picture shown gives the enlargement of
+// the new picture whole, and the rectangle it names holds every final pixel that differs.
+TEST(CrispScaler, EnlargingTheChangesGivesTheWholeEnlargement) {
+  const std::vector<uint32_t> before = test_picture();
+  struct Change {
+    const char* what;
+    std::vector<std::pair<int, int>> pixels;  // (x, y) of the picture given another colour
+  };
+  const std::vector<Change> changes = {
+      {"nothing", {}},
+      {"one pixel", {{100, 50}}},
+      {"the corners", {{0, 0}, {319, 0}, {0, 199}, {319, 199}}},
+      {"neighbouring rows", {{10, 20}, {200, 21}, {150, 22}}},
+      {"a column", {{33, 0}, {33, 99}, {33, 199}}},
+  };
+  for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1023, 767}, std::pair{640, 400}, std::pair{320, 240}}) {
+    pc::CrispScaler scaler;
+    scaler.set_size(w, h, pc::crisp_scale({0, 0, w, h}, 0, 0));
+    for (const Change& c : changes) {
+      std::vector<uint32_t> after = before;
+      for (const auto& [x, y] : c.pixels) after[static_cast<size_t>(y) * 320 + x] ^= 0x00A05A3Cu;
+      std::vector<uint32_t> shown(static_cast<size_t>(w) * h), whole(shown.size());
+      scaler.scale(before.data(), shown.data(), w * 4);
+      const std::vector<uint32_t> old = shown;
+      const pc::ScreenRect written = scaler.scale_changes(after.data(), before.data(), shown.data(), w * 4);
+      scaler.scale(after.data(), whole.data(), w * 4);
+      ASSERT_EQ(shown, whole) << c.what << ", " << w << "x" << h;
+      EXPECT_EQ(written.w == 0, c.pixels.empty()) << c.what << ", " << w << "x" << h;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const bool inside = x >= written.x && x < written.x + written.w && y >= written.y && y < written.y + written.h;
+          const size_t i = static_cast<size_t>(y) * w + x;
+          if (!inside) {
+            ASSERT_EQ(whole[i], old[i]) << c.what << " at " << x << "," << y << ", " << w << "x" << h;
+          }
+        }
+      }
+      if (c.pixels.size() == 1) {
+        // One picture pixel: a few final pixels around its place, not the whole width.
+        EXPECT_LE(written.w, 2 * (w / 320 + 2)) << c.what << ", " << w << "x" << h;
+        EXPECT_LE(written.h, 2 * (h / 200 + 2)) << c.what << ", " << w << "x" << h;
+      }
+    }
+  }
+}
+
 TEST(CrispScaler, MixesColours) {
   EXPECT_EQ(pc::mix(0xFF102030u, 0xFF908070u, 0), 0xFF102030u);
   EXPECT_EQ(pc::mix(0xFF102030u, 0xFF102030u, 77), 0xFF102030u);

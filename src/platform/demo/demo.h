@@ -20,52 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/demo/screen_print.h"
 #include "platform/pc.h"
 #include "platform/pc/clocks.h"
 
 namespace pc {
 
 class VirtualPc;
-class Vga;
 
 // The first word of a demo, before its format version.
 constexpr const char* DEMO_MAGIC = "karmu-demo";
-// The format version demos are written in, and the oldest one still read. Version 1 prints
-// screens with fnv1a, version 2 with fnv1a_words; the rest of the format is the same.
-constexpr int DEMO_FORMAT_VERSION = 2;
+// The format version demos are written in, and the oldest one still read. Versions differ only
+// in how screens are printed (screen_print.h); the rest of the format is the same.
+constexpr int DEMO_FORMAT_VERSION = 3;
 constexpr int DEMO_FORMAT_OLDEST = 1;
-
-// FNV-1a, 64 bits: the fingerprints of screens, files and text.
-constexpr uint64_t FNV_BASIS = 0xcbf29ce484222325ull;
-uint64_t fnv1a(const void* data, size_t n, uint64_t h = FNV_BASIS);
-// FNV-1a taking 64-bit little-endian words instead of bytes (n a multiple of 8): the same
-// multiply once for every 8 bytes, for the screens of format version 2.
-uint64_t fnv1a_words(const void* data, size_t n, uint64_t h = FNV_BASIS);
-
-// The frame buffer and the DAC, as demos of format version `format` print them.
-uint64_t screen_print(const Vga& vga, int format = DEMO_FORMAT_VERSION);
-
-// screen_print for a machine looked at again and again: the same value, worked out only from the
-// first part of the frame buffer that changed since the last look on. Either hash takes the bytes
-// (or words) one after the other, so the hash state at the start of every chunk is kept with a
-// copy of the frame; the DAC (the last 768 bytes hashed) is taken anew whenever anything changed.
-class ScreenPrinter {
- public:
-  explicit ScreenPrinter(int format = DEMO_FORMAT_VERSION);
-  uint64_t print(const Vga& vga);
-
- private:
-  static constexpr size_t CHUNK = 1024;  // a multiple of the words' 8 bytes
-  static constexpr size_t CHUNKS = (SCREEN_BYTES + CHUNK - 1) / CHUNK;
-  static_assert(SCREEN_BYTES % 8 == 0, "the frame buffer is hashed in whole words");
-
-  uint64_t (*hash_)(const void*, size_t, uint64_t);
-  bool known_ = false;
-  std::vector<uint8_t> frame_;        // the frame buffer at the last look
-  std::vector<uint8_t> dac_;          // the DAC at the last look
-  uint64_t states_[CHUNKS + 1] = {};  // the hash state before each chunk; the last after the frame
-  uint64_t print_ = 0;
-};
 
 // One input call, as it reached the virtual PC.
 struct DemoInput {

@@ -9,7 +9,7 @@
 
 namespace pc {
 
-DemoRecorder::DemoRecorder(VirtualPc& pc, Demo start) : pc_(pc), demo_(std::move(start)) {
+DemoRecorder::DemoRecorder(VirtualPc& pc, Demo start) : pc_(pc), demo_(std::move(start)), screen_(demo_.format) {
   demo_.program = program_version();
   pc_.set_input_observer([this](const VirtualPc::Input& in) { input(in); });
 }
@@ -34,7 +34,7 @@ void DemoRecorder::input(const VirtualPc::Input& in) {
   d.buttons = in.buttons;
   d.key = in.key;
   d.rand = pc_.runtime().rand_state();
-  d.screen = screen_print(pc_.vga(), demo_.format);
+  d.screen = screen_.print(pc_.vga());
   demo_.ownGenerator = demo_.ownGenerator && pc_.runtime().own_generator();
   demo_.inputs.push_back(d);
 }
@@ -50,7 +50,7 @@ void DemoRecorder::finish(int status, std::vector<std::string> figures, std::vec
   end.time = pc_.now();
   end.status = status;
   end.rand = runtime.rand_state();
-  end.screen = screen_print(pc_.vga(), demo_.format);
+  end.screen = screen_.print(pc_.vga());
   end.console = fnv1a(runtime.console_output().data(), runtime.console_output().size());
   end.figures = std::move(figures);
   end.files = std::move(files);

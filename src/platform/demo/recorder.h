@@ -33,6 +33,7 @@ class DemoRecorder {
 
   VirtualPc& pc_;
   Demo demo_;
+  ScreenPrinter screen_;  // as the demo's format version prints screens
   bool watching_ = true;
 };
 

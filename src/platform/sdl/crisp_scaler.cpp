@@ -7,6 +7,28 @@
 
 namespace pc {
 
+namespace {
+
+// A row of blends of opaque colours, worked out a byte at a time: each channel's mix fits in 16
+// bits, so the compiler works out 16 of them at a time (the alpha byte of two opaque colours stays
+// opaque). In groups of a fixed count, the rest one by one: the same values as blend().
+void blend_row(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint32_t weight) {
+  const auto* x = reinterpret_cast<const uint8_t*>(a);
+  const auto* y = reinterpret_cast<const uint8_t*>(b);
+  auto* z = reinterpret_cast<uint8_t*>(out);
+  const auto keep = static_cast<uint16_t>(256 - weight), w = static_cast<uint16_t>(weight);
+  const size_t bytes = static_cast<size_t>(n) * 4;
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    uint8_t mixed[32];
+    for (size_t k = 0; k < 32; ++k) mixed[k] = static_cast<uint8_t>((x[i + k] * keep + y[i + k] * w) >> 8);
+    std::memcpy(z + i, mixed, 32);
+  }
+  for (size_t k = i / 4; k < static_cast<size_t>(n); ++k) out[k] = blend(a[k], b[k], weight);
+}
+
+}  // namespace
+
 std::vector<CrispScaler::Tap> CrispScaler::taps(int pictureSize, int whole, int finalSize) {
   std::vector<Tap> t(static_cast<size_t>(std::max(finalSize, 0)));
   const int enlarged = pictureSize * whole;
@@ -34,21 +56,84 @@ void CrispScaler::set_size(int w, int h, IntegerScale scale) {
   h_ = std::max(h, 0);
   columns_ = taps(320, std::max(scale.x, 1), w_);
   rows_ = taps(200, std::max(scale.y, 1), h_);
+  const int repeat = w_ % 320 == 0 ? w_ / 320 : 0;
+  columnRepeat_ = repeat;
+  for (int x = 0; x < w_ && columnRepeat_; ++x) {
+    const Tap& t = columns_[static_cast<size_t>(x)];
+    if (t.weight != 0 || t.first != x / repeat) columnRepeat_ = 0;
+  }
+  finalFrom_.assign(321, w_);
+  finalTo_.assign(321, 0);
+  for (int x = w_ - 1; x >= 0; --x) {
+    for (int c = 0; c <= columns_[static_cast<size_t>(x)].second; ++c) finalFrom_[static_cast<size_t>(c)] = x;
+  }
+  for (int x = 0; x < w_; ++x) {
+    for (int c = columns_[static_cast<size_t>(x)].first + 1; c <= 320; ++c) finalTo_[static_cast<size_t>(c)] = x + 1;
+  }
   lineA_.assign(static_cast<size_t>(w_), 0);
   lineB_.assign(static_cast<size_t>(w_), 0);
 }
 
-void CrispScaler::line(const uint32_t* srcRow, uint32_t* out) const {
-  for (int x = 0; x < w_; ++x) {
+void CrispScaler::final_columns(Span span, int& x0, int& x1) const {
+  x0 = span.lo < span.hi ? finalFrom_[static_cast<size_t>(span.lo)] : 0;
+  x1 = span.lo < span.hi ? finalTo_[static_cast<size_t>(span.hi)] : 0;
+}
+
+void CrispScaler::line(const uint32_t* srcRow, uint32_t* out, int x0, int x1) const {
+  if (columnRepeat_ > 0) {
+    // x0 and x1 are then whole multiples of the repeat.
+    for (int c = x0 / columnRepeat_; c < x1 / columnRepeat_; ++c) {
+      std::fill_n(out + c * columnRepeat_, columnRepeat_, srcRow[c]);
+    }
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
     const Tap& t = columns_[static_cast<size_t>(x)];
     out[x] = mix(srcRow[t.first], srcRow[t.second], t.weight);
   }
 }
 
-void CrispScaler::scale(const uint32_t* src, uint32_t* dst, int pitch) {
+namespace {
+
+// Both spans' columns and those between.
+CrispScaler::Span join(CrispScaler::Span a, CrispScaler::Span b) {
+  if (a.lo >= a.hi) return b;
+  if (b.lo >= b.hi) return a;
+  return {std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+}
+
+// The columns of a picture row that differ from the same row shown.
+CrispScaler::Span changed_columns(const uint32_t* row, const uint32_t* shown) {
+  int lo = 0, hi = 320;
+  while (lo < hi && row[lo] == shown[lo]) ++lo;
+  while (hi > lo && row[hi - 1] == shown[hi - 1]) --hi;
+  return {lo, hi};
+}
+
+}  // namespace
+
+ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch) {
+  for (int r = 0; r < 200; ++r) changed_[r] = shown ? changed_columns(src + r * 320, shown + r * 320) : Span{0, 320};
+  // A picture row's line is worked out over what every final row that mixes it with a neighbour
+  // needs, so that it serves all of them.
+  const auto line_span = [&](int r) {
+    Span s = changed_[r];
+    if (r > 0) s = join(s, changed_[r - 1]);
+    if (r < 199) s = join(s, changed_[r + 1]);
+    return s;
+  };
+  const auto load = [&](std::vector<uint32_t>& into, int r) {
+    int x0, x1;
+    final_columns(line_span(r), x0, x1);
+    line(src + r * 320, into.data(), x0, x1);
+  };
+  int top = h_, bottom = 0, left = w_, right = 0;
   int rowA = -1, rowB = -1;  // picture rows held in lineA_ and lineB_
   for (int y = 0; y < h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
+    int x0, x1;
+    final_columns(join(changed_[t.first], changed_[t.second]), x0, x1);
+    if (x0 >= x1) continue;
     auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * pitch);
     // The rows go down the picture, so two lines are enough.
     if (rowA != t.first) {
@@ -56,20 +141,26 @@ void CrispScaler::scale(const uint32_t* src, uint32_t* dst, int pitch) {
         std::swap(lineA_, lineB_);
         std::swap(rowA, rowB);
       } else {
-        line(src + t.first * 320, lineA_.data());
+        load(lineA_, t.first);
         rowA = t.first;
       }
     }
+    top = std::min(top, y);
+    bottom = y + 1;
+    left = std::min(left, x0);
+    right = std::max(right, x1);
     if (t.weight == 0) {
-      std::memcpy(out, lineA_.data(), static_cast<size_t>(w_) * 4);
+      std::memcpy(out + x0, lineA_.data() + x0, static_cast<size_t>(x1 - x0) * 4);
       continue;
     }
     if (rowB != t.second) {
-      line(src + t.second * 320, lineB_.data());
+      load(lineB_, t.second);
       rowB = t.second;
     }
-    for (int x = 0; x < w_; ++x) out[x] = mix(lineA_[static_cast<size_t>(x)], lineB_[static_cast<size_t>(x)], t.weight);
+    blend_row(lineA_.data() + x0, lineB_.data() + x0, out + x0, x1 - x0, t.weight);
   }
+  if (top >= bottom) return {};
+  return {left, top, right - left, bottom - top};
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,23 +58,30 @@ bool draws_on_cpu(SDL_Renderer* renderer) {
          text.find("software") != std::string::npos || text.find("swrast") != std::string::npos;
 }
 
-// The renderer for the window, and whether the CPU draws through it (`onCpu`).
-SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu) {
+// The window's own pixels take the picture as the scaler makes it: 32 bits, XRGB.
+bool surface_takes_xrgb(SDL_Window* window) {
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  const SDL_PixelFormat* f = surface ? surface->format : nullptr;
+  return f && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+}
+
+// The renderer for the window, and whether the CPU draws through it (`onCpu`). Where only the CPU
+// draws, the picture is enlarged straight into the window's own pixels (`onSurface`, and no
+// renderer) where their format allows, else shown through SDL's plain software renderer.
+SDL_Renderer* make_renderer(SDL_Window* window, bool& onCpu, bool& onSurface) {
   onCpu = true;
-  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !graphics_card_available(window)) {
-    // Only the CPU can draw here: SDL's plain software renderer from the start, rather than an
-    // OpenGL that the CPU would draw (and whose libraries would stay loaded).
-    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return r;
-  }
-  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (!r) r = SDL_CreateRenderer(window, -1, 0);
-  onCpu = r && draws_on_cpu(r);
-  SDL_RendererInfo info{};
-  if (onCpu && SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+  onSurface = false;
+  // Only the CPU can draw here: no OpenGL that the CPU would draw (and whose libraries would stay
+  // loaded) is tried.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || graphics_card_available(window)) {
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!r) r = SDL_CreateRenderer(window, -1, 0);
+    onCpu = r && draws_on_cpu(r);
+    if (!onCpu) return r;
     SDL_DestroyRenderer(r);
-    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
-  return r;
+  onSurface = surface_takes_xrgb(window);
+  return onSurface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 // The displays the environment names, as SDL's drivers for them in SDL's own order: an X
@@ -167,27 +175,31 @@ bool VideoOut::open(const Shape& shape) {
       set_fullscreen(true);
       SDL_ShowWindow(window_);
     }
-    renderer_ = make_renderer(window_, cpuScale_);
+    renderer_ = make_renderer(window_, cpuScale_, onSurface_);
   }
   if (renderer_) {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   }
-  if (!source_) {
+  if (!source_ && !onSurface_) {
     std::fprintf(stderr, "karmu: cannot open the window (%s)\n", SDL_GetError());
     close();
     return false;
   }
-  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-  // The picture is opaque: copied, never blended.
-  SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
+  if (source_) {
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    // The picture is opaque: copied, never blended.
+    SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
+  }
+  maxTextureW_ = maxTextureH_ = 0;
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     maxTextureW_ = info.max_texture_width;
     maxTextureH_ = info.max_texture_height;
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   hostPointerShown_ = true;
   redraw_ = false;
+  wholeDrawDue_ = true;
   picture_.start_over(HostClock::now());
   return true;
 }
@@ -203,6 +215,7 @@ void VideoOut::close() {
   final_ = crisp_ = source_ = nullptr;
   crispW_ = crispH_ = 0;
   renderer_ = nullptr;
+  onSurface_ = false;
   if (window_) {
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -224,6 +237,7 @@ bool VideoOut::destroys_window(const SDL_SysWMmsg* msg) {
 void VideoOut::abandon() {
   final_ = crisp_ = source_ = nullptr;
   renderer_ = nullptr;
+  onSurface_ = false;
   window_ = nullptr;
 }
 
@@ -244,7 +258,7 @@ void VideoOut::toggle_fullscreen() {
 }
 
 void VideoOut::set_fullscreen(bool on) {
-  redraw_ = true;
+  redraw();
   if (managed_) {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     return;
@@ -278,25 +292,29 @@ void VideoOut::pass_on_redraw() {
 }
 
 void VideoOut::look_before_idle_sleep(const Vga& vga, Clocks wait) {
-  if (!renderer_) return;
+  if (!drawing()) return;
   pass_on_redraw();
   picture_.look_before_idle_sleep(vga, wait, HostClock::now());
 }
 
 Clocks VideoOut::frame_wait(const Vga& vga) {
-  if (!renderer_) return NEVER;
+  if (!drawing()) return NEVER;
   pass_on_redraw();
   return picture_.frame_wait(vga, HostClock::now());
 }
 
 void VideoOut::present_if_due(const Vga& vga) {
-  if (lost() || !renderer_) return;
+  if (lost() || !drawing()) return;
   pass_on_redraw();
   const std::vector<uint32_t>* frame = picture_.take_if_due(vga, HostClock::now());
   if (frame) draw_frame(*frame);
 }
 
 void VideoOut::draw_frame(const std::vector<uint32_t>& frame) {
+  if (onSurface_) {
+    draw_on_surface(frame);
+    return;
+  }
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   const ScreenRect pic = letterbox(outW, outH);
@@ -309,6 +327,46 @@ void VideoOut::draw_frame(const std::vector<uint32_t>& frame) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, shown, nullptr, &dest);
   SDL_RenderPresent(renderer_);
+  ++framesPresented_;
+}
+
+void VideoOut::draw_on_surface(const std::vector<uint32_t>& frame) {
+  // Taken anew for every frame: SDL makes the window a new one when its size changed.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const ScreenRect pic = letterbox(surface->w, surface->h);
+  if (pic.w <= 0 || pic.h <= 0) return;
+  // The window's pixels keep what was drawn into them: only the changes are drawn again, unless
+  // the window was exposed, resized or made anew.
+  const bool whole = wholeDrawDue_ || surface != drawn_.surface || surface->w != drawn_.w || surface->h != drawn_.h ||
+                     drawn_.frame.size() != frame.size();
+  scaler_.set_size(pic.w, pic.h, crisp_scale(pic, 0, 0));
+  if (whole) {
+    // The bars above, below, left and right of the picture.
+    const SDL_Rect bars[4] = {{0, 0, surface->w, pic.y},
+                              {0, pic.y + pic.h, surface->w, surface->h - pic.y - pic.h},
+                              {0, pic.y, pic.x, pic.h},
+                              {pic.x + pic.w, pic.y, surface->w - pic.x - pic.w, pic.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, 0);
+    }
+  }
+  if (SDL_LockSurface(surface) != 0) return;
+  auto* topLeft = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(pic.y) * surface->pitch + pic.x * 4;
+  const ScreenRect written = scaler_.scale_changes(frame.data(), whole ? nullptr : drawn_.frame.data(),
+                                                   reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
+  SDL_UnlockSurface(surface);
+  drawn_.frame = frame;
+  drawn_.surface = surface;
+  drawn_.w = surface->w;
+  drawn_.h = surface->h;
+  wholeDrawDue_ = false;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (written.w > 0) {
+    const SDL_Rect changed{pic.x + written.x, pic.y + written.y, written.w, written.h};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
   ++framesPresented_;
 }
 

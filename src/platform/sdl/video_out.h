@@ -4,8 +4,10 @@
 // A changed picture (frame buffer, DAC, a redraw the window asked for) is shown at most 70 times
 // a second. The DAC counts its changes; the frame buffer, which the program writes straight into,
 // is compared with what was shown only after the program has run (may_have_changed) and at most
-// once a frame, never while the program sits in a wait or an idle poll. Where the renderer draws with the CPU, the enlargement is done here (CrispScaler) and
-// shown through SDL's plain software renderer; on a graphics card it is two steps on the card.
+// once a frame, never while the program sits in a wait or an idle poll. Where only the CPU draws,
+// the enlargement is done here (CrispScaler), straight into the window's own pixels (or, where
+// their format is another, through SDL's plain software renderer); on a graphics card it is two
+// steps on the card.
 #pragma once
 
 #include <chrono>
@@ -65,7 +67,10 @@ class VideoOut {
   // The window covers the whole screen (by the window manager, or laid over it where there is none).
   bool fullscreen() const;
   // The window needs drawing again (exposed, resized, restored).
-  void redraw() { redraw_ = true; }
+  void redraw() {
+    redraw_ = true;
+    wholeDrawDue_ = true;
+  }
 
   // The program ran, or input reached the mouse driver: the frame buffer may have changed.
   void may_have_changed() { picture_.may_have_changed(); }
@@ -85,7 +90,11 @@ class VideoOut {
 
   // A redraw the window asked for goes to the picture.
   void pass_on_redraw();
+  // A window to draw in: a renderer, or the window's own pixels.
+  bool drawing() const { return renderer_ != nullptr || onSurface_; }
   void draw_frame(const std::vector<uint32_t>& frame);
+  // The frame enlarged straight into the window's own pixels, and shown.
+  void draw_on_surface(const std::vector<uint32_t>& frame);
   // The frame as a texture of the final size, enlarged here; null when that fails.
   SDL_Texture* scaled_on_cpu(const std::vector<uint32_t>& frame, const ScreenRect& pic, IntegerScale whole);
   // The frame enlarged on the card: whole pixels first, then smoothly to the final size.
@@ -108,8 +117,17 @@ class VideoOut {
   SDL_Texture* source_ = nullptr;  // 320 x 200
   SDL_Texture* crisp_ = nullptr;   // whole-pixel enlargement (on the card)
   int crispW_ = 0, crispH_ = 0;
-  // Without a graphics card the enlargement is done here, into a texture of the final size.
+  // Without a graphics card the enlargement is done here: into the window's own pixels (no
+  // renderer then), else into a texture of the final size.
   bool cpuScale_ = false;
+  bool onSurface_ = false;
+  // What the window's own pixels hold: the enlargement of `frame` into that surface of that size.
+  struct {
+    std::vector<uint32_t> frame;
+    const void* surface = nullptr;
+    int w = 0, h = 0;
+  } drawn_;
+  bool wholeDrawDue_ = true;  // the window's pixels are to be drawn whole
   CrispScaler scaler_;
   SDL_Texture* final_ = nullptr;
   int maxTextureW_ = 0, maxTextureH_ = 0;

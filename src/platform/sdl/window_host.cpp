@@ -29,9 +29,12 @@ constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
 // 55 ms), so that a program idling from tick to tick wakes the host once a tick.
 constexpr Clocks LONGEST_WAIT = clocks_from_ms(100);
 // Moments less than this ahead of the host's clock are moved on to at once: interrupts due sooner
-// (the music's 18 kHz timer) then run together, each at its own virtual time, instead of waking
-// the host for every one.
+// then run together, each at its own virtual time, instead of waking the host for every one.
 constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(1);
+// The same for an idle poll, whose program only waits for its interrupts (the music's 18 kHz
+// timer) and input: as long as the sound is fed for, so that the host wakes once for every feed
+// rather than every millisecond; input that comes meanwhile reaches the program at most this late.
+constexpr Clocks IDLE_RUN_AHEAD = SOUNDING_WAIT;
 // A program that runs ahead of real time by more than this between its waits (its service calls
 // cost more virtual time than they take) is held back.
 constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
@@ -133,12 +136,13 @@ Clocks WindowHost::input_arrival() const {
 }
 
 void WindowHost::pace_to(Clocks target, bool untilInput) {
+  const Clocks runAhead = untilInput ? IDLE_RUN_AHEAD : SHORTEST_SLEEP;
   for (;;) {
     // Input that came while sleeping ends an idle poll at its moment.
     if (untilInput) target = std::min(target, input_.next_due());
     latest_ = target;
     const Clocks host = pacer_.host_now();
-    const bool toCome = host + SHORTEST_SLEEP < target;
+    const bool toCome = host + runAhead < target;
     // Up to the present at once (before the target nothing the program sees happens, or only the
     // interrupts of a wait), so that the sound is fed and input placed from there.
     if (toCome && host > pc_.now()) pc_.advance_to(host);
@@ -151,7 +155,7 @@ void WindowHost::pace_to(Clocks target, bool untilInput) {
       if (pacer_.wait_before(pc_.now()) > 0) pacer_.start(pc_.now());
       break;
     }
-    if (host + SHORTEST_SLEEP >= target) {
+    if (host + runAhead >= target) {
       pc_.advance_to(target);
       break;
     }
