@@ -316,8 +316,9 @@ TEST(WindowCapture, F11TwiceWritesAVideoOfTheTimeBetween) {
   EXPECT_EQ(video.width, 960);
   EXPECT_EQ(video.height, 720);
   EXPECT_DOUBLE_EQ(video.framesPerSecond, 70);
-  // A frame every 1/70 s of the time recorded (printed to a hundredth of a second).
-  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70, 1.0) << seconds << " s";
+  // A frame every 1/70 s of the time recorded: the time is printed to a hundredth of a second
+  // (up to 0.35 frames off) and the last frame may or may not have begun (one frame more).
+  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70, 1.5) << seconds << " s";
   EXPECT_NEAR(static_cast<double>(video.sound.size()) / video.sampleRate, seconds, 0.05);
   ASSERT_EQ(video.frames.size(), 1u);
   double lit = 0;
