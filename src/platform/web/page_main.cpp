@@ -11,12 +11,15 @@
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay_host.h"
+#include "platform/web/page_files.h"
 #include "platform/web/page_host.h"
 
 namespace {
 
 // The status of a replay whose demo was refused or which went out of step (as karmu_replay's).
 constexpr int STATUS_DEMO_REFUSED = 2;
+// The status of a run refused for its options or for a file that could not be made.
+constexpr int STATUS_NOT_STARTED = 2;
 
 pc::PageHost& page_host() {
   static pc::PageHost m;
@@ -49,34 +52,58 @@ std::vector<std::string> lines(const char* text) {
   return out;
 }
 
+// The run's arguments without the language option; "" and `english` set, or why they are refused
+// (said on the page's console).
+std::string run_arguments(const char* text, std::vector<std::string>& args, bool& english) {
+  args = lines(text);
+  std::string why = page::take_language(args, english);
+  if (!why.empty()) {
+    why = "karmu: " + why + "\n";
+    page_host().console(why.data(), why.size(), true);
+  }
+  return why;
+}
+
 }  // namespace
 
 extern "C" {
 
-// Runs the game in `folder` with the arguments given one a line; returns its exit status (or
+// Runs the game with `folder` the player's (the statistics) and the arguments given one a line
+// ("--lang fi|en" among them chooses the machine); returns its exit status (or
 // PageHost::STATUS_BUSY while a game is already running).
 EMSCRIPTEN_KEEPALIVE int karmu_play(const char* folder, const char* args) {
   pc::PageHost& m = page_host();
   if (m.playing()) return pc::PageHost::STATUS_BUSY;
-  m.pc().files().set_working_folder(folder ? folder : "/");
-  return m.play(karmu_main, lines(args));
+  std::vector<std::string> argv;
+  bool english = false;
+  if (!run_arguments(args, argv, english).empty()) return STATUS_NOT_STARTED;
+  page::prepare_run(m.pc().files(), folder ? folder : "/", english);
+  return m.play(karmu_main, argv);
 }
 
 // The money of the run in progress (or of the last one), in and out, for the page's journal.
 EMSCRIPTEN_KEEPALIVE int karmu_money_in() { return machineState.moneyIn; }
 EMSCRIPTEN_KEEPALIVE int karmu_money_out() { return machineState.moneyOut; }
 
-// As karmu_play, with a recorder watching: the demo of the run (the page's DOS folder holds both
-// the game's files and the statistics) is kept for karmu_demo.
+// As karmu_play, with a recorder watching: the demo of the run is kept for karmu_demo. Demos play on
+// the Finnish machine (a demo holds the prints of its data files), as the window's do: English is
+// refused.
 EMSCRIPTEN_KEEPALIVE int karmu_record(const char* folder, const char* args) {
   pc::PageHost& m = page_host();
   if (m.playing()) return pc::PageHost::STATUS_BUSY;
   const std::string dir = folder ? folder : "/";
   pc::Demo start;
-  start.args = lines(args);
-  start.data = pc::data_prints(dir, game_data_files());
+  bool english = false;
+  if (!run_arguments(args, start.args, english).empty()) return STATUS_NOT_STARTED;
+  if (english) {
+    const std::string why = "karmu: --lang en and recording exclude each other: demos play on the Finnish machine\n";
+    m.console(why.data(), why.size(), true);
+    return STATUS_NOT_STARTED;
+  }
+  if (!page::make_all_files(false)) return STATUS_NOT_STARTED;
+  start.data = pc::data_prints(page::data_folder(), game_data_files());
   start.files = pc::player_files(dir, game_player_files());
-  m.pc().files().set_working_folder(dir);
+  page::prepare_run(m.pc().files(), dir, false);
   pc::DemoRecorder recorder(m.pc(), start);
   const int status = m.play(karmu_main, start.args);
   recorder.finish(status, game_outcome(), pc::player_files(dir, game_player_files()));
@@ -85,15 +112,16 @@ EMSCRIPTEN_KEEPALIVE int karmu_record(const char* folder, const char* args) {
 }
 
 // Plays the demo `text` with the checks of karmu_replay, in a folder of its own (the data files
-// copied from `folder`; the player's statistics are not touched). Returns the run's status, or
+// copied from the page's; the player's statistics are not touched). Returns the run's status, or
 // STATUS_DEMO_REFUSED when the demo is refused or the run leaves it (karmu_replay_failure says why).
-EMSCRIPTEN_KEEPALIVE int karmu_replay(const char* folder, const char* text) {
+EMSCRIPTEN_KEEPALIVE int karmu_replay(const char* /* the player's folder */, const char* text) {
   pc::PageHost& m = page_host();
   if (m.playing()) return pc::PageHost::STATUS_BUSY;
   std::string& why = replay_failure();
   pc::Demo demo;
   pc::ReplayFolder scratch;
-  why = pc::set_up_replay_of_text(text ? text : "", folder ? folder : "/", demo, scratch);
+  if (!page::make_all_files(false)) return STATUS_NOT_STARTED;
+  why = pc::set_up_replay_of_text(text ? text : "", page::data_folder(), demo, scratch);
   if (!why.empty()) return STATUS_DEMO_REFUSED;
   // The page's own runs keep the call cost they had.
   const pc::Clocks callCost = m.pc().scheduler().call_cost();
