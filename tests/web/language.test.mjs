@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  REELS, browserSession, differing, expectedReport, openGame, reportText, screen, settled,
+  REELS, browserSession, differing, dropDemo, expectedReport, openGame, playOneCoin, reportText, screen, settled,
 } from './support.mjs';
 
 // Places on the machine's face (x, y, w, h): the spin button's label (PELAA / SPIN), and the five
@@ -43,4 +43,31 @@ test('a language the page does not have is refused with a line, and the game doe
   const report = await reportText(page);
   assert.match(report, /--lang takes fi or en, not "sv"/);
   assert.match(report, /status 2/);
+});
+
+// Demos play on the Finnish machine: recording in English is refused, and a demo dropped on a page
+// that has just played in English replays as recorded.
+test('a demo replays as recorded after an English run, and an English run is not recorded', async (t) => {
+  const session = await browserSession(t);
+  const recorder = await openGame(await session.context(), session.url, '/G');
+  await recorder.goto(`${session.url}/index.html?args=%2FG&record=1`);
+  await recorder.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  await playOneCoin(recorder);
+  const demo = await recorder.evaluate(() => fetch(document.getElementById('demo').href).then((r) => r.text()));
+
+  const context = await session.context();
+  const page = await openGame(context, session.url, '--lang en /G');
+  await page.click('#start');
+  await settled(page, 'the English machine');
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  await dropDemo(page, demo);
+  await page.waitForFunction(() => window.karmu.figures().runs === 2 && !window.karmu.figures().running);
+  assert.match(await page.locator('#report-text').textContent(), /\(The demo was replayed as recorded\.\)/);
+
+  await page.goto(`${session.url}/index.html?args=--lang%20en%20%2FG&record=1`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  await page.click('#start');
+  assert.match(await reportText(page), /--lang en and recording exclude each other/);
+  assert.deepEqual([...recorder.errors, ...page.errors], []);
 });

@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* ENGLISH_FOLDER = "en";
 
-// The six pictures and the tune, in the order the game first opens them (the tune after the
-// pictures in the background: it takes longest).
+// The six pictures 'A'..'F', then the tune: the order the background makes them in (the tune
+// last: it takes longest). The tune is the same for both machines.
 constexpr int PICTURES = 6;
 constexpr int TUNE = PICTURES;
 constexpr int FILES = PICTURES + 1;
@@ -51,6 +51,7 @@ bool same_name(const std::string& a, const char* b) {
 
 // File `k` (0..5 the pictures 'A'..'F', TUNE the tune) of the machine, when not made yet.
 bool make(int k, bool english) {
+  english = english && k < PICTURES;
   bool& done = english ? made().english[static_cast<size_t>(k)] : made().finnish[static_cast<size_t>(k)];
   if (done) return true;
   const char letter = static_cast<char>('A' + k);

@@ -120,9 +120,14 @@ EMSCRIPTEN_KEEPALIVE int karmu_replay(const char* /* the player's folder */, con
   std::string& why = replay_failure();
   pc::Demo demo;
   pc::ReplayFolder scratch;
-  if (!page::make_all_files(false)) return STATUS_NOT_STARTED;
+  if (!page::make_all_files(false)) {
+    why = "the game's files could not be made";
+    return STATUS_DEMO_REFUSED;
+  }
   why = pc::set_up_replay_of_text(text ? text : "", page::data_folder(), demo, scratch);
   if (!why.empty()) return STATUS_DEMO_REFUSED;
+  // On the Finnish machine whatever the run before was, in the replay's own folder.
+  page::prepare_run(m.pc().files(), scratch.path(), false);
   // The page's own runs keep the call cost they had.
   const pc::Clocks callCost = m.pc().scheduler().call_cost();
   pc::start_as_recorded(m.pc(), demo, scratch.path());
