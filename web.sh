@@ -18,11 +18,12 @@ jobs="${JOBS:-$(nproc)}"
 # Emscripten's tools find Debian's JavaScript modules (acorn) here.
 export NODE_PATH=/usr/share/nodejs
 
-# The page makes the pictures and the music itself as it starts; the native make_assets's files
-# (build/game) are what the page's tests compare them with, and it draws the page's icons. The
+# The page makes the pictures and the music itself when they are first needed; the native
+# make_assets's files (build/game, the English pictures in build/game/en) are what the page's tests
+# compare them with, and it draws the page's icons. The
 # native karmu_replay and the window's karmu are what the page's tests check the page's demos with.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j"$jobs" --target game_assets icons karmu_replay karmu
+cmake --build build -j"$jobs" --target game_assets english_pictures icons karmu_replay karmu
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKARMU_ICONS="$PWD/build/icons" > /dev/null
 cmake --build build-web -j"$jobs"
 echo "The page is in build-web/site/"

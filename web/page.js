@@ -5,7 +5,7 @@
 'use strict';
 
 (function () {
-  const DOS = '/dos';    // the program's working folder: the program makes the pictures and the music in it
+  const DOS = '/dos';    // the player's folder: the statistics (the program makes its pictures and music in its own)
   const START_TIMEOUT_MS = 1000;
 
   const $ = (id) => document.getElementById(id);

@@ -384,3 +384,30 @@ TEST(AssetsRepeat, OutputIsTheSameOnEveryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page makes each file when it is first needed: a picture written alone, and the tune alone,
+// are the files written all together, in either language, whatever order they come in.
+TEST(AssetsOneByOne, EachFileAloneIsTheFileOfTheWholeSet) {
+  for (const art::Words* words : {&art::FINNISH, &art::ENGLISH}) {
+    TestFolder together, alone;
+    ASSERT_EQ(art::write_pictures(together.path(), *words), 0);
+    for (char letter : {'F', 'A', 'D', 'B', 'E', 'C'}) ASSERT_EQ(art::write_picture(alone.path(), letter, *words), 0);
+    for (const std::string& name : game_picture_files()) {
+      EXPECT_EQ(alone.read(name), together.read(name)) << name << (words == &art::ENGLISH ? " (English)" : "");
+    }
+  }
+  TestFolder all, tune;
+  ASSERT_EQ(art::write_game_assets(all.path()), 0);
+  ASSERT_EQ(art::write_tune(tune.path()), 0);
+  EXPECT_EQ(tune.read(game_tune_file()), all.read(game_tune_file()));
+}
+
+TEST(AssetsOneByOne, OnlyTheSixPicturesHaveALetter) {
+  TestFolder folder;
+  for (char letter : {'@', 'G', 'a', '\0'}) EXPECT_EQ(art::write_picture(folder.path(), letter, art::FINNISH), 1) << int(letter);
+  EXPECT_EQ(art::write_tune(folder / "missing"), 1);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/headless_host.h"
 #include "support/test_folder.h"
@@ -286,6 +287,24 @@ TEST_F(DosFilesTest, ALanguageLayerIsReadAfterThePlayersFolderAndBeforeTheDataFo
   m.pc().files().set_language_folder({});
   EXPECT_EQ(pc::remove("KARMU_A.PCX"), 0);
   EXPECT_EQ(read_all("KARMU_A.PCX"), "finnish a");
+}
+
+// A host that makes the data files when first needed is told every name opened for reading, as the
+// program gives it, before it is looked for; writes tell it nothing.
+TEST_F(DosFilesTest, AReadTellsItsNameFirstSoThatTheFileCanBeMadeThen) {
+  std::vector<std::string> told;
+  m.pc().files().before_reading([&](const char* name) {
+    told.emplace_back(name);
+    if (std::string(name) == "KARMU_E.PCX") data.write("karmu_e.pcx", "made just now");
+  });
+  EXPECT_EQ(read_all("KARMU_E.PCX"), "made just now");
+  EXPECT_EQ(read_all("nothing.txt"), "<no such file in " + player.path().string() + " or in " + data.path().string() + ">");
+  ASSERT_TRUE(write_all("karmu.til", "1\n"));
+  EXPECT_EQ(read_all("KARMU.TIL"), "1\n");
+  EXPECT_EQ(told, (std::vector<std::string>{"KARMU_E.PCX", "nothing.txt", "KARMU.TIL"}));
+  m.pc().files().before_reading(nullptr);
+  EXPECT_EQ(read_all("KARMU_E.PCX"), "made just now");
+  EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(DosFilesTest, WritesRenamesAndRemovalsActInThePlayersFolderAlone) {

@@ -9,7 +9,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, expectCounter, lineButton, playOneCoin, reportText, settled,
+  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, dropDemo, expectCounter, lineButton, playOneCoin, reportText,
+  settled,
 } from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
@@ -83,15 +84,6 @@ async function recordQuickRun(page) {
   const report = await playOneCoin(page);
   const text = await page.evaluate(() => fetch(document.getElementById('demo').href).then((r) => r.text()));
   return { text, report };
-}
-
-async function dropDemo(page, text) {
-  const data = await page.evaluateHandle((t) => {
-    const d = new DataTransfer();
-    d.items.add(new File([t], 'game.demo', { type: 'text/plain' }));
-    return d;
-  }, text);
-  await page.dispatchEvent('body', 'drop', { dataTransfer: data });
 }
 
 test('a demo plays in the page, from its address or dropped on it, with the replay\'s checks', async (t) => {

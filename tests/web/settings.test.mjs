@@ -1,28 +1,9 @@
 // The page's settings in Chromium: the panel's volume and mute set the loudspeaker's gain, keys
 // typed in the panel stay out of the game, the settings are kept after a reload, and the language
-// setting reaches the machine (the English pictures used when the page holds them).
+// setting reaches the machine.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { PATIENCE_MS, browserSession, figures, openGame, reportText, settled, until } from './support.mjs';
-
-const PICTURES = ['KARMU_A.PCX', 'KARMU_B.PCX', 'KARMU_C.PCX', 'KARMU_D.PCX', 'KARMU_E.PCX', 'KARMU_F.PCX'];
-
-// Runs `prepare(FS, pictures)` in the page as soon as its program has made its files, before the
-// page's own script sees the program.
-function beforeTheGame(context, prepare) {
-  return context.addInitScript(({ source, pictures }) => {
-    const prepareFiles = new Function(`return (${source})`)();
-    Object.defineProperty(window, 'createKarmu', {
-      configurable: true,
-      set(create) {
-        Object.defineProperty(window, 'createKarmu', {
-          configurable: true, writable: true,
-          value: (options) => create(options).then((m) => { prepareFiles(m.FS, pictures); return m; }),
-        });
-      },
-    });
-  }, { source: prepare.toString(), pictures: PICTURES });
-}
 
 const gainNear = (want) => (f) => f.gain !== null && Math.abs(f.gain - want) < 1e-6;
 
@@ -93,33 +74,17 @@ test('stored settings that are not valid give the defaults', async (t) => {
   assert.deepEqual(page.errors, []);
 });
 
-test('the language setting reaches the machine: English pictures when the page holds them', async (t) => {
+test('the language setting reaches the machine, the game\'s own texts as they are', async (t) => {
   const session = await browserSession(t);
-  const cases = [
-    { what: 'the English pictures there', english: true, want: 'en' },
-    { what: 'no English pictures', english: false, want: 'fi' },
-  ];
-  for (const c of cases) {
+  for (const language of ['en', 'fi']) {
     const context = await session.context();
-    await context.addInitScript(() => localStorage.setItem('karmu.settings', JSON.stringify({ language: 'en' })));
-    // The English layer, made of the Finnish pictures' copies, or taken away.
-    await beforeTheGame(context, c.english
-      ? (FS, pictures) => {
-        if (!FS.analyzePath('/dos/en').exists) FS.mkdir('/dos/en');
-        for (const name of pictures) FS.writeFile(`/dos/en/${name}`, FS.readFile(`/dos/${name}`));
-      }
-      : (FS) => {
-        if (!FS.analyzePath('/dos/en').exists) return;
-        for (const name of FS.readdir('/dos/en')) if (name !== '.' && name !== '..') FS.unlink(`/dos/en/${name}`);
-        FS.rmdir('/dos/en');
-      });
+    await context.addInitScript((l) => localStorage.setItem('karmu.settings', JSON.stringify({ language: l })), language);
     const page = await openGame(context, session.url, '/G');
     await page.click('#start');
     await settled(page);
-    assert.equal((await figures(page)).language, c.want, c.what);
+    assert.equal((await figures(page)).language, language);
     await page.keyboard.press('Escape');
     const report = await reportText(page);
-    assert.equal(report.includes('the page holds no English pictures'), !c.english, `${c.what}: ${report}`);
     assert.match(report, /Peliin syötetyt rahat:/, 'the game\'s own texts as they are');
     assert.deepEqual(page.errors, []);
     await context.close();

@@ -238,3 +238,13 @@ export async function playOneCoin(page) {
   await page.keyboard.press('Escape');
   return reportText(page);
 }
+
+// A demo's text dropped on the page as a file.
+export async function dropDemo(page, text) {
+  const data = await page.evaluateHandle((t) => {
+    const d = new DataTransfer();
+    d.items.add(new File([t], 'game.demo', { type: 'text/plain' }));
+    return d;
+  }, text);
+  await page.dispatchEvent('body', 'drop', { dataTransfer: data });
+}

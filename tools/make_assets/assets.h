@@ -34,6 +34,11 @@ int write_game_assets(const std::filesystem::path& folder);
 // Writes the six pictures with the words of a language into the folder (created when missing).
 // Returns 0 when all six were written, else 1.
 int write_pictures(const std::filesystem::path& folder, const Words& words);
+// Writes picture 'A' .. 'F' alone, on a headless machine of its own, as write_pictures writes it.
+// Returns 0 when it was written, else 1 (for another letter too).
+int write_picture(const std::filesystem::path& folder, char letter, const Words& words);
+// Writes the tune into the folder, which exists. Returns 0 when it was written, else 1.
+int write_tune(const std::filesystem::path& folder);
 
 // The program's icon, drawn ICON_BASE pixels square: RGBA rows from the top, the rounded corners
 // transparent, in one of ICON_SIZES (the icon theme's sizes); empty for another size. A multiple of

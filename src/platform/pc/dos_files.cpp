@@ -125,6 +125,7 @@ File* DosFiles::open(const char* name, const char* mode) {
   }
   if (fault_injected(name)) return nullptr;
   const bool writing = mode[0] == 'w';
+  if (!writing && beforeReading_) beforeReading_(name);
   const bool statistics = !writing && statistics_name(name);
   // Held from the read of the totals until the new file has taken their name.
   if (statistics && !lock_statistics()) return nullptr;

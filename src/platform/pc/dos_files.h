@@ -60,6 +60,9 @@ class DosFiles {
   const std::filesystem::path& data_folder() const { return data_; }
   // The language layer; empty (the default): none.
   void set_language_folder(const std::filesystem::path& folder) { language_ = folder; }
+  // Called with every name the program opens for reading, before it is looked for: a host that
+  // makes the data files when they are first needed makes that one then. None by default.
+  void before_reading(std::function<void(const char* name)> make) { beforeReading_ = std::move(make); }
   // After `bytes` more bytes written, every write fails (crash = false) or the program ends as in
   // a power cut, with STATUS_CRASHED (crash = true). A negative value turns it off.
   void set_write_fault(long bytes, bool crash);
@@ -133,6 +136,7 @@ class DosFiles {
   int folderSyncFault_ = 0;
   std::chrono::milliseconds renameDelay_{0};
   std::function<void(const std::string&)> note_;
+  std::function<void(const char*)> beforeReading_;
   int statisticsLock_ = -1;
   std::chrono::milliseconds lockPatience_{10000};
   HostFailure error_;

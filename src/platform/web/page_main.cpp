@@ -1,10 +1,8 @@
 // The game for players in a web page: the program on the page host, in the page's DOS folder.
 // The page calls karmu_play (karmu_record to record the run, karmu_replay to play a demo) for
-// every run and reads karmu_figures for its tests. The page's language setting comes among a
-// run's arguments as "--lang fi|en"; it is taken off them, as the window's options are.
+// every run and reads karmu_figures for its tests.
 #include <emscripten/emscripten.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,15 +11,15 @@
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay_host.h"
-#include "platform/port/game_folders.h"
-#include "platform/port/options.h"
-#include "platform/web/page.h"
+#include "platform/web/page_files.h"
 #include "platform/web/page_host.h"
 
 namespace {
 
 // The status of a replay whose demo was refused or which went out of step (as karmu_replay's).
 constexpr int STATUS_DEMO_REFUSED = 2;
+// The status of a run refused for its options or for a file that could not be made.
+constexpr int STATUS_NOT_STARTED = 2;
 
 pc::PageHost& page_host() {
   static pc::PageHost m;
@@ -54,97 +52,69 @@ std::vector<std::string> lines(const char* text) {
   return out;
 }
 
-// The machine's language in the latest run: "fi" or "en".
-std::string& language_in_effect() {
-  static std::string language = "fi";
-  return language;
-}
-
-void say(const std::string& text) { page_console(text.data(), static_cast<int>(text.size()), 1); }
-
-// Takes "--lang LANG" or "--lang=LANG" off `args` (words after "--" are the game's) into `lang`;
-// false, with the reason, when LANG is neither fi nor en.
-bool take_language(std::vector<std::string>& args, std::string& lang, std::string& why) {
-  static const std::string OPTION = "--lang";
-  for (size_t i = 0; i < args.size() && args[i] != "--";) {
-    if (args[i] != OPTION && args[i].rfind(OPTION + "=", 0) != 0) {
-      ++i;
-      continue;
-    }
-    const bool joined = args[i] != OPTION;
-    if (!joined && i + 1 == args.size()) {
-      why = "karmu: --lang takes fi or en\n";
-      return false;
-    }
-    const std::string value = joined ? args[i].substr(OPTION.size() + 1) : args[i + 1];
-    if (value != "fi" && value != "en") {
-      why = "karmu: --lang takes fi or en, not \"" + value + "\"\n";
-      return false;
-    }
-    lang = value;
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
+// The run's arguments without the language option; "" and `english` set, or why they are refused
+// (said on the page's console).
+std::string run_arguments(const char* text, std::vector<std::string>& args, bool& english) {
+  args = lines(text);
+  std::string why = page::take_language(args, english);
+  if (!why.empty()) {
+    why = "karmu: " + why + "\n";
+    page_host().console(why.data(), why.size(), true);
   }
-  return true;
+  return why;
 }
 
-// The pictures read before the Finnish ones: the English layer of `folder` when English is asked
-// for and the page holds its pictures, else none (said on the console).
-void choose_language(pc::PageHost& m, const std::filesystem::path& folder, const std::string& lang) {
-  const std::filesystem::path english = folder / pc::ENGLISH_FOLDER;
-  const bool found = lang == "en" && pc::holds_pictures(english);
-  m.pc().files().set_language_folder(found ? english : std::filesystem::path());
-  language_in_effect() = found ? "en" : "fi";
-  if (lang == "en" && !found) say("karmu: the page holds no English pictures: the machine is in Finnish\n");
+// Whether the latest run (or the one in progress) is on the English machine.
+bool& english_run() {
+  static bool english = false;
+  return english;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Runs the game in `folder` with the arguments given one a line; returns its exit status (or
-// PageHost::STATUS_BUSY while a game is already running, STATUS_BAD_OPTIONS for a bad --lang).
+// Runs the game with `folder` the player's (the statistics) and the arguments given one a line
+// ("--lang fi|en" among them chooses the machine); returns its exit status (or
+// PageHost::STATUS_BUSY while a game is already running).
 EMSCRIPTEN_KEEPALIVE int karmu_play(const char* folder, const char* args) {
   pc::PageHost& m = page_host();
   if (m.playing()) return pc::PageHost::STATUS_BUSY;
-  std::vector<std::string> words = lines(args);
-  std::string lang;
-  std::string why;
-  if (!take_language(words, lang, why)) {
-    say(why);
-    return pc::STATUS_BAD_OPTIONS;
-  }
-  const std::string dir = folder ? folder : "/";
-  choose_language(m, dir, lang);
-  m.pc().files().set_working_folder(dir);
-  return m.play(karmu_main, words);
+  std::vector<std::string> argv;
+  bool english = false;
+  if (!run_arguments(args, argv, english).empty()) return STATUS_NOT_STARTED;
+  page::prepare_run(m.pc().files(), folder ? folder : "/", english);
+  english_run() = english;
+  return m.play(karmu_main, argv);
 }
 
 // The machine's language in the latest run, "fi" or "en".
-EMSCRIPTEN_KEEPALIVE const char* karmu_language() { return language_in_effect().c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* karmu_language() { return english_run() ? "en" : "fi"; }
 
 // The money of the run in progress (or of the last one), in and out, for the page's journal.
 EMSCRIPTEN_KEEPALIVE int karmu_money_in() { return machineState.moneyIn; }
 EMSCRIPTEN_KEEPALIVE int karmu_money_out() { return machineState.moneyOut; }
 
-// As karmu_play, with a recorder watching: the demo of the run (the page's DOS folder holds both
-// the game's files and the statistics) is kept for karmu_demo. A demo plays on the Finnish
-// machine: --lang en is refused.
+// As karmu_play, with a recorder watching: the demo of the run is kept for karmu_demo. Demos play on
+// the Finnish machine (a demo holds the prints of its data files), as the window's do: English is
+// refused.
 EMSCRIPTEN_KEEPALIVE int karmu_record(const char* folder, const char* args) {
   pc::PageHost& m = page_host();
   if (m.playing()) return pc::PageHost::STATUS_BUSY;
   const std::string dir = folder ? folder : "/";
   pc::Demo start;
-  start.args = lines(args);
-  std::string lang;
-  std::string why;
-  if (!take_language(start.args, lang, why) || lang == "en") {
-    say(why.empty() ? "karmu: a demo is recorded on the Finnish machine: --lang en is refused\n" : why);
-    return pc::STATUS_BAD_OPTIONS;
+  bool english = false;
+  if (!run_arguments(args, start.args, english).empty()) return STATUS_NOT_STARTED;
+  if (english) {
+    const std::string why = "karmu: --lang en and recording exclude each other: demos play on the Finnish machine\n";
+    m.console(why.data(), why.size(), true);
+    return STATUS_NOT_STARTED;
   }
-  choose_language(m, dir, "fi");
-  start.data = pc::data_prints(dir, game_data_files());
+  if (!page::make_all_files(false)) return STATUS_NOT_STARTED;
+  start.data = pc::data_prints(page::data_folder(), game_data_files());
   start.files = pc::player_files(dir, game_player_files());
-  m.pc().files().set_working_folder(dir);
+  page::prepare_run(m.pc().files(), dir, false);
+  english_run() = false;
   pc::DemoRecorder recorder(m.pc(), start);
   const int status = m.play(karmu_main, start.args);
   recorder.finish(status, game_outcome(), pc::player_files(dir, game_player_files()));
@@ -153,17 +123,23 @@ EMSCRIPTEN_KEEPALIVE int karmu_record(const char* folder, const char* args) {
 }
 
 // Plays the demo `text` with the checks of karmu_replay, in a folder of its own (the data files
-// copied from `folder`; the player's statistics are not touched). Returns the run's status, or
+// copied from the page's; the player's statistics are not touched). Returns the run's status, or
 // STATUS_DEMO_REFUSED when the demo is refused or the run leaves it (karmu_replay_failure says why).
-EMSCRIPTEN_KEEPALIVE int karmu_replay(const char* folder, const char* text) {
+EMSCRIPTEN_KEEPALIVE int karmu_replay(const char* /* the player's folder */, const char* text) {
   pc::PageHost& m = page_host();
   if (m.playing()) return pc::PageHost::STATUS_BUSY;
   std::string& why = replay_failure();
   pc::Demo demo;
   pc::ReplayFolder scratch;
-  why = pc::set_up_replay_of_text(text ? text : "", folder ? folder : "/", demo, scratch);
+  if (!page::make_all_files(false)) {
+    why = "the game's files could not be made";
+    return STATUS_DEMO_REFUSED;
+  }
+  why = pc::set_up_replay_of_text(text ? text : "", page::data_folder(), demo, scratch);
   if (!why.empty()) return STATUS_DEMO_REFUSED;
-  choose_language(m, scratch.path(), "fi");
+  // On the Finnish machine whatever the run before was, in the replay's own folder.
+  page::prepare_run(m.pc().files(), scratch.path(), false);
+  english_run() = false;
   // The page's own runs keep the call cost they had.
   const pc::Clocks callCost = m.pc().scheduler().call_cost();
   pc::start_as_recorded(m.pc(), demo, scratch.path());
