@@ -15,6 +15,7 @@
 #include "platform/pc/host_files.h"
 #include "platform/port/game_folders.h"
 #include "platform/port/options.h"
+#include "platform/port/panel_controls.h"
 #include "platform/sdl/window_capture.h"
 #include "platform/sdl/window_host.h"
 
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
                  (folders.data / pc::ENGLISH_FOLDER).string().c_str());
   }
   host.set_settings({options.fullscreen, options.scale, options.mute, folders.player, options.replay.empty()});
+  host.set_controls(pc::panel_controls(), pc::panel_listening_check());
   if (!options.replay.empty()) return output_checked(replay(host, options, folders));
   if (!options.record.empty()) return output_checked(record(host, options, folders));
   return output_checked(play(host, options, folders));
