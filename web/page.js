@@ -1,5 +1,5 @@
 // The page around the game: the start overlay (a browser lets sound start only after a click),
-// the runs and their exit report, the statistics kept between visits (storage.js), full screen,
+// the runs and their exit report, the game pads (gamepad.js), the statistics kept between visits (storage.js), full screen,
 // and the figures the page's tests read (window.karmu).
 'use strict';
 
@@ -86,6 +86,7 @@
 
   async function ready(m) {
     module = m;
+    KarmuGamepad.attach((x, y, buttons) => module._karmu_pad(x, y, buttons));
     try {
       await KarmuStorage.open();
       await KarmuStorage.foldJournals();

@@ -1,5 +1,6 @@
 #include "platform/web/page_host.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ using HostClock = Pacer::HostClock;
 
 // The page's element the picture lives in; a press counts for the game only there.
 const char* const PICTURE_AREA = "#screen";
+// A press this soon after a touch on the picture is the touch's own (the browser's mouse events
+// of a tap follow its touch events).
+constexpr double TOUCH_PRESS_MS = 1000;
 // Service calls between two looks at the host's clock.
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
@@ -31,6 +35,7 @@ PageHost::PageHost() {
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
+  emscripten_set_touchstart_callback(PICTURE_AREA, this, false, on_touch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_focus);
@@ -71,9 +76,11 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   } endOfPlay{*this};
 
   inbox_.clear();
-  input_.release_everything(pc_.now());
+  controls_.release_everything(pc_.now());
   input_.clear();
+  controls_.clear();
   buttons_ = 0;
+  padReadAt_ = -1;
   filesWritten_ = false;
   sleeps_ = 0;
   worstLeadMs_ = 0;
@@ -104,7 +111,9 @@ int PageHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   // A release outside the picture counts; a press only on it.
   if (type == EMSCRIPTEN_EVENT_MOUSEUP && buttons == m.buttons_) return false;
   m.buttons_ = buttons;
-  m.note(PageEvent{PageEvent::MOUSE, static_cast<int>(e->clientX), static_cast<int>(e->clientY), buttons});
+  PageEvent event{PageEvent::MOUSE, static_cast<int>(e->clientX), static_cast<int>(e->clientY), buttons};
+  event.touch = emscripten_get_now() - m.touchedAt_ < TOUCH_PRESS_MS;
+  m.note(event);
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection or dragging from the picture
 }
 
@@ -116,9 +125,24 @@ int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   if (!key) return false;
   PageEvent event{type == EMSCRIPTEN_EVENT_KEYDOWN ? PageEvent::KEY_DOWN : PageEvent::KEY_UP};
   event.key = key;
+  event.shortcut = e->ctrlKey || e->altKey || e->metaKey;
   m.note(event);
   // The game has the keyboard; the browser keeps its own shortcuts.
   return !(browser_keeps(code) || e->ctrlKey || e->metaKey);
+}
+
+int PageHost::on_touch(int, const EmscriptenTouchEvent*, void* self) {
+  static_cast<PageHost*>(self)->touchedAt_ = emscripten_get_now();
+  return false;  // the browser still sends the tap's mouse events
+}
+
+void PageHost::pad(double stickX, double stickY, uint32_t buttons) {
+  if (!playing_) return;
+  PageEvent event{PageEvent::PAD};
+  event.stickX = stickX, event.stickY = stickY;
+  event.buttons = static_cast<int>(buttons);
+  event.at = emscripten_get_now();
+  note(event);
 }
 
 int PageHost::on_focus(int, const EmscriptenFocusEvent*, void* self) {
@@ -157,19 +181,26 @@ bool PageHost::take_input() {
       case PageEvent::MOUSE: {
         int dx = 0, dy = 0;
         page_to_driver(area_, e.x, e.y, dx, dy);
-        input_.mouse(pc_.now(), dx, dy, e.buttons);
+        controls_.mouse(pc_.now(), dx, dy, e.buttons, e.touch ? ControlInput::TOUCH_MARGIN : ControlInput::MOUSE_MARGIN);
         input = true;
         break;
       }
       case PageEvent::KEY_DOWN:
       case PageEvent::KEY_UP:
-        input_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN);
+        controls_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN, e.shortcut);
         input = true;
         break;
       case PageEvent::LOST_FOCUS:
-        input_.release_everything(pc_.now());
+        controls_.release_everything(pc_.now());
         input = true;
         break;
+      case PageEvent::PAD: {
+        const double seconds = padReadAt_ < 0 ? 0 : (e.at - padReadAt_) / 1000;
+        padReadAt_ = e.at;
+        controls_.pad(pc_.now(), e.stickX, e.stickY, static_cast<uint32_t>(e.buttons), seconds);
+        input = true;
+        break;
+      }
       case PageEvent::RESIZED:
         place_canvas();
         break;
@@ -252,7 +283,7 @@ void PageHost::video_mode(VirtualPc&, uint8_t mode) {
   video_.set_graphics(mode == MODE_13H, pc_.vga());
   if (!video_.graphics()) {
     buttons_ = 0;
-    input_.release_everything(pc_.now());
+    controls_.release_everything(pc_.now());
   }
 }
 
