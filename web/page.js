@@ -195,6 +195,9 @@
     else document.documentElement.requestFullscreen().catch((err) => console.warn('karmu: no full screen', err));
   });
   $('screen').addEventListener('contextmenu', (e) => e.preventDefault());
+  // Taps on the machine are the game's presses: no double-tap zoom or panning that would swallow
+  // a quick second tap.
+  $('screen').style.touchAction = 'none';
   // A tab closed or reloaded in the middle of a game: its money is in the journal for the next start.
   window.addEventListener('pagehide', () => journalRun(true));
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') journalRun(true); });

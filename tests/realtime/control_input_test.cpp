@@ -231,3 +231,33 @@ TEST(ControlInput, LosingTheFocusEndsAKeysPress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tap's move, press and release come at once, beside a control: the program sees the press on
+// the control and then the release, also when it had not looked since the tap before.
+TEST(ControlInput, QuickTapsBesideAControlEachComeAsAPressAndARelease) {
+  Rig r;
+  int presses = 0, releases = 0;
+  for (int tap = 0; tap < 4; ++tap) {
+    r.controls.mouse(r.at(), 2 * 98, 55, 0, ControlInput::TOUCH_MARGIN);
+    r.controls.mouse(r.at(), 2 * 98, 55, pc::MOUSE_LEFT, ControlInput::TOUCH_MARGIN);
+    r.controls.mouse(r.at(), 2 * 98, 55, 0, ControlInput::TOUCH_MARGIN);
+    r.to(pc::ms_from_clocks(r.at()) + 300);  // the program does not look meanwhile
+    r.poll_for(50);
+  }
+  int buttons = 0;
+  for (const Delivery& d : r.mice()) {
+    if (d.buttons && !buttons) {
+      ++presses;
+      EXPECT_EQ(d.x >> 1, 100);
+    }
+    if (!d.buttons && buttons) ++releases;
+    buttons = d.buttons;
+  }
+  EXPECT_EQ(presses, 4);
+  EXPECT_EQ(releases, 4);
+  EXPECT_EQ(buttons, 0);
+}
+
+}  // namespace

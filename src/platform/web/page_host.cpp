@@ -20,9 +20,6 @@ using HostClock = Pacer::HostClock;
 
 // The page's element the picture lives in; a press counts for the game only there.
 const char* const PICTURE_AREA = "#screen";
-// A press this soon after a touch on the picture is the touch's own (the browser's mouse events
-// of a tap follow its touch events).
-constexpr double TOUCH_PRESS_MS = 1000;
 // Service calls between two looks at the host's clock.
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
@@ -35,7 +32,11 @@ PageHost::PageHost() {
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
+  // A finger is the left button: down on the picture, moved and lifted anywhere.
   emscripten_set_touchstart_callback(PICTURE_AREA, this, false, on_touch);
+  emscripten_set_touchmove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_touch);
+  emscripten_set_touchend_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_touch);
+  emscripten_set_touchcancel_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_touch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_focus);
@@ -80,6 +81,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   input_.clear();
   controls_.clear();
   buttons_ = 0;
+  finger_ = -1;
   padReadAt_ = -1;
   filesWritten_ = false;
   sleeps_ = 0;
@@ -111,9 +113,7 @@ int PageHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   // A release outside the picture counts; a press only on it.
   if (type == EMSCRIPTEN_EVENT_MOUSEUP && buttons == m.buttons_) return false;
   m.buttons_ = buttons;
-  PageEvent event{PageEvent::MOUSE, static_cast<int>(e->clientX), static_cast<int>(e->clientY), buttons};
-  event.touch = emscripten_get_now() - m.touchedAt_ < TOUCH_PRESS_MS;
-  m.note(event);
+  m.note(PageEvent{PageEvent::MOUSE, static_cast<int>(e->clientX), static_cast<int>(e->clientY), buttons});
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection or dragging from the picture
 }
 
@@ -131,9 +131,31 @@ int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   return !(browser_keeps(code) || e->ctrlKey || e->metaKey);
 }
 
-int PageHost::on_touch(int, const EmscriptenTouchEvent*, void* self) {
-  static_cast<PageHost*>(self)->touchedAt_ = emscripten_get_now();
-  return false;  // the browser still sends the tap's mouse events
+int PageHost::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
+  if (!m.playing_) return false;
+  // The first finger only; the others are not the pointer.
+  const EmscriptenTouchPoint* finger = nullptr;
+  for (int i = 0; i < e->numTouches && !finger; ++i) {
+    if (e->touches[i].isChanged && (m.finger_ < 0 || e->touches[i].identifier == m.finger_)) finger = &e->touches[i];
+  }
+  if (!finger) return m.finger_ >= 0;
+  int buttons = m.buttons_;
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+    if (m.finger_ >= 0) return true;
+    m.finger_ = finger->identifier;
+    buttons |= MOUSE_LEFT;
+  } else if (m.finger_ < 0) {
+    return false;
+  } else if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) {
+    m.finger_ = -1;
+    buttons &= ~MOUSE_LEFT;
+  }
+  m.buttons_ = buttons;
+  PageEvent event{PageEvent::MOUSE, static_cast<int>(finger->clientX), static_cast<int>(finger->clientY), buttons};
+  event.touch = true;
+  m.note(event);
+  return true;  // the browser's own mouse events of the tap would press a second time
 }
 
 void PageHost::pad(double stickX, double stickY, uint32_t buttons) {
@@ -149,6 +171,7 @@ int PageHost::on_focus(int, const EmscriptenFocusEvent*, void* self) {
   auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   m.buttons_ = 0;
+  m.finger_ = -1;
   m.note(PageEvent{PageEvent::LOST_FOCUS});
   return false;
 }
@@ -283,6 +306,7 @@ void PageHost::video_mode(VirtualPc&, uint8_t mode) {
   video_.set_graphics(mode == MODE_13H, pc_.vga());
   if (!video_.graphics()) {
     buttons_ = 0;
+    finger_ = -1;
     controls_.release_everything(pc_.now());
   }
 }

@@ -86,7 +86,7 @@ class PageHost : public Host {
     int x = 0, y = 0, buttons = 0;
     uint16_t key = 0;
     bool shortcut = false;        // KEY_DOWN, KEY_UP: with Ctrl, Alt or Meta
-    bool touch = false;           // MOUSE: a finger's press (a tap)
+    bool touch = false;           // MOUSE: a finger's (a tap)
     double stickX = 0, stickY = 0;  // PAD, with `buttons`
     double at = 0;                // PAD: the page's clock, ms
   };
@@ -121,7 +121,7 @@ class PageHost : public Host {
   std::vector<PageEvent> inbox_;
   PageArea area_;
   int buttons_ = 0;
-  double touchedAt_ = -1e9;  // the page's clock (ms) at the last touch on the picture
+  long finger_ = -1;         // the touch that is the left button (-1: none)
   double padReadAt_ = -1;    // the page's clock (ms) at the pad's last reading taken
 
   PageVideo video_;
