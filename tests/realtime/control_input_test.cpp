@@ -11,6 +11,7 @@
 #include "platform/pc_numbers.h"
 #include "platform/realtime/control_input.h"
 #include "platform/virtual_pc.h"
+#include "realtime/queue_host.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ using pc::ControlInput;
 using pc::ControlName;
 using Delivery = pc::InputQueue::Delivery;
 
-class QueueHost : public pc::Host {
- public:
-  pc::InputQueue* queue = nullptr;
-  Clocks next_event() const override { return queue->next_due(); }
-  void run_events(pc::VirtualPc&) override { queue->deliver_due(); }
-};
+using realtimetest::QueueHost;
 
 // Two controls: a wide one and a narrow slot beside it.
 const std::vector<ControlArea> AREAS = {
