@@ -257,3 +257,22 @@ TEST(ControlInput, QuickTapsBesideAControlEachComeAsAPressAndARelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pad removed while its button holds a control: the host's last reading (nothing held) ends the
+// press, and the pad is active until then.
+TEST(ControlInput, APadGoneWhileHoldingAControlLetsGo) {
+  Rig r;
+  r.controls.pad(r.at(), 0, 0, pc::PAD_B, 0.01);
+  r.poll_for(10);
+  EXPECT_TRUE(r.controls.pad_active());
+  EXPECT_FALSE(r.controls.pad_moving());
+  EXPECT_EQ(r.mice().back().buttons, pc::MOUSE_LEFT);
+  r.controls.pad(r.at(), 0, 0, 0, 0.01);
+  r.poll_for(200);
+  EXPECT_FALSE(r.controls.pad_active());
+  EXPECT_EQ(r.mice().back().buttons, 0);
+}
+
+}  // namespace

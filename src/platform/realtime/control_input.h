@@ -52,6 +52,9 @@ class ControlInput {
   void pad(Clocks at, double stickX, double stickY, uint32_t buttons, double seconds);
   // The pad's stick or d-pad moves the pointer: the host should read it often.
   bool pad_moving() const { return padMoving_; }
+  // The pad moves the pointer or holds a button: a host whose pads are all gone reads them once
+  // more, so that nothing stays held.
+  bool pad_active() const { return padMoving_ || padButtons_ != 0; }
   // Every key and button up (the host lost the focus).
   void release_everything(Clocks at);
 

@@ -24,7 +24,7 @@ void WindowEvents::read_pad() {
   const auto now = std::chrono::steady_clock::now();
   const double seconds = std::chrono::duration<double>(now - padReadAt_).count();
   padReadAt_ = now;
-  if (!pad_.connected() && !input_.pad_moving()) return;
+  if (!pad_.connected() && !input_.pad_active()) return;
   const GamePad::Reading r = pad_.read();
   input_.pad(on_.arrival(), r.stickX, r.stickY, r.buttons, seconds);
 }
