@@ -1,7 +1,7 @@
 // The page around the game: the start overlay (a browser lets sound start only after a click),
-// the runs and their exit report, the statistics kept between visits (storage.js), the page's own
-// controls (how to play, the settings of settings.js, screenshots, full screen), and the figures
-// the page's tests read (window.karmu).
+// the runs and their exit report, the statistics kept between visits (storage.js), the game pads
+// (gamepad.js), the page's own controls (how to play, the settings of settings.js, screenshots,
+// full screen), and the figures the page's tests read (window.karmu).
 'use strict';
 
 (function () {
@@ -89,6 +89,7 @@
 
   async function ready(m) {
     module = m;
+    KarmuGamepad.attach((x, y, buttons) => module._karmu_pad(x, y, buttons));
     try {
       await KarmuStorage.open();
       await KarmuStorage.foldJournals();
@@ -244,6 +245,9 @@
     }, true);
   }
   $('screen').addEventListener('contextmenu', (e) => e.preventDefault());
+  // Taps on the machine are the game's presses: no double-tap zoom or panning that would swallow
+  // a quick second tap.
+  $('screen').style.touchAction = 'none';
   // A tab closed or reloaded in the middle of a game: its money is in the journal for the next start.
   window.addEventListener('pagehide', () => journalRun(true));
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') journalRun(true); });

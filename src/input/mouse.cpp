@@ -23,7 +23,16 @@ void mouse_show() { mouse_call(pc::MOUSE_SHOW); }
 
 void mouse_hide() { mouse_call(pc::MOUSE_HIDE); }
 
-void mouse_status() { mouse_call(pc::MOUSE_STATUS); }
+namespace {
+uint32_t statusReads = 0;
+}  // namespace
+
+void mouse_status() {
+  ++statusReads;
+  mouse_call(pc::MOUSE_STATUS);
+}
+
+uint32_t mouse_status_reads() { return statusReads; }
 
 void mouse_glide_to(int16_t x, int16_t y) {
   mouse_status();

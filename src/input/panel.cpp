@@ -2,6 +2,9 @@
 // the control's press and release and returns its code.
 #include "input/panel.h"
 
+#include <array>
+#include <iterator>
+
 #include "game/machine.h"
 #include "game/sprites.h"
 #include "gfx/palette.h"
@@ -54,8 +57,12 @@ struct Reading {
   uint16_t y;
 };
 
+// The reading count after the hit test's own last reading.
+uint32_t panelReadAt = 0;
+
 Reading read_mouse() {
   mouse_status();
+  panelReadAt = mouse_status_reads();
   return Reading{pc::regsOut.bx, static_cast<uint16_t>(pc::regsOut.cx >> 1), pc::regsOut.dx};
 }
 
@@ -101,3 +108,16 @@ ButtonCode hit_test_panel() {
   }
   return BTN_NONE;
 }
+
+std::span<const PanelArea> panel_areas() {
+  static const auto areas = [] {
+    std::array<PanelArea, std::size(LINE_BUTTONS) + std::size(OTHER_CONTROLS)> a{};
+    size_t n = 0;
+    for (const Control& c : LINE_BUTTONS) a[n++] = PanelArea{c.code, c.x1, c.x2, c.y1, c.y2};
+    for (const Control& c : OTHER_CONTROLS) a[n++] = PanelArea{c.code, c.x1, c.x2, c.y1, c.y2};
+    return a;
+  }();
+  return areas;
+}
+
+bool panel_listening() { return panelReadAt != 0 && panelReadAt == mouse_status_reads(); }

@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/virtual_pc.h"
+#include "realtime/queue_host.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ using pc::Clocks;
 using pc::clocks_from_ms;
 using Delivery = pc::InputQueue::Delivery;
 
-// A host whose only events are the queue's.
-class QueueHost : public pc::Host {
- public:
-  pc::InputQueue* queue = nullptr;
-  Clocks next_event() const override { return queue->next_due(); }
-  void run_events(pc::VirtualPc&) override { queue->deliver_due(); }
-};
+using realtimetest::QueueHost;
 
 struct Rig {
   QueueHost host;

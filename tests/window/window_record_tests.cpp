@@ -254,6 +254,45 @@ TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
   EXPECT_EQ(folder.read("karmu.til"), statistics);
 }
 
+// A whole game with the keyboard alone: Q and W drop coins, 1-5 bet the lines, Space spins, C
+// ends a win's lamps and collects, X quits. The report counts the coins, and the recording replays
+// headless to the same statistics.
+TEST(WindowKeys, AGamePlayedWithTheKeyboardAloneEndsWithItsStatistics) {
+  TestFolder folder;
+  fill_game_folder(folder);
+  {
+    WindowGame game(folder.path(), {"--record", "game.demo", "--mute", "/G"});
+    ASSERT_TRUE(game.find_window()) << folder.read("err.txt");
+    ASSERT_TRUE(wait_for_settled_picture([&] { return brightness(game.screen()); }, 40, 30s)) << folder.read("err.txt");
+    for (const char* key : {"q", "w", "1", "2", "3", "4", "5"}) {
+      game.key(key);
+      std::this_thread::sleep_for(600ms);
+    }
+    game.key("space");
+    std::this_thread::sleep_for(12s);  // the reels and a win's count
+    game.key("c");                     // a win's lamps end, and its winnings go to the tray
+    std::this_thread::sleep_for(6s);
+    // The quit key; a first press may end the tray's view.
+    int status = -1;
+    for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
+      game.key("x");
+      status = game.wait_exit(10s);
+    }
+    ASSERT_EQ(status, 0) << folder.read("err.txt");
+  }
+  const std::string report = folder.read("out.txt");
+  EXPECT_NE(report.find("Peliin sy\xc3\xb6tetyt rahat:     6 mk     (   106 mk)"), std::string::npos) << report;
+  pc::Demo demo;
+  ASSERT_EQ(pc::parse_demo(folder.read("game.demo"), pc::program_version(), demo), "");
+  // No key reached the game: every input is the mouse.
+  for (const pc::DemoInput& in : demo.inputs) EXPECT_EQ(in.kind, pc::DemoInput::MOUSE);
+  const ProgramRun replay = run_to_end(
+      folder.path(), {KARMU_REPLAY, "--data", folder.path().string(), "--statistics", "replayed.til", "game.demo"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(folder.read("replayed.til"), folder.read("karmu.til"));
+  EXPECT_NE(replay.out.find(report), std::string::npos) << "the replay printed the same report";
+}
+
 TEST(WindowRecording, ADemoOfAnotherGameIsRefusedInTheWindow) {
   TestFolder folder;
   pc::Demo demo;

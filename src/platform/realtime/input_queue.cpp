@@ -1,6 +1,7 @@
 #include "platform/realtime/input_queue.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/virtual_pc.h"
 
@@ -75,20 +76,36 @@ void InputQueue::queue(Line& line, const Delivery& in, Clocks arrivesAt, bool he
 }
 
 void InputQueue::collapse_mouse(const Delivery& in, Clocks at, bool& held) {
-  // The program fell far behind the mouse: what waits gives way to the latest click (the press
-  // that `in` releases, if it waits) and the latest state.
-  const Waiting last = mouseLine_.back();
-  const bool pressWaits = (last.input.buttons & ~in.buttons) != 0;
+  // The program fell far behind the mouse: what waits gives way to the latest click (its press,
+  // and its release when that waits too) and the latest state.
+  std::optional<Delivery> seenUp, press, release;  // seenUp: the release of what the program saw
+  int before = deliveredButtons_;
+  for (const Waiting& w : mouseLine_) {
+    const int b = w.input.buttons;
+    if (!press && !seenUp && (deliveredButtons_ & ~b)) seenUp = w.input;
+    if (b & ~before) {
+      press = w.input;
+      release.reset();
+    } else if (press && (press->buttons & ~b)) {
+      if (!release) release = w.input;
+    }
+    before = b;
+  }
   mouseLine_.clear();
   int buttons = deliveredButtons_;
   // A button the program saw down comes up before the click kept presses it again.
-  if (buttons != 0 && (pressWaits || in.buttons != 0)) {
-    mouseLine_.push_back(Waiting{Delivery{0, Delivery::MOUSE, in.x, in.y, 0, 0}, at, at + LONGEST_HOLD, true});
+  if (buttons != 0 && (press || seenUp || in.buttons != 0)) {
+    const Delivery& where = seenUp ? *seenUp : in;
+    mouseLine_.push_back(Waiting{Delivery{0, Delivery::MOUSE, where.x, where.y, 0, 0}, at, at + LONGEST_HOLD, true});
     buttons = 0;
   }
-  if (pressWaits) {
-    mouseLine_.push_back(Waiting{last.input, at, at + 2 * LONGEST_HOLD, true});
-    buttons = last.input.buttons;
+  if (press) {
+    mouseLine_.push_back(Waiting{*press, at, at + 2 * LONGEST_HOLD, true});
+    buttons = press->buttons;
+  }
+  if (release) {
+    mouseLine_.push_back(Waiting{*release, at, at + 3 * LONGEST_HOLD, true});
+    buttons = release->buttons;
   }
   held = in.buttons != buttons;
 }

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/pc.h"
-#include "platform/realtime/input_queue.h"
+#include "platform/realtime/control_input.h"
 #include "platform/realtime/layout.h"
 #include "platform/sdl/keymap.h"
 
@@ -30,12 +30,26 @@ SoundKey sound_key(SDL_Scancode sc) {
 }  // namespace
 
 void WindowEvents::pump() {
+  if (video_.lost() || !video_.is_open()) return;
+  pad_.start();
   SDL_Event e;
   while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) handle(e);
+  read_pad();
+}
+
+void WindowEvents::read_pad() {
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - padReadAt_).count();
+  padReadAt_ = now;
+  if (!pad_.connected() && !input_.pad_active()) return;
+  const GamePad::Reading r = pad_.read();
+  input_.pad(on_.arrival(), r.stickX, r.stickY, r.buttons, seconds);
 }
 
 bool WindowEvents::wait(uint64_t ns) {
   if (ns == 0) return false;
+  // A pad moving the pointer is read often enough for the pointer to glide.
+  if (input_.pad_moving()) ns = std::min<uint64_t>(ns, PAD_READ_NS);
   if (!video_.lost() && video_.is_open() && ns >= 1000000) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(ns / 1000000))) {
@@ -85,6 +99,10 @@ void WindowEvents::handle(const SDL_Event& e) {
       mouse(e.button.x, e.button.y, buttons);
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      pad_.handle(e);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       key(e);
@@ -120,7 +138,13 @@ void WindowEvents::key(const SDL_Event& e) {
     keySwallowed_[key_index(code)] = false;
     return;
   }
-  input_.key(on_.arrival(), code, down);
+  player_key(e, code);
+}
+
+void WindowEvents::player_key(const SDL_Event& e, uint16_t code) {
+  // With Ctrl, Alt or the system key held a key is the program's even where it presses a control.
+  const bool shortcut = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+  input_.key(on_.arrival(), code, e.type == SDL_KEYDOWN, shortcut);
 }
 
 void WindowEvents::mouse(int wx, int wy, int buttons) {

@@ -1,5 +1,6 @@
 // The window's events: the player's mouse and keys on their way to the input queue, in driver
-// coordinates and scan codes; the window's own keys (Alt+Enter for the full screen, F12 for a
+// coordinates and scan codes, the machine's control keys and the game pads through the control
+// input (ControlInput); the window's own keys (Alt+Enter for the full screen, F12 for a
 // screenshot, F11 to start and stop a video, F8 to F10 and the keyboard's sound keys for the
 // volume); the close button; the window asking to be drawn again.
 //
@@ -7,17 +8,19 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 #include "platform/pc/clocks.h"
+#include "platform/sdl/game_pad.h"
 #include "platform/sdl/video_out.h"
 
 union SDL_Event;
 
 namespace pc {
 
-class InputQueue;
+class ControlInput;
 
 // The window's sound keys: F8 (or the mute key) mutes and unmutes, F9 and F10 (or the volume keys)
 // make the sound quieter and louder.
@@ -34,7 +37,7 @@ class WindowEvents {
     std::function<void()> close, screenshot, capture;
     std::function<void(SoundKey)> sound;
   };
-  WindowEvents(VideoOut& video, InputQueue& input, Listeners listeners)
+  WindowEvents(VideoOut& video, ControlInput& input, Listeners listeners)
       : video_(video), input_(input), on_(std::move(listeners)) {}
 
   // Handles every event waiting.
@@ -48,13 +51,22 @@ class WindowEvents {
  private:
   void handle(const SDL_Event& e);
   void key(const SDL_Event& e);
+  // A key of the player's: a control's (1-5, Space, ...) or the program's.
+  void player_key(const SDL_Event& e, uint16_t code);
+  // The pads' present state to the control input.
+  void read_pad();
   void mouse(int wx, int wy, int buttons);
 
   VideoOut& video_;
-  InputQueue& input_;
+  // How often a pad moving the pointer is read at least.
+  static constexpr uint64_t PAD_READ_NS = 10'000'000;
+
+  ControlInput& input_;
   Listeners on_;
   std::array<bool, 256> keySwallowed_{};  // keys whose release belongs to the window (Alt+Enter)
   int buttons_ = 0;                       // the player's buttons, as the window last saw them
+  GamePad pad_;
+  std::chrono::steady_clock::time_point padReadAt_{};
 };
 
 }  // namespace pc

@@ -123,6 +123,7 @@ void WindowHost::begin_hook() {
     closedByPlayer_ = false;
     audio_.restart(pc_.now());
     input_.clear();
+    controls_.clear();
     closeDelivered_ = false;
     writingWhenForced_ = false;
     CloseSignals::reset();

@@ -19,10 +19,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
+#include "platform/realtime/control_input.h"
 #include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
@@ -88,6 +90,11 @@ class WindowHost : public Host {
   double worst_sound_latency_ms() const { return audio_.worst_latency_ms(); }
   // Host time from the first mode set 13h to the window showing its first picture (-1: not yet).
   double window_up_ms() const { return windowUpMs_; }
+  // The machine's controls, for the keys and pads that press them and the presses beside them
+  // (ControlInput); `panelListening` tells whether the panel waits for a press.
+  void set_controls(ControlMap controls, std::function<bool()> panelListening) {
+    controls_.set_controls(std::move(controls), std::move(panelListening));
+  }
   // Every input delivered to the virtual PC is also added to `log` (null: none).
   void log_input(std::vector<InputQueue::Delivery>* log) { input_.log_deliveries(log); }
   // Plays a demo (null: none) in the run to come: its input instead of the player's mouse and
@@ -171,9 +178,10 @@ class WindowHost : public Host {
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
   HostInput hostInput_{input_};
+  ControlInput controls_{input_};
   VideoOut video_;
   AudioOut audio_;
-  WindowEvents events_{video_, input_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }, [this] { capture(); },
+  WindowEvents events_{video_, controls_, {[this] { return input_arrival(); }, [this] { player_close(); }, [this] { screenshot(); }, [this] { capture(); },
                        [this](SoundKey key) { sound_key(key); }}};
 };
 

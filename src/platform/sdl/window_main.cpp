@@ -17,6 +17,7 @@
 #include "platform/port/options.h"
 #include "platform/port/pictures_folder.h"
 #include "platform/port/settings.h"
+#include "platform/port/panel_controls.h"
 #include "platform/sdl/window_capture.h"
 #include "platform/sdl/window_host.h"
 
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
   settings.screenshot4x3 = options.screenshot4x3;
   settings.capture = options.replay.empty();
   host.set_settings(settings);
+  host.set_controls(pc::panel_controls(), pc::panel_listening_check());
   if (!options.replay.empty()) return output_checked(replay(host, options, folders));
   if (!options.record.empty()) return output_checked(record(host, options, folders));
   return output_checked(play(host, options, folders));

@@ -1,5 +1,6 @@
 #include "platform/web/page_host.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -31,6 +32,11 @@ PageHost::PageHost() {
   emscripten_set_mousedown_callback(PICTURE_AREA, this, false, on_mouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_mouse);
+  // A finger is the left button: down on the picture, moved and lifted anywhere.
+  emscripten_set_touchstart_callback(PICTURE_AREA, this, false, on_touch);
+  emscripten_set_touchmove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_touch);
+  emscripten_set_touchend_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_touch);
+  emscripten_set_touchcancel_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_touch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_key);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, on_focus);
@@ -71,9 +77,12 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   } endOfPlay{*this};
 
   inbox_.clear();
-  input_.release_everything(pc_.now());
+  controls_.release_everything(pc_.now());
   input_.clear();
+  controls_.clear();
   buttons_ = 0;
+  finger_ = -1;
+  padReadAt_ = -1;
   filesWritten_ = false;
   sleeps_ = 0;
   worstLeadMs_ = 0;
@@ -116,15 +125,53 @@ int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   if (!key) return false;
   PageEvent event{type == EMSCRIPTEN_EVENT_KEYDOWN ? PageEvent::KEY_DOWN : PageEvent::KEY_UP};
   event.key = key;
+  event.shortcut = e->ctrlKey || e->altKey || e->metaKey;
   m.note(event);
   // The game has the keyboard; the browser keeps its own shortcuts.
   return !(browser_keeps(code) || e->ctrlKey || e->metaKey);
+}
+
+int PageHost::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto& m = *static_cast<PageHost*>(self);
+  if (!m.playing_) return false;
+  // The first finger only; the others are not the pointer.
+  const EmscriptenTouchPoint* finger = nullptr;
+  for (int i = 0; i < e->numTouches && !finger; ++i) {
+    if (e->touches[i].isChanged && (m.finger_ < 0 || e->touches[i].identifier == m.finger_)) finger = &e->touches[i];
+  }
+  if (!finger) return m.finger_ >= 0;
+  int buttons = m.buttons_;
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+    if (m.finger_ >= 0) return true;
+    m.finger_ = finger->identifier;
+    buttons |= MOUSE_LEFT;
+  } else if (m.finger_ < 0) {
+    return false;
+  } else if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) {
+    m.finger_ = -1;
+    buttons &= ~MOUSE_LEFT;
+  }
+  m.buttons_ = buttons;
+  PageEvent event{PageEvent::MOUSE, static_cast<int>(finger->clientX), static_cast<int>(finger->clientY), buttons};
+  event.touch = true;
+  m.note(event);
+  return true;  // the browser's own mouse events of the tap would press a second time
+}
+
+void PageHost::pad(double stickX, double stickY, uint32_t buttons) {
+  if (!playing_) return;
+  PageEvent event{PageEvent::PAD};
+  event.stickX = stickX, event.stickY = stickY;
+  event.buttons = static_cast<int>(buttons);
+  event.at = emscripten_get_now();
+  note(event);
 }
 
 int PageHost::on_focus(int, const EmscriptenFocusEvent*, void* self) {
   auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   m.buttons_ = 0;
+  m.finger_ = -1;
   m.note(PageEvent{PageEvent::LOST_FOCUS});
   return false;
 }
@@ -157,19 +204,26 @@ bool PageHost::take_input() {
       case PageEvent::MOUSE: {
         int dx = 0, dy = 0;
         page_to_driver(area_, e.x, e.y, dx, dy);
-        input_.mouse(pc_.now(), dx, dy, e.buttons);
+        controls_.mouse(pc_.now(), dx, dy, e.buttons, e.touch ? ControlInput::TOUCH_MARGIN : ControlInput::MOUSE_MARGIN);
         input = true;
         break;
       }
       case PageEvent::KEY_DOWN:
       case PageEvent::KEY_UP:
-        input_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN);
+        controls_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN, e.shortcut);
         input = true;
         break;
       case PageEvent::LOST_FOCUS:
-        input_.release_everything(pc_.now());
+        controls_.release_everything(pc_.now());
         input = true;
         break;
+      case PageEvent::PAD: {
+        const double seconds = padReadAt_ < 0 ? 0 : (e.at - padReadAt_) / 1000;
+        padReadAt_ = e.at;
+        controls_.pad(pc_.now(), e.stickX, e.stickY, static_cast<uint32_t>(e.buttons), seconds);
+        input = true;
+        break;
+      }
       case PageEvent::RESIZED:
         place_canvas();
         break;
@@ -252,7 +306,8 @@ void PageHost::video_mode(VirtualPc&, uint8_t mode) {
   video_.set_graphics(mode == MODE_13H, pc_.vga());
   if (!video_.graphics()) {
     buttons_ = 0;
-    input_.release_everything(pc_.now());
+    finger_ = -1;
+    controls_.release_everything(pc_.now());
   }
 }
 

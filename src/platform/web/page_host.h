@@ -15,10 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
+#include "platform/realtime/control_input.h"
 #include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
 #include "platform/realtime/pacer.h"
@@ -29,6 +31,7 @@
 
 struct EmscriptenMouseEvent;
 struct EmscriptenKeyboardEvent;
+struct EmscriptenTouchEvent;
 struct EmscriptenFocusEvent;
 struct EmscriptenUiEvent;
 struct EmscriptenFullscreenChangeEvent;
@@ -55,6 +58,14 @@ class PageHost : public Host {
   // in the steps it was recorded in; the start time and the call cost are the demo's, set by the
   // caller.
   void play_back(DemoReplay* replay);
+  // The machine's controls, for the keys and pads that press them and the presses and taps beside
+  // them (ControlInput); `panelListening` tells whether the panel waits for a press.
+  void set_controls(ControlMap controls, std::function<bool()> panelListening) {
+    controls_.set_controls(std::move(controls), std::move(panelListening));
+  }
+  // One reading of the page's game pads (gamepad.js): the stick, each -1..1, and the buttons as
+  // PadButton bits.
+  void pad(double stickX, double stickY, uint32_t buttons);
   // The host's figures for tests and measurements, as a JSON object.
   std::string figures() const;
 
@@ -70,13 +81,18 @@ class PageHost : public Host {
  private:
   // What the page's event handlers note for the host.
   struct PageEvent {
-    enum Kind : uint8_t { MOUSE, KEY_DOWN, KEY_UP, LOST_FOCUS, RESIZED };
+    enum Kind : uint8_t { MOUSE, KEY_DOWN, KEY_UP, LOST_FOCUS, RESIZED, PAD };
     Kind kind;
     int x = 0, y = 0, buttons = 0;
     uint16_t key = 0;
+    bool shortcut = false;        // KEY_DOWN, KEY_UP: with Ctrl, Alt or Meta
+    bool touch = false;           // MOUSE: a finger's (a tap)
+    double stickX = 0, stickY = 0;  // PAD, with `buttons`
+    double at = 0;                // PAD: the page's clock, ms
   };
   static int on_mouse(int type, const ::EmscriptenMouseEvent* e, void* self);
   static int on_key(int type, const ::EmscriptenKeyboardEvent* e, void* self);
+  static int on_touch(int type, const ::EmscriptenTouchEvent* e, void* self);
   static int on_focus(int type, const ::EmscriptenFocusEvent* e, void* self);
   static int on_resize(int type, const ::EmscriptenUiEvent* e, void* self);
   static int on_fullscreen(int type, const ::EmscriptenFullscreenChangeEvent* e, void* self);
@@ -105,6 +121,8 @@ class PageHost : public Host {
   std::vector<PageEvent> inbox_;
   PageArea area_;
   int buttons_ = 0;
+  long finger_ = -1;         // the touch that is the left button (-1: none)
+  double padReadAt_ = -1;    // the page's clock (ms) at the pad's last reading taken
 
   PageVideo video_;
   PageAudio audio_;
@@ -120,6 +138,7 @@ class PageHost : public Host {
   VirtualPc pc_{*this};
   InputQueue input_{pc_};
   HostInput hostInput_{input_};
+  ControlInput controls_{input_};
 };
 
 }  // namespace pc

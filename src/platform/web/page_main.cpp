@@ -11,6 +11,7 @@
 #include "game/outcome.h"
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay_host.h"
+#include "platform/port/panel_controls.h"
 #include "platform/web/page_files.h"
 #include "platform/web/page_host.h"
 
@@ -23,6 +24,11 @@ constexpr int STATUS_NOT_STARTED = 2;
 
 pc::PageHost& page_host() {
   static pc::PageHost m;
+  static const bool controlsSet = [] {
+    m.set_controls(pc::panel_controls(), pc::panel_listening_check());
+    return true;
+  }();
+  (void)controlsSet;
   return m;
 }
 
@@ -157,6 +163,12 @@ EMSCRIPTEN_KEEPALIVE const char* karmu_replay_failure() { return replay_failure(
 
 // The demo of the last recorded run ("" before the first); valid until the next run is recorded.
 EMSCRIPTEN_KEEPALIVE const char* karmu_demo() { return demo_text().c_str(); }
+
+// One reading of the page's game pads (gamepad.js): the first pad's stick, each -1..1, and every
+// pad's buttons as the control input's PadButton bits.
+EMSCRIPTEN_KEEPALIVE void karmu_pad(double stickX, double stickY, unsigned buttons) {
+  page_host().pad(stickX, stickY, buttons);
+}
 
 // The machine's figures, a JSON object (valid until the next call).
 EMSCRIPTEN_KEEPALIVE const char* karmu_figures() {
