@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pic.h"
 #include "platform/pc/pit.h"
 
 namespace {
@@ -39,10 +41,16 @@ class Moments : public pc::EventSource {
   std::vector<std::string>& log_;
 };
 
+// A scheduler with an interrupt controller and a keyboard controller as its follow-ups, as the
+// virtual PC adds them.
 struct Rig {
+  Rig() {
+    scheduler.add_source(pic);
+    scheduler.add_source(keyboard);
+  }
   pc::Pic pic;
   pc::Keyboard keyboard{pic};
-  pc::Scheduler scheduler{pic, keyboard};
+  pc::Scheduler scheduler;
 };
 
 TEST(Scheduler, RunsEveryEventOnTheWayInTimeOrderAndAtTheSameMomentInTheOrderAdded) {
