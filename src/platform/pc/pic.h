@@ -30,8 +30,6 @@ class Pic : public PortDevice, public EventSource {
     request_ |= static_cast<uint8_t>(1u << line);
     set_holds_work(true);
   }
-  // A line has raised a request not yet delivered (masked or not).
-  bool requested() const { return request_ != 0; }
   // Runs every deliverable request, highest priority first.
   void deliver() {
     if (enabled_ && !inInterrupt_ && (request_ & ~mask_)) deliver_requests();
