@@ -31,8 +31,14 @@ std::vector<char> format_text(const char* format, va_list args) {
   return text;
 }
 
+// Out of the way of the calls that make it: while nothing is traced (almost always), a call such
+// as a DAC write keeps no entry on its stack.
+[[gnu::noinline, gnu::cold]] void add_trace(VirtualPc& p, TraceEntry::Kind kind, uint16_t a, uint16_t b) {
+  p.trace().add({kind, p.now(), a, b});
+}
+
 void trace(VirtualPc& p, TraceEntry::Kind kind, uint16_t a, uint16_t b) {
-  if (p.trace().enabled()) p.trace().add({kind, p.now(), a, b});
+  if (p.trace().enabled()) add_trace(p, kind, a, b);
 }
 
 void interrupt(uint8_t intNo, const Regs* in, Regs* out, const void* esdx) {

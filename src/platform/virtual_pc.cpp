@@ -48,16 +48,19 @@ VirtualPc::VirtualPc(Host& host) : host_(host) {
     host_.video_mode(*this, mode);
   });
   pic_.attach(IRQ_CASCADE, [this] { mouse_.hardware_interrupt(); });
-  // The timer's interrupts before the host's events due at the same moment.
+  // The timer's interrupts before the host's events due at the same moment; after every event the
+  // requests are delivered, then the keyboard controller passes on its next scan code.
   scheduler_.add_source(pit_);
   scheduler_.add_source(hostEvents_);
+  scheduler_.add_source(pic_);
+  scheduler_.add_source(keyboard_);
   host_.served_ = this;
   route(PORT_PIC_COMMAND, PORT_PIC_MASK, pic_, Timing::MAY_CHANGE);
   route(PORT_PIT_CHANNEL0, PORT_PIT_MODE, pit_, Timing::MAY_CHANGE);
   route(PORT_KEYBOARD_DATA, PORT_KEYBOARD_DATA, keyboard_, Timing::MAY_CHANGE);
   route(PORT_SPEAKER_GATE, PORT_SPEAKER_GATE, speaker_, Timing::MAY_CHANGE);
-  // The DAC's ports, the busiest by far, change nothing that falls due.
-  route(PORT_DAC_READ_INDEX, PORT_DAC_DATA, vga_, Timing::UNCHANGED);
+  // The DAC's ports, the busiest by far.
+  route_to_vga(PORT_DAC_READ_INDEX, PORT_DAC_DATA);
   services_[INT_VIDEO] = &vga_;
   services_[INT_MOUSE] = &mouse_;
   files_.on_note([this](const std::string& line) {
@@ -79,7 +82,13 @@ VirtualPc::~VirtualPc() {
 void VirtualPc::no_virtual_pc() { throw std::logic_error("no virtual PC is running"); }
 
 void VirtualPc::route(uint16_t first, uint16_t last, PortDevice& device, Timing timing) {
-  for (uint16_t port = first; port <= last; ++port) ports_[port] = Route{&device, timing == Timing::MAY_CHANGE};
+  for (uint16_t port = first; port <= last; ++port) {
+    ports_[port] = Route{&device, Reach::DEVICE, timing == Timing::MAY_CHANGE};
+  }
+}
+
+void VirtualPc::route_to_vga(uint16_t first, uint16_t last) {
+  for (uint16_t port = first; port <= last; ++port) ports_[port] = Route{&vga_, Reach::VGA, false};
 }
 
 void VirtualPc::reset() {

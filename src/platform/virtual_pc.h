@@ -129,8 +129,13 @@ class VirtualPc {
   // A port access, routed by the table; an access to the timer, the interrupt controller or the
   // keyboard may change what falls due when, and its route says so.
   void port_out(uint16_t port, uint8_t value) {
-    if (port >= PORT_COUNT || !ports_[port].device) return;
+    if (port >= PORT_COUNT) return;
     const Route& route = ports_[port];
+    if (route.reach == Reach::VGA) {
+      vga_.Vga::port_out(port, value);  // changes nothing that falls due
+      return;
+    }
+    if (route.reach == Reach::NONE) return;
     route.device->port_out(port, value);
     if (route.changesTiming) scheduler_.end_quiet_time();
   }
@@ -178,13 +183,19 @@ class VirtualPc {
   }
   friend class Host;
   [[noreturn]] static void no_virtual_pc();
-  // What answers a port, and whether an access may change what falls due when.
+  // What answers a port, how it is reached, and whether an access may change what falls due
+  // when. The VGA's ports, the DAC's the busiest of all, are written without a virtual call (its
+  // port_out is in its header and compiled into port_out here) and change no timing.
+  enum class Reach : uint8_t { NONE, DEVICE, VGA };
   struct Route {
     PortDevice* device = nullptr;
+    Reach reach = Reach::NONE;
     bool changesTiming = false;
   };
   enum class Timing : uint8_t { UNCHANGED, MAY_CHANGE };
   void route(uint16_t first, uint16_t last, PortDevice& device, Timing timing);
+  // Ports of the VGA's, reached directly; they change nothing that falls due.
+  void route_to_vga(uint16_t first, uint16_t last);
   // The host's own events, as a source of the scheduler's.
   class HostEvents : public EventSource {
    public:
@@ -208,7 +219,7 @@ class VirtualPc {
   Host& host_;
   Pic pic_;
   Keyboard keyboard_{pic_};
-  Scheduler scheduler_{pic_, keyboard_};
+  Scheduler scheduler_;
   Pit pit_{scheduler_.time(), pic_};
   Speaker speaker_{scheduler_.time(), pit_};
   HostEvents hostEvents_{host_, *this};

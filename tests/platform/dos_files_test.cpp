@@ -373,7 +373,7 @@ TEST(Files, TextModeWritesCrLfAndReadsBothLineEnds) {
   EXPECT_EQ(pc::fopen("missing.txt", "rb"), nullptr);
 }
 
-TEST(Files, AFileLeftOpenIsClosedWithTheMachine) {
+TEST(Files, AFileLeftOpenIsClosedWithTheVirtualPc) {
   TestFolder folder;
   {
     pc::HeadlessHost m;

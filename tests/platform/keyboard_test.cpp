@@ -8,6 +8,9 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/scheduler.h"
 
 using pc::HeadlessHost;
 
@@ -61,4 +64,36 @@ TEST(Keyboard, KeysReachTheBiosBufferWhileTheProgramWaits) {
   EXPECT_EQ(pc::getch(), 0);
   EXPECT_EQ(pc::getch(), 0x48);
   EXPECT_EQ(pc::getch(), 27);
+}
+
+// The keyboard controller built alone, with its interrupt controller and a scheduler that runs
+// both after every step: each scan code is passed on once the last one has been read, and a code
+// ready to pass on is due at the next clock.
+TEST(Keyboard, AloneItsControllerPassesOnEachScanCodeOnceTheLastIsRead) {
+  pc::Pic pic;
+  pc::Keyboard keyboard(pic);
+  pc::Scheduler scheduler;
+  scheduler.add_source(pic);
+  scheduler.add_source(keyboard);
+  scheduler.step_every_call(false);
+  std::vector<uint8_t> handled;
+  pic.attach(pc::IRQ_KEYBOARD, [&] { handled.push_back(keyboard.port_in(pc::PORT_KEYBOARD_DATA)); });
+  keyboard.receive(0x1E);
+  keyboard.receive(0x9E);
+  EXPECT_TRUE(handled.empty());
+  scheduler.advance_to(5);
+  EXPECT_EQ(handled, (std::vector<uint8_t>{0x1E, 0x9E})) << "the second right after the first was read";
+  EXPECT_TRUE(scheduler.nothing_due());
+
+  // Line 1 masked: the program reads port 60h itself; the next code is due at the next clock.
+  pic.port_out(pc::PORT_PIC_MASK, 0x02);
+  keyboard.receive(0x1F);
+  keyboard.receive(0x9F);
+  scheduler.end_quiet_time();
+  EXPECT_EQ(scheduler.next_event_time(), pc::NEVER) << "the first waits in port 60h, unread";
+  EXPECT_EQ(keyboard.port_in(pc::PORT_KEYBOARD_DATA), 0x1F);
+  EXPECT_EQ(scheduler.next_event_time(), 6u);
+  scheduler.advance_to(5);
+  EXPECT_EQ(keyboard.port_in(pc::PORT_KEYBOARD_DATA), 0x9F);
+  EXPECT_EQ(handled.size(), 2u) << "the handler saw neither";
 }

@@ -8,6 +8,8 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/pc/mouse_driver.h"
+#include "platform/pc/vga.h"
 
 using pc::HeadlessHost;
 using pc::regsIn;
@@ -86,4 +88,25 @@ TEST(Mouse, NoDriverResetsToZero) {
   regsIn.ax = 0;
   pc::int86(pc::INT_MOUSE, &regsIn, &regsOut);
   EXPECT_EQ(regsOut.ax, 0);
+}
+
+// The driver built alone on a VGA: a report takes effect at its interrupt, not before.
+TEST(Mouse, AloneAReportTakesEffectAtTheDriversInterrupt) {
+  pc::Vga vga;
+  pc::MouseDriver mouse(vga);
+  pc::Regs in{}, out{};
+  in.ax = pc::MOUSE_RESET;
+  mouse.call(in, out, nullptr);
+  EXPECT_EQ(out.ax, pc::MOUSE_PRESENT);
+  mouse.report(100, 50, pc::MOUSE_LEFT);
+  in.ax = pc::MOUSE_STATUS;
+  mouse.call(in, out, nullptr);
+  EXPECT_EQ(out.cx, 320);
+  EXPECT_EQ(out.dx, 100);
+  EXPECT_EQ(out.bx, 0);
+  mouse.hardware_interrupt();
+  mouse.call(in, out, nullptr);
+  EXPECT_EQ(out.cx, 100);
+  EXPECT_EQ(out.dx, 50);
+  EXPECT_EQ(out.bx, pc::MOUSE_LEFT);
 }

@@ -9,6 +9,8 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/scheduler.h"
 #include "support/timer_programs.h"
 
 using pc::FarVector;
@@ -60,4 +62,36 @@ TEST(Timer, MaskedTimerLineDeliversNothing) {
   pc::outportb(pc::PORT_PIC_MASK, 0x00);
   pc::delay(1000);
   EXPECT_GT(pc::clock(), 0);
+}
+
+// Built alone, with a scheduler that runs it after every step of time: a request is delivered at
+// the next step, a masked one keeps every call from passing quietly until it is unmasked.
+TEST(Pic, AloneDeliversAtTheNextStepAndAWaitingRequestEndsTheQuietTime) {
+  pc::Pic pic;
+  pc::Scheduler scheduler;
+  scheduler.add_source(pic);
+  scheduler.step_every_call(false);
+  std::vector<int> delivered;
+  pic.attach(3, [&delivered] { delivered.push_back(3); });
+  pic.attach(4, [&delivered] { delivered.push_back(4); });
+  scheduler.advance_to(10);
+  EXPECT_TRUE(scheduler.nothing_due());
+
+  pic.raise(4);
+  pic.raise(3);
+  EXPECT_TRUE(delivered.empty()) << "a request waits for the next step";
+  scheduler.advance_to(11);
+  EXPECT_EQ(delivered, (std::vector<int>{3, 4})) << "highest priority first";
+  EXPECT_TRUE(scheduler.nothing_due());
+
+  pic.port_out(pc::PORT_PIC_MASK, 0x08);
+  pic.raise(3);
+  scheduler.advance_to(12);
+  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_FALSE(scheduler.nothing_due()) << "a masked request still waits";
+  EXPECT_EQ(scheduler.next_event_time(), pc::NEVER) << "but it is no event of its own";
+  pic.port_out(pc::PORT_PIC_MASK, 0x00);
+  EXPECT_EQ(delivered, (std::vector<int>{3, 4, 3})) << "unmasking delivers it";
+  scheduler.advance_to(13);
+  EXPECT_TRUE(scheduler.nothing_due());
 }

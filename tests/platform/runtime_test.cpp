@@ -87,7 +87,7 @@ TEST(Runtime, ExitFromAnInterruptHandlerReturnsTheBlocksStillHeld) {
   EXPECT_EQ(m.pc().heap().allocation_count(), 3u);
   EXPECT_EQ(m.pc().heap().blocks(), 0u);
   EXPECT_EQ(m.pc().heap().used(), 0u);
-  // The next run starts on a machine as it was at power-on.
+  // The next run starts on a virtual PC as it was at power-on.
   EXPECT_EQ(m.run_program(
                 [](int, char**) -> int {
                   pc::delay(1000);

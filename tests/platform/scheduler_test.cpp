@@ -1,6 +1,7 @@
 // The scheduler of event sources, built alone: events run in time order, sources due at the same
-// moment in the order they were added, and the quiet time ends at the first source's bound. The
-// interval timer built alone on it, with an interrupt controller of its own.
+// moment in the order they were added, the follow-ups after every event, and the quiet time ends
+// at the first source's bound. The interval timer built alone on it, with an interrupt controller
+// of its own.
 #include "platform/pc/scheduler.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pic.h"
 #include "platform/pc/pit.h"
 
 namespace {
@@ -39,10 +42,36 @@ class Moments : public pc::EventSource {
   std::vector<std::string>& log_;
 };
 
+// A follow-up source that holds work (and has it due, if asked) until told otherwise, noting each
+// run.
+class Chores : public pc::EventSource {
+ public:
+  Chores(std::string name, bool due, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {
+    set_holds_work(true);
+    set_due_bound(due ? AT_ONCE : NEVER);
+  }
+  Clocks next_due() const override { return due_bound(); }
+  void run_due(Clocks now) override { log_.push_back(name_ + "@" + std::to_string(now)); }
+  void finish() {
+    set_holds_work(false);
+    set_due_bound(NEVER);
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+// A scheduler with an interrupt controller and a keyboard controller as its follow-ups, as the
+// virtual PC adds them.
 struct Rig {
+  Rig() {
+    scheduler.add_source(pic);
+    scheduler.add_source(keyboard);
+  }
   pc::Pic pic;
   pc::Keyboard keyboard{pic};
-  pc::Scheduler scheduler{pic, keyboard};
+  pc::Scheduler scheduler;
 };
 
 TEST(Scheduler, RunsEveryEventOnTheWayInTimeOrderAndAtTheSameMomentInTheOrderAdded) {
@@ -99,6 +128,28 @@ TEST(Scheduler, TheTimerAloneRaisesItsInterruptAtEveryCountOfChannel0) {
   r.scheduler.advance_to(4500);
   EXPECT_EQ(interrupts, 4);
   EXPECT_EQ(r.scheduler.next_event_time(), 5500u);
+}
+
+TEST(Scheduler, FollowUpsRunAfterEveryEventInTheOrderAddedAndOneWithSomethingDueFirst) {
+  pc::Scheduler scheduler;
+  scheduler.step_every_call(false);
+  std::vector<std::string> log;
+  Moments a("a", {10}, log);
+  Chores x("x", false, log), y("y", true, log);
+  scheduler.add_source(x);
+  scheduler.add_source(a);
+  scheduler.add_source(y);
+  EXPECT_EQ(scheduler.next_event_time(), 1u) << "what y has due takes its turn at the next clock";
+  scheduler.advance_to(20);
+  EXPECT_EQ(log, (std::vector<std::string>{"y@0", "a@10", "x@10", "y@10", "x@20", "y@20"}));
+  EXPECT_FALSE(scheduler.nothing_due()) << "no call passes quietly while a follow-up holds work";
+  x.finish();
+  y.finish();
+  log.clear();
+  scheduler.advance_to(30);
+  EXPECT_TRUE(log.empty()) << "one that holds no work is not run";
+  EXPECT_TRUE(scheduler.nothing_due());
+  EXPECT_EQ(scheduler.next_event_time(), NEVER);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/scheduler.h"
+#include "platform/pc/speaker.h"
 
 using pc::Clocks;
 using pc::HeadlessHost;
@@ -29,6 +33,29 @@ TEST(Speaker, Mode2CountDropsTheOutputForOneClockEachPeriod) {
     EXPECT_EQ(changes[i + 1].time - changes[i].time, 1u);
   }
   EXPECT_EQ(lows, 10);
+}
+
+// Built alone on the interval timer and the present moment: a square wave of channel 2 reaches
+// the speaker once port 61h gates and connects it.
+TEST(Speaker, AloneChannel2InMode3DrivesASquareWaveOncePort61hConnectsIt) {
+  pc::Scheduler scheduler;
+  pc::Pic pic;
+  pc::Pit pit(scheduler.time(), pic);
+  pc::Speaker speaker(scheduler.time(), pit);
+  pit.on_channel2_change([&speaker] { speaker.channel2_changed(); });
+  scheduler.advance_to(1000);
+  pit.port_out(pc::PORT_PIT_MODE, pc::pit_command(2, pc::PIT_LOW_THEN_HIGH, pc::PIT_SQUARE_WAVE));
+  pit.port_out(pc::PORT_PIT_CHANNEL2, 100);
+  pit.port_out(pc::PORT_PIT_CHANNEL2, 0);
+  EXPECT_EQ(speaker.changes(1000, 2000).size(), 1u) << "silent while port 61h is 0";
+  scheduler.advance_to(1200);
+  speaker.port_out(pc::PORT_SPEAKER_GATE, pc::SPEAKER_ON);
+  const auto changes = speaker.changes(1200, 1600);
+  ASSERT_GE(changes.size(), 8u);
+  for (size_t i = 1; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].time - changes[i - 1].time, 50u) << i;
+    EXPECT_EQ(changes[i].level, -changes[i - 1].level) << i;
+  }
 }
 
 TEST(Speaker, SoundProgramsAMode3ToneOfTheRightPitch) {

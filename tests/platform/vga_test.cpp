@@ -8,6 +8,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/pc/vga.h"
 
 using pc::HeadlessHost;
 using pc::regsIn;
@@ -42,6 +43,23 @@ TEST(Video, ModeSetClearsTheScreenAndPortsFollowTheDac) {
   regsIn.ax = 0x03;
   pc::int86(pc::INT_VIDEO, &regsIn, &regsOut);
   EXPECT_EQ(m.pc().vga().mode(), 3);
+}
+
+// Built alone: an entry written through the DAC's ports reads back through them, and it counts as
+// a change of what is shown.
+TEST(Video, AloneTheDacPortsWriteAndReadAnEntry) {
+  pc::Vga vga;
+  const uint64_t before = vga.generation();
+  vga.port_out(pc::PORT_DAC_WRITE_INDEX, 5);
+  for (uint8_t v : {10, 20, 70}) vga.port_out(pc::PORT_DAC_DATA, v);
+  EXPECT_EQ(vga.dac()[15], 10);
+  EXPECT_EQ(vga.dac()[16], 20);
+  EXPECT_EQ(vga.dac()[17], 70 & 63) << "6 bits";
+  EXPECT_GT(vga.generation(), before);
+  vga.port_out(pc::PORT_DAC_READ_INDEX, 5);
+  EXPECT_EQ(vga.port_in(pc::PORT_DAC_DATA), 10);
+  EXPECT_EQ(vga.port_in(pc::PORT_DAC_DATA), 20);
+  EXPECT_EQ(vga.port_in(pc::PORT_DAC_DATA), 70 & 63);
 }
 
 TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {

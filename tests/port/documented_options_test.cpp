@@ -76,8 +76,8 @@ Words plain(Words words) {
 
 TEST(DocumentedOptions, TheStatusesAreTheCodesOwn) {
   const Words statuses = code_statuses();
-  for (int status : {0, 1, 2, pc::STATUS_BAD_OPTIONS, pc::WindowHost::STATUS_NO_DISPLAY, STATUS_STATISTICS_NOT_SAVED,
-                     pc::WindowHost::STATUS_FORCED_CLOSE}) {
+  for (int status : {0, 1, 2, pc::STATUS_BAD_OPTIONS, pc::STATUS_NO_DISPLAY, STATUS_STATISTICS_NOT_SAVED,
+                     pc::STATUS_FORCED_CLOSE}) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::to_string(status)), statuses.end()) << status;
   }
   EXPECT_TRUE(std::is_sorted(pc::status_table().begin(), pc::status_table().end(),

@@ -141,7 +141,7 @@ TEST_F(NamedDisplay, ADisplayThatCannotBeHadEndsTheProgramWithItsReasonAndStatus
     setenv("DISPLAY", c.display.name().c_str(), 1);
     const ModeSetRun run = run_mode_set_program();
     const std::string& err = run.err;
-    EXPECT_EQ(run.status, pc::WindowHost::STATUS_NO_DISPLAY) << c.what;
+    EXPECT_EQ(run.status, pc::STATUS_NO_DISPLAY) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << c.what << ": one line: " << err;
     const std::string start = "karmu: no display to open the window on (X display \"" + c.display.name() + "\": ";

@@ -51,7 +51,7 @@ TEST_F(NoDisplay, TextOnlyProgramOpensNothingAndPrintsUtf8) {
 
 TEST_F(NoDisplay, ModeSetEndsTheProgramWithOneLineAndStatus3) {
   const ModeSetRun run = run_mode_set_program();
-  EXPECT_EQ(run.status, pc::WindowHost::STATUS_NO_DISPLAY);
+  EXPECT_EQ(run.status, pc::STATUS_NO_DISPLAY);
   EXPECT_EQ(run.out, "");
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // one line
@@ -191,7 +191,7 @@ TEST_F(NoDisplay, ASecondCloseWaitsForTheFileBeingWrittenThenEnds) {
   {
     // Nothing being written: the process ends at once, and nothing is written afterwards.
     TestFolder folder;
-    EXPECT_EQ(run_close_twice(false, folder), pc::WindowHost::STATUS_FORCED_CLOSE);
+    EXPECT_EQ(run_close_twice(false, folder), pc::STATUS_FORCED_CLOSE);
     EXPECT_FALSE(std::filesystem::exists(folder / "karmu.til"));
     EXPECT_FALSE(std::filesystem::exists(folder / "karmu.tmp"));
   }

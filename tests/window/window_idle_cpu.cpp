@@ -21,7 +21,7 @@
 
 namespace {
 
-// The machine the program runs on.
+// The window the program runs on.
 pc::WindowHost* theWindow = nullptr;
 
 using Clock = std::chrono::steady_clock;
@@ -74,7 +74,7 @@ struct Figures {
 // The game's idle main loop: poll the keyboard, the mouse and the clock; blink a lamp every
 // 8 ticks when asked to.
 Figures idle_loop(bool lamps, bool clicks) {
-  pc::WindowHost& machine = *theWindow;
+  pc::WindowHost& window = *theWindow;
   Figures f;
   const int32_t ticks = static_cast<int32_t>(seconds * 18.2065);
   const int32_t start = pc::clock();
@@ -85,7 +85,7 @@ Figures idle_loop(bool lamps, bool clicks) {
   const double cpu0 = cpu_seconds();
   const double main0 = cpu_seconds(RUSAGE_THREAD);
   const auto wall0 = Clock::now();
-  const uint64_t frames0 = machine.frames_presented();
+  const uint64_t frames0 = window.frames_presented();
   while (pc::clock() - start < ticks) {
     if (pc::kbhit() && pc::getch() == 27) break;
     const int b = mouse_buttons();
@@ -110,7 +110,7 @@ Figures idle_loop(bool lamps, bool clicks) {
   f.wall = std::chrono::duration<double>(Clock::now() - wall0).count();
   f.cpuPercent = 100.0 * (cpu_seconds() - cpu0) / f.wall;
   f.mainThreadPercent = 100.0 * (cpu_seconds(RUSAGE_THREAD) - main0) / f.wall;
-  f.frames = machine.frames_presented() - frames0;
+  f.frames = window.frames_presented() - frames0;
   return f;
 }
 
@@ -148,10 +148,10 @@ int measure(int, char**) {
     pc::nosound();
     pc::delay(150);
   }
-  pc::WindowHost& machine = *theWindow;
-  if (machine.audio_open()) {
-    std::printf("sound: %d samples a second; from sound() to the card, %.1f ms at worst\n", machine.audio_rate(),
-                machine.worst_sound_latency_ms());
+  pc::WindowHost& window = *theWindow;
+  if (window.audio_open()) {
+    std::printf("sound: %d samples a second; from sound() to the card, %.1f ms at worst\n", window.audio_rate(),
+                window.worst_sound_latency_ms());
   } else {
     std::printf("sound: no device\n");
   }
@@ -194,12 +194,12 @@ void clicker(const std::atomic<bool>& stop) {
 int main(int argc, char** argv) {
   if (argc > 1) seconds = std::max(0.5, std::atof(argv[1]));
   pc::WindowHost::install_signal_handlers();
-  pc::WindowHost machine;
-  theWindow = &machine;
-  machine.pc().files().set_working_folder(std::filesystem::current_path());
+  pc::WindowHost window;
+  theWindow = &window;
+  window.pc().files().set_working_folder(std::filesystem::current_path());
   std::atomic<bool> stop{false};
   std::thread pusher(clicker, std::cref(stop));
-  const int status = machine.run_program(measure, {});
+  const int status = window.run_program(measure, {});
   stop = true;
   pusher.join();
   return status;

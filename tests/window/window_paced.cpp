@@ -8,11 +8,11 @@
 
 int main(int argc, char** argv) {
   pc::WindowHost::install_signal_handlers();
-  pc::WindowHost machine;
-  machine.pc().files().set_working_folder(std::filesystem::current_path());
+  pc::WindowHost window;
+  window.pc().files().set_working_folder(std::filesystem::current_path());
   std::vector<pc::InputQueue::Delivery> log;
-  machine.log_input(&log);
-  const int status = machine.run_program(paced_program_main, std::vector<std::string>(argv + 1, argv + argc));
+  window.log_input(&log);
+  const int status = window.run_program(paced_program_main, std::vector<std::string>(argv + 1, argv + argc));
   std::ofstream("input.log") << input_log_text(log);
   return status;
 }

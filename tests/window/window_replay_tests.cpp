@@ -31,7 +31,7 @@ std::string headless_run(const std::vector<Delivery>& log) {
   return m.pc().runtime().console_output();
 }
 
-TEST(PacedTime, TheWindowRunsTheProgramAsTheHeadlessMachineDoes) {
+TEST(PacedTime, TheWindowRunsTheProgramAsTheHeadlessHostDoes) {
   Demo demo(Launch{WINDOW_PACED, {}, "dummy", {}, {}});
   ASSERT_TRUE(demo.wait_for("ready at")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
@@ -41,7 +41,7 @@ TEST(PacedTime, TheWindowRunsTheProgramAsTheHeadlessMachineDoes) {
   demo.xdo("click 1");
   demo.key("a");
   ASSERT_TRUE(demo.wait_for("key 97")) << demo.output();
-  // Input during a delay reaches the machine at its moment in the delay.
+  // Input during a delay reaches the program at its moment in the delay.
   demo.key("w");
   demo.xdo("click 1");
   ASSERT_TRUE(demo.wait_for("waited")) << demo.output();

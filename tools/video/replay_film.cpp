@@ -7,8 +7,8 @@
 
 namespace pc {
 
-ReplayFilm::ReplayFilm(ReplayHost& machine, const FilmRequest& request)
-    : machine_(machine), request_(request), sound_(request.format.sampleRate, request.from),
+ReplayFilm::ReplayFilm(ReplayHost& host, const FilmRequest& request)
+    : host_(host), request_(request), sound_(request.format.sampleRate, request.from),
       soundAt_(request.from), screen_(static_cast<size_t>(SCREEN_W) * SCREEN_H) {}
 
 Clocks ReplayFilm::frame_time(int64_t n) const {
@@ -19,7 +19,7 @@ Clocks ReplayFilm::frame_time(int64_t n) const {
 std::string ReplayFilm::start() {
   error_ = writer_.open(request_.file, request_.format);
   if (!error_.empty()) return error_;
-  if (request_.from < request_.to) machine_.at_call_after(frame_time(0), [this](ReplayHost& m) { look(m); });
+  if (request_.from < request_.to) host_.at_call_after(frame_time(0), [this](ReplayHost& m) { look(m); });
   return "";
 }
 
@@ -33,7 +33,7 @@ void ReplayFilm::look(ReplayHost& m) {
 // Every frame whose moment is at or before `now` (and before `limit`) shows the screen as it is
 // now: nothing reaches the screen between two service calls that a look could see.
 void ReplayFilm::film_until(Clocks now, Clocks limit) {
-  const Vga& vga = machine_.pc().vga();
+  const Vga& vga = host_.pc().vga();
   bool converted = false;
   while (error_.empty() && frame_time(next_) <= now && frame_time(next_) < limit) {
     if (!converted) {
@@ -53,7 +53,7 @@ void ReplayFilm::film_until(Clocks now, Clocks limit) {
 
 void ReplayFilm::sound_until(Clocks t) {
   if (t <= soundAt_ || !error_.empty()) return;
-  for (const LevelChange& c : machine_.pc().speaker().changes(soundAt_, t)) sound_.add(c);
+  for (const LevelChange& c : host_.pc().speaker().changes(soundAt_, t)) sound_.add(c);
   samples_.clear();
   sound_.render_until(t, samples_);
   soundAt_ = t;

@@ -23,10 +23,10 @@ struct FilmRequest {
 
 class ReplayFilm {
  public:
-  // The machine must keep the speaker's whole history (SpeakerHistory::WHOLE_RUN) and outlive this.
-  ReplayFilm(ReplayHost& machine, const FilmRequest& request);
+  // The host must keep the speaker's whole history (SpeakerHistory::WHOLE_RUN) and outlive this.
+  ReplayFilm(ReplayHost& host, const FilmRequest& request);
 
-  // Opens the file and asks the machine for the first frame; "" when ready, else one line.
+  // Opens the file and asks the host for the first frame; "" when ready, else one line.
   std::string start();
   // After the run ended at `end`: the frames and the sound to the end of the part filmed, and the
   // file completed. "" when done, else the first failure, in one line.
@@ -42,7 +42,7 @@ class ReplayFilm {
   void sound_until(Clocks t);
   void show_progress(Clocks t);
 
-  ReplayHost& machine_;
+  ReplayHost& host_;
   FilmRequest request_;
   VideoWriter writer_;
   SpeakerStream sound_;

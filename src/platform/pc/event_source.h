@@ -1,11 +1,17 @@
 // What falls due in virtual time, as the scheduler sees it: each source says when it next has
-// something due and runs what is due. The interval timer and the host's own events (input at
-// given moments) are sources; a new one (a second timer channel that raises interrupts) is one
-// more source.
+// something due and runs what is due. Sources come in two kinds:
+// - timed: events at moments in time (the interval timer's interrupts, the host's own events);
+//   a second timer channel that raises interrupts would be one more.
+// - follow-up: work that follows every event and every step of time, in the order the sources
+//   were added (the interrupt controller delivering its requests, the keyboard controller passing
+//   on its next scan code). What such a source has due is due at once; what merely waits (a
+//   request that is masked) keeps every call from passing quietly until it is done.
 //
 // The virtual PC's present moment is kept apart (VirtualTime), so that a device that reads it
 // needs neither the scheduler nor the other devices.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/pc/clocks.h"
 
@@ -13,26 +19,42 @@ namespace pc {
 
 class EventSource {
  public:
-  // The earliest moment the source has something due (NEVER: nothing).
+  enum class Kind : uint8_t { TIMED, FOLLOW_UP };
+  // A follow-up source's bound while it has something due: at once.
+  static constexpr Clocks AT_ONCE = 0;
+
+  Kind kind() const { return kind_; }
+  // The earliest moment the source has something due (NEVER: nothing; a follow-up source:
+  // AT_ONCE or NEVER).
   virtual Clocks next_due() const = 0;
-  // Runs what is due at `now`.
+  // Runs what is due at `now` (a follow-up source: whatever can be done now).
   virtual void run_due(Clocks now) = 0;
   // A moment no later than next_due(), kept up to date by the source: the scheduler counts with
-  // it and asks next_due() only once it has come.
+  // it and asks next_due() only once it has come. A follow-up source's bound is next_due().
   Clocks due_bound() const { return dueBound_; }
   // The bound is the moment itself (the scheduler need not ask next_due()).
   bool bound_is_due() const { return boundIsDue_; }
+  // A follow-up source holds work not yet done, due or not (kept up to date by the source; one
+  // with something due always holds work): the scheduler runs it only then, and no call passes
+  // quietly meanwhile.
+  bool holds_work() const { return holdsWork_; }
 
  protected:
-  explicit EventSource(bool boundIsDue) : boundIsDue_(boundIsDue) {}
+  // A timed source.
+  explicit EventSource(bool boundIsDue) : kind_(Kind::TIMED), boundIsDue_(boundIsDue) {}
+  // A follow-up source.
+  EventSource() : kind_(Kind::FOLLOW_UP), boundIsDue_(true) {}
   ~EventSource() = default;
   // A source that moves its bound outside the scheduler's own moving on also tells the scheduler
   // (Scheduler::end_quiet_time), as every change of what falls due does.
   void set_due_bound(Clocks t) { dueBound_ = t; }
+  void set_holds_work(bool holds) { holdsWork_ = holds; }
 
  private:
   Clocks dueBound_ = NEVER;
+  Kind kind_;
   bool boundIsDue_;
+  bool holdsWork_ = false;
 };
 
 // The present moment in virtual time: the devices read it, the scheduler moves it on.

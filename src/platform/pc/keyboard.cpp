@@ -28,12 +28,14 @@ void Keyboard::reset() {
   buffer_.clear();
   pendingScan_ = -1;
   keyDown_ = {};
+  publish_work();
 }
 
 void Keyboard::receive(uint8_t code) {
   controller_.push_back(code);
   waiting_ = true;
   if (port60Read_) load_next();
+  publish_work();
 }
 
 void Keyboard::load_next() {
@@ -42,6 +44,7 @@ void Keyboard::load_next() {
   controller_.pop_front();
   waiting_ = !controller_.empty();
   port60Read_ = false;
+  publish_work();
   pic_.raise(IRQ_KEYBOARD);
 }
 
@@ -56,6 +59,7 @@ void Keyboard::port_out(uint16_t, uint8_t) {}
 
 uint8_t Keyboard::port_in(uint16_t) {
   port60Read_ = true;
+  publish_work();
   return port60_;
 }
 

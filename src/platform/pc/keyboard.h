@@ -6,6 +6,9 @@
 // masked and a program reads the port itself, keys never reach the BIOS buffer. The BIOS handler
 // translates make codes into buffer entries (low byte the character of a US keyboard, high byte
 // the scan code); Shift, Ctrl, Alt and Caps Lock give none; a full buffer drops the key.
+//
+// To the scheduler the controller is a follow-up source: a scan code ready to pass on is due at
+// once, and passing on runs after every event.
 #pragma once
 
 #include <array>
@@ -13,12 +16,13 @@
 #include <deque>
 
 #include "platform/pc/bus.h"
+#include "platform/pc/event_source.h"
 
 namespace pc {
 
 class Pic;
 
-class Keyboard : public PortDevice {
+class Keyboard : public PortDevice, public EventSource {
  public:
   explicit Keyboard(Pic& pic);
   void reset();
@@ -37,6 +41,10 @@ class Keyboard : public PortDevice {
   }
   // A scan code is waiting to be put into port 60h.
   bool ready_to_pass_on() const { return port60Read_ && waiting_; }
+
+  // As a follow-up source.
+  Clocks next_due() const override { return due_bound(); }
+  void run_due(Clocks) override { pass_on(); }
 
   // ---- the BIOS ----
   // The BIOS handler of line 1.
@@ -58,6 +66,12 @@ class Keyboard : public PortDevice {
  private:
   void load_next();
   void pass_on_waiting();
+  // Tells the scheduler's side whether a scan code is ready to pass on.
+  void publish_work() {
+    const bool ready = ready_to_pass_on();
+    set_due_bound(ready ? AT_ONCE : NEVER);
+    set_holds_work(ready);
+  }
 
   Pic& pic_;
   std::deque<uint8_t> controller_;  // scan codes not yet in port 60h

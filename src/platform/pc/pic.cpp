@@ -9,6 +9,7 @@ void Pic::reset() {
   inInterrupt_ = false;
   mask_ = 0;
   request_ = 0;
+  set_holds_work(false);
   inService_ = 0;
   vectors_ = {};
 }
@@ -16,11 +17,11 @@ void Pic::reset() {
 void Pic::deliver_requests() {
   while (enabled_ && !inInterrupt_) {
     const uint8_t ready = static_cast<uint8_t>(request_ & ~mask_);
-    if (!ready) return;
+    if (!ready) break;
     int line = 0;
     while (!(ready & (1u << line))) ++line;
     // A line in service holds back itself and every line of lower priority.
-    if (inService_ & ((2u << line) - 1)) return;
+    if (inService_ & ((2u << line) - 1)) break;
     request_ &= static_cast<uint8_t>(~(1u << line));
     inInterrupt_ = true;
     enabled_ = false;
@@ -38,6 +39,7 @@ void Pic::deliver_requests() {
     inInterrupt_ = false;
     enabled_ = true;
   }
+  set_holds_work(request_ != 0);
 }
 
 void Pic::enable() {

@@ -6,6 +6,9 @@
 // with an end of interrupt (port 20h, value 20h: the highest line in service). A line may instead
 // be served by a device's own handler (the mouse driver on the cascade line), which is not marked
 // in service. While a handler runs, interrupts stay off; they come back with its return.
+//
+// To the scheduler it is a follow-up source: after every event it delivers what it can; a request
+// not yet delivered (masked, or behind a handler) keeps every call from passing quietly.
 #pragma once
 
 #include <array>
@@ -13,18 +16,20 @@
 #include <functional>
 
 #include "platform/pc/bus.h"
+#include "platform/pc/event_source.h"
 
 namespace pc {
 
-class Pic : public PortDevice {
+class Pic : public PortDevice, public EventSource {
  public:
   Pic();
   // Power-on state: nothing masked, requested or in service, interrupts on, empty vectors.
   void reset();
 
-  void raise(int line) { request_ |= static_cast<uint8_t>(1u << line); }
-  // A line has raised a request not yet delivered (masked or not).
-  bool requested() const { return request_ != 0; }
+  void raise(int line) {
+    request_ |= static_cast<uint8_t>(1u << line);
+    set_holds_work(true);
+  }
   // Runs every deliverable request, highest priority first.
   void deliver() {
     if (enabled_ && !inInterrupt_ && (request_ & ~mask_)) deliver_requests();
@@ -47,6 +52,11 @@ class Pic : public PortDevice {
 
   uint8_t mask() const { return mask_; }
   uint8_t in_service() const { return inService_; }
+
+  // As a follow-up source: nothing of its own is due at once; while a request waits, deliver()
+  // runs after every event.
+  Clocks next_due() const override { return NEVER; }
+  void run_due(Clocks) override { deliver(); }
 
   // Ports 20h (end of interrupt) and 21h (mask).
   void port_out(uint16_t port, uint8_t value) override;

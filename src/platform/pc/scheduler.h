@@ -3,9 +3,9 @@
 // Time is counted in interval-timer clocks from the start of a run. Every service call of the
 // program moves it on by the call's cost (2 clocks by default); the host moves it on while the
 // program waits or polls (advance_to). Moving on runs every event due on the way, in time order,
-// from the event sources registered (add_source: the timer's channel 0 interrupt, the host's own
-// events); after each, pending interrupts are delivered and the keyboard controller passes on its
-// next scan code.
+// from the timed sources registered (add_source); after each, and at every step of time, the
+// follow-up sources run in the order they were added. A follow-up source with something due
+// (a scan code to pass on) runs first when the time moves on.
 //
 // A program that only polls (the clock, the keyboard, the mouse, port 60h) is busy-waiting for
 // something to change: after 12 polls in a row with no other call in between it counts as idle,
@@ -19,8 +19,6 @@
 
 #include "platform/pc/clocks.h"
 #include "platform/pc/event_source.h"
-#include "platform/pc/keyboard.h"
-#include "platform/pc/pic.h"
 
 namespace pc {
 
@@ -28,14 +26,14 @@ enum PollKind : uint8_t { POLL_CLOCK = 1, POLL_KEYBOARD = 2, POLL_MOUSE = 4, POL
 
 class Scheduler {
  public:
-  // How many event sources it takes.
+  // How many event sources of each kind it takes.
   static constexpr size_t MOST_SOURCES = 4;
 
-  Scheduler(Pic& pic, Keyboard& keyboard);
   // A new run at time 0.
   void reset();
-  // A source whose events run on the way; sources due at the same moment run in the order they
-  // were added. Added before the first call, each for as long as the scheduler lives.
+  // A source whose events run on the way; timed sources due at the same moment run in the order
+  // they were added, and so do the follow-up sources after every event. Added before the first
+  // call, each for as long as the scheduler lives.
   void add_source(EventSource& source);
 
   const VirtualTime& time() const { return time_; }
@@ -46,20 +44,26 @@ class Scheduler {
   void charge_call() { time_.now_ += callCost_; }
   // Runs every event due up to `t` and sets the time to t (never back).
   void advance_to(Clocks t) {
-    // Most calls find nothing due: the time moves and what is pending is delivered.
-    if (keyboard_.ready_to_pass_on() || next_due() <= t) {
-      advance_through_events(t);
+    // Most calls find nothing due: the time moves, and the follow-ups that hold work run (a
+    // handler may have read port 60h).
+    const bool work = follow_ups_hold_work();
+    const bool followUpDue = work && follow_up_due();
+    if (followUpDue || next_due() <= t) {
+      advance_through_events(t, followUpDue);
       return;
     }
     if (time_.now_ < t) time_.now_ = t;
-    pic_.deliver();
-    keyboard_.pass_on();  // a handler may have read port 60h
-    find_quiet_time();
+    if (work) {
+      run_follow_ups();
+      find_quiet_time();
+    } else {
+      quietUntil_ = stepEveryCall_ ? 0 : due_bound();
+    }
   }
   // Nothing is due now, nothing waits to be delivered, and no step at every call was asked for:
   // a service call only passes its time. One comparison, as every call makes it.
   bool nothing_due() const { return time_.now_ < quietUntil_; }
-  // The timer, the interrupt controller, the keyboard or a source's next event may have changed
+  // The timer, the interrupt controller, the keyboard or another source's work may have changed
   // (a port was written, input arrived, the host published a new moment): the next service call
   // looks at them again: the quiet time ends. Whatever changes them outside the scheduler's own
   // moving on says so here.
@@ -98,29 +102,51 @@ class Scheduler {
   static Clocks source_due(const EventSource& source) {
     return source.bound_is_due() ? source.due_bound() : source.next_due();
   }
-  // The earliest moment a source has something due (NEVER: none), and a moment no later.
+  // The earliest moment a timed source has something due (NEVER: none), and a moment no later.
   Clocks next_due() const {
     Clocks next = NEVER;
-    for (size_t i = 0; i < sourceCount_; ++i) next = std::min(next, source_due(*sources_[i]));
+    for (size_t i = 0; i < timedCount_; ++i) next = std::min(next, source_due(*timed_[i]));
     return next;
   }
   Clocks due_bound() const {
     Clocks bound = NEVER;
-    for (size_t i = 0; i < sourceCount_; ++i) bound = std::min(bound, sources_[i]->due_bound());
+    for (size_t i = 0; i < timedCount_; ++i) bound = std::min(bound, timed_[i]->due_bound());
     return bound;
   }
-  void advance_through_events(Clocks t);
-  // Until when calls need nothing done: the first moment a source may have something due; none
-  // when a request or a scan code waits or every call takes its step.
-  void find_quiet_time() {
-    const bool waiting = stepEveryCall_ || keyboard_.ready_to_pass_on() || pic_.requested();
-    quietUntil_ = waiting ? 0 : due_bound();
+  // A follow-up source holds work (one with something due always does).
+  bool follow_ups_hold_work() const {
+    for (size_t i = 0; i < followUpCount_; ++i) {
+      if (followUps_[i]->holds_work()) return true;
+    }
+    return false;
   }
+  // A follow-up source has something due at once.
+  bool follow_up_due() const {
+    for (size_t i = 0; i < followUpCount_; ++i) {
+      if (followUps_[i]->due_bound() != NEVER) return true;
+    }
+    return false;
+  }
+  // Each follow-up source that holds work, in order (one that holds none has nothing to do).
+  void run_follow_ups() {
+    for (size_t i = 0; i < followUpCount_; ++i) {
+      if (followUps_[i]->holds_work()) followUps_[i]->run_due(time_.now_);
+    }
+  }
+  void run_due_follow_ups() {
+    for (size_t i = 0; i < followUpCount_; ++i) {
+      if (followUps_[i]->due_bound() != NEVER) followUps_[i]->run_due(time_.now_);
+    }
+  }
+  void advance_through_events(Clocks t, bool followUpDue);
+  // Until when calls need nothing done: the first moment a timed source may have something due;
+  // none while a follow-up source holds work or every call takes its step.
+  void find_quiet_time() { quietUntil_ = stepEveryCall_ || follow_ups_hold_work() ? 0 : due_bound(); }
 
-  Pic& pic_;
-  Keyboard& keyboard_;
-  std::array<EventSource*, MOST_SOURCES> sources_{};
-  size_t sourceCount_ = 0;
+  std::array<EventSource*, MOST_SOURCES> timed_{};
+  size_t timedCount_ = 0;
+  std::array<EventSource*, MOST_SOURCES> followUps_{};
+  size_t followUpCount_ = 0;
   VirtualTime time_;
   Clocks quietUntil_ = 0;
   bool stepEveryCall_ = true;

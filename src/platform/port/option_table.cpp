@@ -2,8 +2,8 @@
 
 #include <csignal>
 
+#include "platform/port/exit_statuses.h"
 #include "platform/port/options.h"
-#include "platform/sdl/window_host.h"
 
 namespace pc {
 
@@ -35,9 +35,9 @@ constexpr StatusEntry STATUSES[] = {
     {0, "the game ended and its statistics were saved; help or version printed"},
     {1, "no mouse driver; the demo of --record could not be written"},
     {STATUS_BAD_OPTIONS, "a picture missing or bad, no memory, a demo not playable, a bad option"},
-    {WindowHost::STATUS_NO_DISPLAY, "no display to open the window on"},
+    {STATUS_NO_DISPLAY, "no display to open the window on"},
     {4, "the game ended, its statistics not read or saved, or its report not printed"},
-    {WindowHost::STATUS_FORCED_CLOSE, "a second close request ended the program at once"},
+    {STATUS_FORCED_CLOSE, "a second close request ended the program at once"},
     {128 + SIGPIPE, "standard output was a pipe that closed (SIGPIPE), after the statistics were saved"},
 };
 

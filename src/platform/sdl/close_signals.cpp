@@ -46,7 +46,7 @@ void on_signal(int) {
 }
 
 void on_alarm(int) {
-  if (closeForced.load()) std::_Exit(CloseSignals::STATUS_FORCED_CLOSE);
+  if (closeForced.load()) std::_Exit(STATUS_FORCED_CLOSE);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 
 #include <cstdint>
 
+#include "platform/port/exit_statuses.h"
+
 namespace pc {
 
 class CloseSignals {
  public:
-  static constexpr int STATUS_FORCED_CLOSE = 130;
-
   // Handlers for SIGINT, SIGTERM and SIGHUP.
   static void install();
   // A new run: no request yet.

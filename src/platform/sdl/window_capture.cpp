@@ -21,8 +21,8 @@ bool film_captured_parts(const CaptureSource& source, const std::vector<WindowHo
   const std::string prepared = prepare_replay_folder(*source.demo, source.dataFolder, scratch.path());
   if (!prepared.empty()) return fail(prepared);
 
-  ReplayHost machine(*source.demo, SpeakerHistory::WHOLE_RUN);
-  machine.pc().files().set_language_folder(source.languageFolder);
+  ReplayHost host(*source.demo, SpeakerHistory::WHOLE_RUN);
+  host.pc().files().set_language_folder(source.languageFolder);
   std::vector<std::unique_ptr<ReplayFilm>> films;
   std::vector<std::filesystem::path> files;
   bool ok = true;
@@ -36,7 +36,7 @@ bool film_captured_parts(const CaptureSource& source, const std::vector<WindowHo
     }
     request.from = part.from;
     request.to = part.to;
-    auto film = std::make_unique<ReplayFilm>(machine, request);
+    auto film = std::make_unique<ReplayFilm>(host, request);
     const std::string opened = film->start();
     if (!opened.empty()) {
       ok = fail(opened);
@@ -46,11 +46,11 @@ bool film_captured_parts(const CaptureSource& source, const std::vector<WindowHo
     files.push_back(request.file);
   }
   if (films.empty()) return ok;
-  const std::string failure = machine.play(source.program, scratch.path());
+  const std::string failure = host.play(source.program, scratch.path());
   // A replay that left the run as played would film another game: its videos are not kept.
   if (!failure.empty()) return fail("the replay of the game went otherwise (" + failure + ")");
   for (size_t i = 0; i < films.size(); ++i) {
-    const std::string filmed = films[i]->finish(machine.now());
+    const std::string filmed = films[i]->finish(host.now());
     if (!filmed.empty()) {
       ok = fail(filmed);
       continue;

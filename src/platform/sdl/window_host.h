@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
+#include "platform/port/exit_statuses.h"
 #include "platform/realtime/control_input.h"
 #include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
@@ -46,11 +47,6 @@ std::filesystem::path unused_file_name(const std::filesystem::path& folder, cons
 
 class WindowHost : public Host {
  public:
-  // Status of a run that could not open its window.
-  static constexpr int STATUS_NO_DISPLAY = 3;
-  // Status of the process when the player asks a second time to close.
-  static constexpr int STATUS_FORCED_CLOSE = CloseSignals::STATUS_FORCED_CLOSE;
-
   WindowHost();
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
