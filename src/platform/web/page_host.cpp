@@ -225,6 +225,11 @@ void PageHost::pass_time(Clocks until, bool idle) {
     pacer_.limit_lag(pc_.now());
     const Clocks ahead = pacer_.wait_before(until);
     if (ahead < SHORTEST_SLEEP) break;
+    // Up to the present at once (before `until` the program sees nothing happen but the
+    // interrupts of a wait), so that the sound is rendered and sent as the time passes, not at
+    // the wait's end.
+    const Clocks host = pacer_.host_now();
+    if (host > pc_.now()) pc_.advance_to(host);
     keep_files_if_written();
     const Clocks wait = std::min({ahead, feed_audio(), LONGEST_SLEEP});
     // An idle program's picture is looked at before the sleep rather than in a wake of its own.
