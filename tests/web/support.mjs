@@ -94,7 +94,7 @@ export async function browserSession(t) {
   const browser = await launch();
   t.after(() => browser.close());
   const context = (options = {}) => browser.newContext({ viewport: { width: 960, height: 760 }, ...options });
-  return { url: server.url, context };
+  return { url: server.url, context, browser };
 }
 
 // A page with the game loaded and its start button ready; the page's errors are collected.

@@ -158,12 +158,14 @@ bool PageHost::take_input() {
         int dx = 0, dy = 0;
         page_to_driver(area_, e.x, e.y, dx, dy);
         input_.mouse(pc_.now(), dx, dy, e.buttons);
+        if (e.buttons) audio_.wake_for_input(pc_.now());
         input = true;
         break;
       }
       case PageEvent::KEY_DOWN:
       case PageEvent::KEY_UP:
         input_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN);
+        if (e.kind == PageEvent::KEY_DOWN) audio_.wake_for_input(pc_.now());
         input = true;
         break;
       case PageEvent::LOST_FOCUS:
@@ -285,14 +287,14 @@ std::string PageHost::figures() const {
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"
                 "\"audibleSamples\":%llu,\"soundDropped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
-                "\"worstSoundLatencyMs\":%.3f}",
+                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
                 static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
                 static_cast<unsigned long long>(audio_.samples_played()),
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
-                audio_.worst_latency_ms());
+                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false");
   return text;
 }
 
