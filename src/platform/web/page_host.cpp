@@ -204,7 +204,8 @@ void PageHost::service_call(VirtualPc&) {
   // The sound reaches the page's player while the program computes too (its thread plays it).
   if (audio_.streaming() || SpeakerFeed::sounding(pc_.speaker(), pc_.now())) feed_audio();
   const uint64_t shownBefore = video_.pictures_shown();
-  video_.present_if_due(pc_.vga());
+  const Clocks host = pacer_.host_now();
+  video_.present_if_due(pc_.vga(), host > pc_.now() ? host - pc_.now() : 0);
   if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
