@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
-import { COIN5, CREDITS, browserSession, click, expectCounter, figures, lineButton, openGame, reportText, settled, until } from './support.mjs';
+import { browserSession, click, dropCoin, figures, lineButton, openGame, reportText, settled, until } from './support.mjs';
 
 const MEASURE_SECONDS = 6;
 const SETTLE_MS = 2000;  // a new page's own start is not measured
@@ -43,9 +43,7 @@ test('the idle page rests its sound, wakes it for the next sound whole, and idle
   const page = await openGame(context, session.url, '/G');
   await page.click('#start');
   await settled(page);
-  await click(page, COIN5);
-  await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await dropCoin(page);
   // Two seconds after the coin's rattle the sound rests.
   const rested = await until(page, (g) => g.machine.soundResting && g.audio.resting, 'the sound to rest');
   assert.equal(await page.evaluate(() => window.karmuTap.context.state), 'suspended');

@@ -20,9 +20,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { tapAudio } from './audio_tap.mjs';
-import {
-  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, expectCounter, figures, lineButton, reportText, settled, until,
-} from './support.mjs';
+import { betAndSpin, browserSession, dropCoin, figures, reportText, settled, until } from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
 const REPLAY = process.env.KARMU_REPLAY || path.join(BUILD, 'tools', 'karmu_replay');
@@ -113,17 +111,8 @@ test('the page\'s sound of a whole game matches the headless machine\'s WAV of t
   await until(page, (g) => g.machine.audibleSamples > 3 * RATE, 'three seconds of the intro\'s music', 60000);
   await page.keyboard.press('Escape');
   await settled(page, 'the machine after the intro');
-  await click(page, COIN5);
-  await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
-  for (const k of [1, 3]) {
-    await click(page, lineButton(k));
-    await settled(page);
-  }
-  await click(page, SPIN);
-  await settled(page, 'the spin to end');
-  await click(page, NOWHERE);  // a win's lamps blink until a click
-  await settled(page);
+  await dropCoin(page);
+  await betAndSpin(page, [1, 3]);
   await page.keyboard.press('Escape');
   await reportText(page);
   await page.waitForTimeout(400);  // the quit beep played out

@@ -1,6 +1,6 @@
 // The speaker through Web Audio: the speaker's sound (SpeakerFeed) sent piece by piece to the
 // page's player (one AudioWorklet, web/audio_worklet.js), which plays every piece whole after the
-// one before, with the figures of what was played.
+// one before, with the figures of what was played. After a long silence the page's sound rests.
 #pragma once
 
 #include <cstdint>
