@@ -236,11 +236,11 @@ export async function reportText(page) {
   return page.locator('#report-text').textContent();
 }
 
-// A 5 mk coin into a machine that had no credits.
-export async function dropCoin(page) {
+// A 5 mk coin; the credits counter then shows `credits`.
+export async function dropCoin(page, credits = 5) {
   await click(page, COIN5);
   await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await expectCounter(page, CREDITS, credits, `${credits} mk of credits`);
 }
 
 // Bets on `lines` and a spin, to its end and past a win's blinking lamps.
