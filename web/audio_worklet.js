@@ -4,8 +4,9 @@
 // stream lasts:
 // - a stream starts when its first piece arrives and is held back until the queue holds the lead;
 //   it ends when the program says so and the queue has been played out;
-// - the lead adapts: it grows after an underrun (the queue ran dry within a stream) and shrinks
-//   back slowly while the feed is steady;
+// - the lead adapts: it grows after an underrun (the queue ran dry within a stream), at once to
+//   more than the stall that caused it (the lead before it and the time the queue stood dry until
+//   the next piece came), and shrinks back while the feed is steady, also between streams;
 // - the program's clock and the audio clock drift apart slowly: the queue's low point is kept at
 //   the lead by playing a little faster or slower (at most MAX_RATE_STEP), never by a cut.
 // The figures (underruns, samples inserted and dropped, the lead, the queue) go back to the page.
@@ -13,9 +14,11 @@
 
 const LEAD_MIN_MS = 12;
 const LEAD_MAX_MS = 120;
-const LEAD_GROWTH = 1.5;         // the lead after an underrun, times the one before
-const SHRINK_STEP_MS = 1;        // the lead shrinks by this ...
-const STEADY_MS = 3000;          // ... after this long without an underrun
+const LEAD_GROWTH = 1.5;         // the lead after an underrun, times the one before (at least)
+const STALL_MARGIN = 1.25;       // the lead after an underrun, times the stall it had to ride out
+const SHRINK_STEP_MS = 1;        // the lead shrinks by a quarter of its excess over the least, at least this, ...
+const SHRINK_SHARE = 1 / 4;
+const STEADY_MS = 1000;          // ... every this long without an underrun
 const QUEUE_MAX_MS = 1000;       // a queue longer than this is cut (the page stood still for long)
 const LOW_WINDOW_MS = 200;       // the queue's low point is taken over this long
 const MAX_RATE_STEP = 0.002;     // the largest correction of the playing speed (about 3.5 cents)
@@ -23,6 +26,7 @@ const CORRECTION_MS = 4000;      // a difference of the low point from the lead 
 const REPORT_MS = 20;
 
 const QUIET_LEVEL = 1e-4;       // below this a sample counts as silence
+const QUIET_TAIL_MS = 50;        // a queue that runs dry after this much silence has ended its sound
 const BEFORE_SOUND = 32;         // samples of silence kept before a stream's first sound
 
 // The part of `samples` from shortly before its first sound (empty when all is silence).
@@ -43,6 +47,8 @@ class SpeakerPlayer extends AudioWorkletProcessor {
     this.lowWindow = ms(LOW_WINDOW_MS);
     this.correction = ms(CORRECTION_MS);
     this.reportFrames = ms(REPORT_MS);
+    this.quietTail = ms(QUIET_TAIL_MS);
+    this.heardAt = 0;     // the frame of the last sample with sound played
     this.lead = this.leadMin;
     this.pieces = [];     // Float32Arrays, the first one read from `offset`
     this.offset = 0;      // position in the first piece (with a fraction while the speed is corrected)
@@ -50,6 +56,8 @@ class SpeakerPlayer extends AudioWorkletProcessor {
     this.state = 'idle';  // idle, filling (a stream held back until the lead), playing
     this.ending = false;  // the program's stream has ended: play out the queue, then idle
     this.refilling = false;  // filling again after an underrun: the silence meanwhile is inserted
+    this.dryFrom = -1;       // the frame the queue ran dry at, until the next piece has come
+    this.leadBeforeDry = 0;
     this.rate = 1;
     this.low = Infinity;
     this.lowSince = 0;
@@ -66,6 +74,8 @@ class SpeakerPlayer extends AudioWorkletProcessor {
       // played, but for the few samples in which the band-limited edge begins.
       const samples = m.start || this.state === 'idle' ? fromSound(m.samples) : m.samples;
       if (!samples.length) return;
+      if (m.start) this.dryFrom = -1;  // a new stream: no stall to measure
+      if (this.dryFrom >= 0) this.measureStall();
       this.pieces.push(samples);
       this.queued += samples.length;
       if (m.start) this.ending = false;
@@ -84,6 +94,7 @@ class SpeakerPlayer extends AudioWorkletProcessor {
       }
     } else if (m.end) {
       this.ending = this.state !== 'idle';
+      this.dryFrom = -1;
     }
   }
 
@@ -113,18 +124,21 @@ class SpeakerPlayer extends AudioWorkletProcessor {
       this.refilling = false;
       this.low = Infinity;
       this.lowSince = currentFrame;
-      this.steadySince = currentFrame;
     }
+    this.shrinkIfSteady();
     let k = 0;
     if (this.refilling) this.figures.inserted += n;
     if (this.state === 'playing') {
-      for (; k < n && this.pieces.length; ++k) out[k] = this.next();
+      for (; k < n && this.pieces.length; ++k) {
+        const v = (out[k] = this.next());
+        if (v > QUIET_LEVEL || v < -QUIET_LEVEL) this.heardAt = currentFrame + k;
+      }
       const before = this.queued;
       this.queued = 0;
       for (const p of this.pieces) this.queued += p.length;
       this.queued -= Math.floor(this.offset);
       this.figures.played += before - this.queued;
-      if (k < n) this.ranDry(n - k);
+      if (k < n) this.ranDry(k, n - k);
       else this.steer();
     }
     for (; k < n; ++k) out[k] = 0;
@@ -138,30 +152,48 @@ class SpeakerPlayer extends AudioWorkletProcessor {
     return true;
   }
 
-  // The queue is empty: the end of a stream, or an underrun within one.
-  ranDry(missing) {
+  // The queue is empty after `k` samples of this quantum: the end of a stream, or an underrun
+  // within one, with `missing` samples of silence put in. Running dry in a long silence is no
+  // underrun: the sound has ended (the program's end of the stream is on its way), and a sound
+  // that follows starts a stream of its own.
+  ranDry(k, missing) {
     this.pieces = [];
     this.offset = 0;
     this.queued = 0;
-    if (this.ending) {
+    if (this.ending || currentFrame + k - this.heardAt >= this.quietTail) {
       this.state = 'idle';
       this.ending = false;
       return;
     }
     this.figures.underruns += 1;
     this.figures.inserted += missing;
+    this.dryFrom = currentFrame + k;
+    this.leadBeforeDry = this.lead;
     this.lead = Math.min(this.leadMax, Math.round(this.lead * LEAD_GROWTH));
+    this.steadySince = currentFrame;
     this.state = 'filling';
     this.refilling = true;
   }
 
-  // While playing: the lead shrinks back when steady, and the speed follows the queue's low point.
+  // The first piece after an underrun: the feed stood still for about the lead there was and the
+  // time the queue stood dry; the lead is made to ride out such a stall.
+  measureStall() {
+    const stall = this.leadBeforeDry + Math.max(0, currentFrame - this.dryFrom);
+    this.lead = Math.min(this.leadMax, Math.max(this.lead, Math.round(stall * STALL_MARGIN)));
+    this.dryFrom = -1;
+  }
+
+  // Without an underrun for a while (playing or not), the lead comes down towards the least.
+  shrinkIfSteady() {
+    if (currentFrame - this.steadySince < this.steadyFrames) return;
+    this.steadySince = currentFrame;
+    const step = Math.max(this.shrinkStep, Math.round((this.lead - this.leadMin) * SHRINK_SHARE));
+    this.lead = Math.max(this.leadMin, this.lead - step);
+  }
+
+  // While playing: the speed follows the queue's low point.
   steer() {
     this.low = Math.min(this.low, this.queued);
-    if (currentFrame - this.steadySince >= this.steadyFrames) {
-      this.steadySince = currentFrame;
-      this.lead = Math.max(this.leadMin, this.lead - this.shrinkStep);
-    }
     if (currentFrame - this.lowSince >= this.lowWindow) {
       const error = (this.low - this.lead) / this.correction;
       this.rate = 1 + Math.max(-MAX_RATE_STEP, Math.min(MAX_RATE_STEP, error));

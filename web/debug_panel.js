@@ -1,6 +1,6 @@
 // With ?debug=1 in the address, a small panel shows the page's sound figures as they change: the
-// player's underruns, the samples it inserted and dropped, its lead and queue, its speed, and the
-// estimated delay from the speaker sounding to the loudspeaker.
+// player's underruns, the samples it inserted and dropped, its lead and queue, its speed, the
+// estimated delay from the speaker sounding to the loudspeaker, and whether the sound rests.
 'use strict';
 
 (function () {
@@ -13,7 +13,7 @@
     const rate = (window.karmu && window.karmu.figures().machine || {}).sampleRate || 0;
     const ms = (frames) => (rate ? ((1000 * frames) / rate).toFixed(1) : '-');
     panel.textContent = [
-      `sound      ${a.state}, ${a.streams} streams`,
+      `sound      ${a.state}, ${a.streams} streams${a.resting ? ', resting' : ''} (rested ${a.rests} times)`,
       `underruns  ${a.underruns}`,
       `inserted   ${a.inserted} samples`,
       `dropped    ${a.dropped} samples`,

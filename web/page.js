@@ -112,7 +112,9 @@
     if (!audio) {
       const Context = window.AudioContext || window.webkitAudioContext;
       try {
-        audio = Context ? new Context({ latencyHint: 'interactive' }) : null;
+        // The smallest output buffer the device allows: 'interactive' gives Chromium's 10 ms
+        // plus 32 ms of output latency, a hint of 0 seconds about 3 plus 8.
+        audio = Context ? new Context({ latencyHint: 0 }) : null;
       } catch (e) {
         console.warn('karmu: no sound', e);
         audio = null;

@@ -11,13 +11,17 @@ window.KarmuAudio = (function () {
   let node = null;
   let gain = null;
   let level = 1;  // the volume, 0 (silence) to 1
+  let context = null;
+  let resting = false;  // the context is suspended by the page itself, after a long silence
   let sent = 0;  // samples sent to the node
   const figures = { underruns: 0, inserted: 0, dropped: 0, played: 0, received: 0, streams: 0,
-    lead: 0, queued: 0, state: 'none', rate: 1, frame: 0, leadMs: 0, latencyMs: 0, sent: 0, worstLeadMs: 0 };
+    lead: 0, queued: 0, state: 'none', rate: 1, frame: 0, leadMs: 0, latencyMs: 0, sent: 0, worstLeadMs: 0,
+    rests: 0, resting: false };
 
-  // Connects the player to `context`'s output; false (with the reason) when this browser cannot.
-  async function attach(context) {
+  // Connects the player to `audio`'s output; false (with the reason) when this browser cannot.
+  async function attach(audio) {
     if (node) return true;
+    context = audio;
     if (!context || !context.audioWorklet || typeof AudioWorkletNode === 'undefined') {
       throw new Error('this browser has no AudioWorklet');
     }
@@ -29,16 +33,38 @@ window.KarmuAudio = (function () {
       figures.worstLeadMs = Math.max(figures.worstLeadMs, figures.leadMs);
       figures.latencyMs = figures.leadMs + 1000 * ((context.baseLatency || 0) + (context.outputLatency || 0));
     };
-    gain = new GainNode(context, { gain: level });
-    node.connect(gain);
-    gain.connect(context.destination);
-    if (window.karmuAudioTap) await window.karmuAudioTap(context, node);
+    await connect(node);
     return true;
+  }
+
+  // The chain from the player to the loudspeaker (the page's test may tap the player's output).
+  async function connect(player) {
+    gain = new GainNode(context, { gain: level });
+    player.connect(gain);
+    gain.connect(context.destination);
+    if (window.karmuAudioTap) await window.karmuAudioTap(context, player);
   }
 
   return {
     attach,
     ready: () => node !== null,
+    // The context plays, or rests at the page's own wish (not the browser's).
+    usable: (audio) => audio.state === 'running' || (resting && audio === context),
+    // A long silence: the context's threads stop until the next sound.
+    rest() {
+      if (resting || context.state !== 'running') return;
+      resting = true;
+      figures.rests += 1;
+      figures.resting = true;
+      context.suspend();
+    },
+    // Before a sound: what is sent meanwhile waits in the node's queue and plays once it runs.
+    wake() {
+      if (!resting) return;
+      resting = false;
+      figures.resting = false;
+      context.resume();
+    },
     // A piece of samples (a Float32Array the node takes over); `start`: the first of a stream.
     send(samples, start) {
       if (!node) return;

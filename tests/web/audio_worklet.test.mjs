@@ -78,32 +78,63 @@ test('a stream fed in time plays without an underrun and keeps its speed near 1'
   assert.equal(p.state, 'idle');
 });
 
-test('an underrun counts the silence put in, grows the lead, and the lead shrinks back when steady', () => {
+// The lead's shrinking by one steady period: a quarter of its excess over the least, at least 1 ms.
+const shrunk = (lead) => Math.max(ms(12), lead - Math.max(ms(1), Math.round((lead - ms(12)) / 4)));
+
+test('an underrun counts the silence put in, grows the lead past the stall, and the lead shrinks back when steady', () => {
   const { p, receive, run } = player();
   const lead0 = p.lead;
   assert.equal(lead0, ms(12));
   receive({ samples: tone(ms(20)), start: true });
-  run(Math.ceil(ms(20) / QUANTUM) + 2);  // plays out and runs dry: the stream has not ended
+  // More than the lead at once: played at once, it runs dry after 20 ms; the stream has not ended.
+  const quantaDry = Math.ceil(ms(25) / QUANTUM);
+  run(quantaDry);
   assert.equal(p.figures.underruns, 1);
   assert.ok(p.figures.inserted > 0);
-  assert.equal(p.lead, Math.round(lead0 * 1.5));
-  // Fed again: held back until the new lead is queued, then played; silence meanwhile counted.
+  assert.equal(p.lead, Math.round(lead0 * 1.5), 'the lead grows at once');
+  const dryAt = ms(20);
+  // Nothing comes for 30 ms more; then the stall was the lead before and the time it stood dry.
+  const wait = Math.ceil(ms(30) / QUANTUM);
+  run(wait);
+  const stall = lead0 + (quantaDry + wait) * QUANTUM - dryAt;
   const inserted = p.figures.inserted;
   receive({ samples: tone(ms(10)) });
+  assert.equal(p.lead, Math.round(stall * 1.25), 'the lead rides out the stall measured');
+  // Held back until the new lead is queued, then played; the silence meanwhile is counted.
   run(4);
   assert.equal(p.state, 'filling');
   assert.equal(p.figures.inserted, inserted + 4 * QUANTUM);
-  // Fed steadily for long: the lead comes down again, a millisecond at a time.
+  const grown = p.lead;
+  // Fed steadily for 6.5 s: the lead comes down again once a second.
   let sent = 0;
-  for (let q = 0; q < Math.ceil(ms(6500) / QUANTUM); ++q) {
-    while (sent < (q + 2) * QUANTUM + ms(20)) {
+  const quanta = Math.ceil(ms(6500) / QUANTUM);
+  for (let q = 0; q < quanta; ++q) {
+    while (sent < (q + 2) * QUANTUM + grown) {
       receive({ samples: tone(QUANTUM, sent) });
       sent += QUANTUM;
     }
     run(1);
   }
   assert.equal(p.figures.underruns, 1);
-  assert.equal(p.lead, Math.round(lead0 * 1.5) - 2 * ms(1));
+  // Steady periods from the quantum of the underrun to the last quantum played.
+  const lastQuantum = (quantaDry + wait + 4 + quanta - 1) * QUANTUM;
+  const periods = Math.floor((lastQuantum - Math.floor(dryAt / QUANTUM) * QUANTUM) / ms(1000));
+  let expected = grown;
+  for (let i = 0; i < periods; ++i) expected = shrunk(expected);
+  assert.ok(expected < grown - ms(20), 'the lead came well down');
+  assert.equal(p.lead, expected);
+});
+
+test('the lead comes down between streams too', () => {
+  const { p, receive, run } = player();
+  receive({ samples: tone(ms(20)), start: true });
+  run(Math.ceil(ms(40) / QUANTUM));
+  receive({ samples: tone(ms(10)) });
+  const grown = p.lead;
+  receive({ end: true });
+  run(Math.ceil(ms(3100) / QUANTUM));  // played out, then idle for 3 s
+  assert.equal(p.state, 'idle');
+  assert.equal(p.lead, shrunk(shrunk(shrunk(grown))));
 });
 
 test('a queue grown past a second is cut from its oldest piece, and the cut is counted', () => {
@@ -121,4 +152,36 @@ test('silence alone starts no stream', () => {
   assert.equal(p.state, 'idle');
   assert.equal(firstSound(out), -1);
   assert.deepEqual([p.figures.underruns, p.figures.inserted, p.figures.streams], [0, 0, 0]);
+});
+
+test('an underrun at a stream\'s end measures no stall from the next stream', () => {
+  const { p, receive, run } = player();
+  receive({ samples: tone(ms(20)), start: true });
+  run(Math.ceil(ms(40) / QUANTUM));  // ran dry: an underrun
+  const grown = p.lead;
+  receive({ end: true });
+  run(Math.ceil(ms(500) / QUANTUM));
+  receive({ samples: tone(ms(20)), start: true });
+  assert.equal(p.lead, grown);
+  assert.equal(p.figures.underruns, 1);
+});
+
+test('a stream that runs dry in a long silence has ended, and the next sound starts afresh whole', () => {
+  const { p, receive, run } = player();
+  const piece = new Float32Array(ms(20) + ms(60));
+  piece.set(tone(ms(20)));
+  receive({ samples: piece, start: true });
+  run(Math.ceil(ms(100) / QUANTUM));  // played out before the program's end of the stream came
+  assert.equal(p.state, 'idle');
+  assert.deepEqual([p.figures.underruns, p.figures.inserted], [0, 0]);
+  assert.equal(p.lead, ms(12));
+  const next = new Float32Array(ms(30) + ms(5));
+  next.set(tone(ms(5)), ms(30));
+  receive({ samples: next });  // the same stream for the program
+  receive({ samples: new Float32Array(ms(20)) });
+  const out = run(Math.ceil(ms(40) / QUANTUM));
+  const at = firstSound(out);
+  assert.ok(at >= 0 && at <= 32 + ms(12), `the sound starts after the lead (${at})`);
+  assert.deepEqual(Array.from(out.subarray(at, at + ms(5))), Array.from(next.subarray(ms(30))));
+  assert.equal(p.figures.streams, 2);
 });

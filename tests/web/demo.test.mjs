@@ -8,10 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import {
-  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, dropDemo, expectCounter, lineButton, playOneCoin, reportText,
-  settled,
-} from './support.mjs';
+import { betAndSpin, browserSession, dropCoin, dropDemo, playOneCoin, reportText, settled } from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
 const REPLAY = process.env.KARMU_REPLAY || path.join(BUILD, 'tools', 'karmu_replay');
@@ -43,15 +40,8 @@ test('a game recorded in the page replays with karmu_replay as the same game', a
   for (let run = 1; run <= 2; ++run) {
     await page.click(run === 1 ? '#start' : '#again');
     await settled(page);
-    await click(page, COIN5);
-    await settled(page);
-    await expectCounter(page, CREDITS, 5, 'one coin in');
-    await click(page, lineButton(2));
-    await settled(page);
-    await click(page, SPIN);
-    await settled(page, 'the spin to end');
-    await click(page, NOWHERE);  // a win's lamps blink until a click
-    await settled(page);
+    await dropCoin(page);
+    await betAndSpin(page, [2]);
     await page.keyboard.press('Escape');
     await reportText(page);
     const download = page.waitForEvent('download');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
 import {
-  COIN5, CREDITS, NOWHERE, SPIN, browserSession, click, expectCounter, figures, lineButton, openGame, reportText, settled, until,
+  NOWHERE, SPIN, browserSession, click, dropCoin, figures, lineButton, openGame, reportText, settled, until,
 } from './support.mjs';
 
 const INTRO_SECONDS = 8;
@@ -82,9 +82,7 @@ test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', a
   const page = await openGame(context, session.url, '/G');
   await page.click('#start');
   await settled(page);
-  await click(page, COIN5);
-  await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await dropCoin(page);
   // A line bet sounds its tone while the button is redrawn, after the button is let go.
   for (let k = 0; k < 5; ++k) {
     await click(page, lineButton(k));

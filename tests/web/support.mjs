@@ -94,7 +94,7 @@ export async function browserSession(t) {
   const browser = await launch();
   t.after(() => browser.close());
   const context = (options = {}) => browser.newContext({ viewport: { width: 960, height: 760 }, ...options });
-  return { url: server.url, context };
+  return { url: server.url, context, browser };
 }
 
 // A page with the game loaded and its start button ready; the page's errors are collected.
@@ -123,11 +123,12 @@ export async function until(page, check, what, limitMs = PATIENCE_MS) {
   }
 }
 
-// The program polls for input and has had none for 300 ms (as the headless script waits), and
-// the page has drawn what it was last given.
+// The program polls for input and has had none for 300 ms (as the headless script waits), its
+// sound has been played out (what a test does next in the page then cannot hold the sound up),
+// and the page has drawn what it was last given.
 export async function settled(page, what = 'the program to wait for input') {
   await until(page, (f) => f.machine && f.machine.playing && f.machine.virtualMs - f.machine.lastInputPollMs < 200 &&
-    f.machine.virtualMs - f.machine.lastInputEventMs >= 300, what);
+    f.machine.virtualMs - f.machine.lastInputEventMs >= 300 && ['none', 'idle'].includes(f.audio.state), what);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
@@ -145,24 +146,31 @@ export async function click(page, p, holdMs = 80) {
   await page.mouse.up();
 }
 
-// The screen as the canvas shows it: 320 x 200 pixels of r, g, b.
+// The screen as the canvas shows it: 320 x 200 pixels of r, g, b, one from the middle of each
+// screen pixel's block (the canvas shrunk by the browser, nearest pixel). It comes from the page as
+// one string: reading the pixels one by one in the page took its main thread over 100 ms, long
+// enough to hold up the page's sound.
 export async function screen(page) {
-  const rgb = await page.evaluate(() => {
+  const packed = await page.evaluate(() => {
     const c = document.getElementById('picture');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const out = new Array(320 * 200 * 3);
-    for (let y = 0; y < 200; ++y) {
-      const cy = Math.floor((y + 0.5) * c.height / 200);
-      for (let x = 0; x < 320; ++x) {
-        const i = (cy * c.width + Math.floor((x + 0.5) * c.width / 320)) * 4;
-        const o = (y * 320 + x) * 3;
-        out[o] = d[i];
-        out[o + 1] = d[i + 1];
-        out[o + 2] = d[i + 2];
-      }
-    }
-    return out;
+    const small = document.createElement('canvas');
+    small.width = 320;
+    small.height = 200;
+    const g = small.getContext('2d');
+    g.imageSmoothingEnabled = false;
+    g.drawImage(c, 0, 0, 320, 200);
+    const d = g.getImageData(0, 0, 320, 200).data;
+    let text = '';
+    for (let i = 0; i < d.length; i += 0x8000) text += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return btoa(text);
   });
+  const rgba = Buffer.from(packed, 'base64');
+  const rgb = new Array(320 * 200 * 3);
+  for (let p = 0; p < 320 * 200; ++p) {
+    rgb[3 * p] = rgba[4 * p];
+    rgb[3 * p + 1] = rgba[4 * p + 1];
+    rgb[3 * p + 2] = rgba[4 * p + 2];
+  }
   return { at: (x, y) => rgb.slice((y * 320 + x) * 3, (y * 320 + x) * 3 + 3), rgb };
 }
 
@@ -228,13 +236,30 @@ export async function reportText(page) {
   return page.locator('#report-text').textContent();
 }
 
+// A 5 mk coin; the credits counter then shows `credits`.
+export async function dropCoin(page, credits = 5) {
+  await click(page, COIN5);
+  await settled(page);
+  await expectCounter(page, CREDITS, credits, `${credits} mk of credits`);
+}
+
+// Bets on `lines` and a spin, to its end and past a win's blinking lamps.
+export async function betAndSpin(page, lines) {
+  for (const k of lines) {
+    await click(page, lineButton(k));
+    await settled(page);
+  }
+  await click(page, SPIN);
+  await settled(page, 'the spin to end');
+  await click(page, NOWHERE);  // a win's lamps blink until a click
+  await settled(page);
+}
+
 // One run: a 5 mk coin, then Esc; returns the exit report.
 export async function playOneCoin(page) {
   await page.click('#start');
   await settled(page);
-  await click(page, COIN5);
-  await settled(page);
-  await expectCounter(page, CREDITS, 5, 'one coin in');
+  await dropCoin(page);
   await page.keyboard.press('Escape');
   return reportText(page);
 }

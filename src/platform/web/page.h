@@ -40,6 +40,11 @@ void page_audio_end();
 double page_audio_lead();
 // Samples of sound the player has dropped (a queue grown far too long).
 double page_audio_dropped();
+// After a long silence the page's sound rests (the audio context is suspended: its threads stop
+// working); it wakes before a sound (or when input may bring one). What is sent meanwhile is
+// played, whole, once it is awake.
+void page_audio_rest();
+void page_audio_wake();
 
 // Console text of the program, UTF-8.
 void page_console(const char* text, int n, int error);

@@ -20,6 +20,8 @@ Clocks clocks_of(HostClock::duration d) {
 }  // namespace
 
 void PageAudio::restart() {
+  wake();
+  quietSince_ = 0;
   samplesPlayed_ = audibleSamples_ = soundDropped_ = 0;
   worstLatencyMs_ = 0;
   deviceLatencyMs_ = page_audio_latency() * 1000.0;
@@ -28,6 +30,7 @@ void PageAudio::restart() {
 
 Clocks PageAudio::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
   const bool sounding = SpeakerFeed::sounding(speaker, now);
+  if (sounding) wake();
   const auto t = HostClock::now();
   if (sounding && t - lastFeed_ < SpeakerFeed::FEED_INTERVAL) return clocks_of(SpeakerFeed::FEED_INTERVAL - (t - lastFeed_)) + 1;
   lastFeed_ = t;
@@ -50,9 +53,26 @@ Clocks PageAudio::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
     }
   } else if (wasStreaming && !streaming()) {
     page_audio_end();
+    quietSince_ = now;
   }
   soundDropped_ = static_cast<uint64_t>(page_audio_dropped());
-  return sounding ? clocks_of(SpeakerFeed::FEED_INTERVAL) : NEVER;
+  if (sounding) return clocks_of(SpeakerFeed::FEED_INTERVAL);
+  if (resting_ || rate <= 0 || streaming()) return NEVER;
+  if (now - quietSince_ < REST_AFTER) return quietSince_ + REST_AFTER - now;
+  resting_ = true;
+  page_audio_rest();
+  return NEVER;
+}
+
+void PageAudio::wake_for_input(Clocks now) {
+  quietSince_ = std::max(quietSince_, now);
+  wake();
+}
+
+void PageAudio::wake() {
+  if (!resting_) return;
+  resting_ = false;
+  page_audio_wake();
 }
 
 }  // namespace pc

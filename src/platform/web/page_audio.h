@@ -1,6 +1,6 @@
 // The speaker through Web Audio: the speaker's sound (SpeakerFeed) sent piece by piece to the
 // page's player (one AudioWorklet, web/audio_worklet.js), which plays every piece whole after the
-// one before, with the figures of what was played.
+// one before, with the figures of what was played. After a long silence the page's sound rests.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,16 @@ class PageAudio {
   // Renders the speaker up to `now` and sends it to the page's player, at most every
   // FEED_INTERVAL while it sounds. `hostNow`: the host's present moment in virtual time, for the
   // latency figure. Returns how long until it is to be fed again (NEVER: not while the speaker is
-  // quiet).
+  // quiet and the sound rests).
   Clocks feed(Speaker& speaker, Clocks now, Clocks hostNow);
   // A stream of sound is being played (from a piece with sound until a long silence).
   bool streaming() const { return !speaker_.resting(); }
+  // After REST_AFTER without a sound the page's sound rests (its threads stop); it wakes before
+  // the next sound is sent, or earlier, at input that may bring one (a button or a key pressed
+  // at `now`), so that the waking is over when the sound comes.
+  static constexpr Clocks REST_AFTER = clocks_from_ms(2000);
+  void wake_for_input(Clocks now);
+  bool resting() const { return resting_; }
 
   int sample_rate() const { return speaker_.sample_rate(); }
   uint64_t samples_played() const { return samplesPlayed_; }
@@ -39,6 +45,9 @@ class PageAudio {
   uint64_t samplesPlayed_ = 0, audibleSamples_ = 0, soundDropped_ = 0;
   double worstLatencyMs_ = 0;
   double deviceLatencyMs_ = 0;  // the browser's and the device's own
+  bool resting_ = false;
+  Clocks quietSince_ = 0;       // virtual moment the last stream ended (or input came)
+  void wake();
 };
 
 }  // namespace pc

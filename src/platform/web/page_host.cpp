@@ -205,12 +205,14 @@ bool PageHost::take_input() {
         int dx = 0, dy = 0;
         page_to_driver(area_, e.x, e.y, dx, dy);
         controls_.mouse(pc_.now(), dx, dy, e.buttons, e.touch ? ControlInput::TOUCH_MARGIN : ControlInput::MOUSE_MARGIN);
+        if (e.buttons) audio_.wake_for_input(pc_.now());
         input = true;
         break;
       }
       case PageEvent::KEY_DOWN:
       case PageEvent::KEY_UP:
         controls_.key(pc_.now(), e.key, e.kind == PageEvent::KEY_DOWN, e.shortcut);
+        if (e.kind == PageEvent::KEY_DOWN) audio_.wake_for_input(pc_.now());
         input = true;
         break;
       case PageEvent::LOST_FOCUS:
@@ -256,7 +258,8 @@ void PageHost::service_call(VirtualPc&) {
   // The sound reaches the page's player while the program computes too (its thread plays it).
   if (audio_.streaming() || SpeakerFeed::sounding(pc_.speaker(), pc_.now())) feed_audio();
   const uint64_t shownBefore = video_.pictures_shown();
-  video_.present_if_due(pc_.vga());
+  const Clocks host = pacer_.host_now();
+  video_.present_if_due(pc_.vga(), host > pc_.now() ? host - pc_.now() : 0);
   if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
@@ -279,6 +282,11 @@ void PageHost::pass_time(Clocks until, bool idle) {
     pacer_.limit_lag(pc_.now());
     const Clocks ahead = pacer_.wait_before(until);
     if (ahead < SHORTEST_SLEEP) break;
+    // Up to the present at once (before `until` the program sees nothing happen but the
+    // interrupts of a wait), so that the sound is rendered and sent as the time passes, not at
+    // the wait's end.
+    const Clocks host = pacer_.host_now();
+    if (host > pc_.now()) pc_.advance_to(host);
     keep_files_if_written();
     const Clocks wait = std::min({ahead, feed_audio(), LONGEST_SLEEP});
     // An idle program's picture is looked at before the sleep rather than in a wake of its own.
@@ -335,14 +343,14 @@ std::string PageHost::figures() const {
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"
                 "\"audibleSamples\":%llu,\"soundDropped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
-                "\"worstSoundLatencyMs\":%.3f}",
+                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
                 static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
                 static_cast<unsigned long long>(audio_.samples_played()),
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
-                audio_.worst_latency_ms());
+                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false");
   return text;
 }
 

@@ -10,8 +10,9 @@
 // moves on at once until it has caught up. Moments less than SHORTEST_SLEEP ahead are moved on to
 // at once, as the browser's timers wake no finer.
 //
-// A changed picture goes to the canvas at most 70 times a second, drawn on the page's next
-// animation frame. The files the program writes are kept by the page once it has closed them.
+// A changed picture goes to the canvas at most 70 times a second (ten while the program is behind
+// real time), drawn on the page's next animation frame. The files the program writes are kept by
+// the page once it has closed them.
 #pragma once
 
 #include <cstdint>

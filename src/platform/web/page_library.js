@@ -55,10 +55,10 @@ var PageLibrary = {
       requestAnimationFrame(Page.draw);
     },
 
-    // The running sound with its player (page_audio.js), or null.
+    // The running (or resting) sound with its player (page_audio.js), or null.
     audio: function () {
       var a = Module['audioContext'];
-      return a && a.state === 'running' && window.KarmuAudio && KarmuAudio.ready() ? a : null;
+      return a && window.KarmuAudio && KarmuAudio.ready() && KarmuAudio.usable(a) ? a : null;
     },
   },
 
@@ -149,6 +149,14 @@ var PageLibrary = {
 
   page_audio_end: function () {
     if (Page.audio()) KarmuAudio.end();
+  },
+
+  page_audio_rest: function () {
+    if (Page.audio()) KarmuAudio.rest();
+  },
+
+  page_audio_wake: function () {
+    if (Page.audio()) KarmuAudio.wake();
   },
 
   page_audio_dropped: function () {

@@ -1,5 +1,6 @@
 #include "platform/web/page_video.h"
 
+#include "platform/realtime/pacer.h"
 #include "platform/web/page.h"
 
 namespace pc {
@@ -12,12 +13,17 @@ void PageVideo::set_graphics(bool graphics, const Vga& vga) {
   present_if_due(vga);
 }
 
-Clocks PageVideo::present_if_due(const Vga& vga) {
+Clocks PageVideo::present_if_due(const Vga& vga, Clocks behind) {
   if (!graphics_) return NEVER;
   const auto t = ShownPicture::HostClock::now();
+  if (behind > BEHIND_LIMIT && t - lastShown_ < SLOW_FRAME_TIME) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(SLOW_FRAME_TIME - (t - lastShown_));
+    return clocks_from_ns(static_cast<uint64_t>(left.count()));
+  }
   if (const std::vector<uint32_t>* pixels = picture_.take_if_due(vga, t)) {
     page_show_picture(reinterpret_cast<const uint8_t*>(pixels->data()));
     ++picturesShown_;
+    lastShown_ = t;
     return NEVER;
   }
   return picture_.frame_wait(vga, t);

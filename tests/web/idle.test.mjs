@@ -1,0 +1,88 @@
+// The idle page, in Chromium: at the machine's main screen the page's sound rests after a silence
+// (the audio context suspended, its threads stopped) and wakes for the next sound without losing
+// its start; the CPU the idle game takes is printed beside that of a page with an 18 Hz timer
+// (the renderer, from Chromium's own process figures, and the whole browser). The CPU figures
+// depend on the machine's load and are printed only, with their goal.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { summarize, tapAudio } from './audio_tap.mjs';
+import { browserSession, click, dropCoin, figures, lineButton, openGame, reportText, settled, until } from './support.mjs';
+
+const MEASURE_SECONDS = 6;
+const SETTLE_MS = 2000;  // a new page's own start is not measured
+
+// CPU seconds of each of the browser's processes, by id, with its type.
+async function cpuSeconds(cdp) {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  return new Map(processInfo.map((p) => [p.id, p]));
+}
+
+// Shares of a core over MEASURE_SECONDS of the page as it is: the renderers' and all processes'
+// (those alive at both ends; Chromium counts in steps of 10 ms).
+async function cpuShare(cdp, page) {
+  const c0 = await cpuSeconds(cdp);
+  const t0 = Date.now();
+  await page.waitForTimeout(MEASURE_SECONDS * 1000);
+  const c1 = await cpuSeconds(cdp);
+  const wall = (Date.now() - t0) / 1000;
+  const share = { renderer: 0, all: 0 };
+  for (const [id, p] of c1) {
+    if (!c0.has(id)) continue;
+    const used = (p.cpuTime - c0.get(id).cpuTime) / wall;
+    share.all += used;
+    if (p.type === 'renderer') share.renderer += used;
+  }
+  return share;
+}
+
+test('the idle page rests its sound, wakes it for the next sound whole, and idles near an 18 Hz timer page', async (t) => {
+  const session = await browserSession(t);
+  const cdp = await session.browser.newBrowserCDPSession();
+  const context = await session.context();
+  await tapAudio(context);
+  const page = await openGame(context, session.url, '/G');
+  await page.click('#start');
+  await settled(page);
+  await dropCoin(page);
+  // Two seconds after the coin's rattle the sound rests.
+  const rested = await until(page, (g) => g.machine.soundResting && g.audio.resting, 'the sound to rest');
+  assert.equal(await page.evaluate(() => window.karmuTap.context.state), 'suspended');
+  const game = await cpuShare(cdp, page);
+  const still = await figures(page);
+  assert.ok(still.machine.soundResting, 'the sound rested all the while');
+
+  // The next sound wakes it, and is heard whole from its start.
+  const before = await summarize(page);
+  await click(page, lineButton(0));
+  await settled(page);
+  await page.waitForTimeout(400);
+  assert.equal(await page.evaluate(() => window.karmuTap.context.state), 'running');
+  const after = await summarize(page);
+  const f = await figures(page);
+  assert.ok(f.audio.rests >= rested.audio.rests);
+  assert.equal(f.audio.received, f.audio.sent, 'every sample sent reached the player');
+  const sent = after.sentBursts.slice(before.sentBursts.length);
+  const heard = after.heardBursts.slice(before.heardBursts.length);
+  assert.equal(sent.length, 1, 'the line bet\'s tone was sent');
+  assert.equal(heard.length, 1, 'the line bet\'s tone was heard');
+  assert.ok(Math.abs(heard[0] - sent[0]) <= 2 + sent[0] * 0.003, `the tone of ${sent[0]} samples heard as ${heard[0]}`);
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+
+  // The peer: a blank page with a timer at the BIOS clock's 18.2 Hz.
+  const peerContext = await session.context();
+  const peer = await peerContext.newPage();
+  await peer.setContent('<script>let ticks = 0; setInterval(() => { ticks += 1; }, 1000 / 18.2);</script>');
+  await peer.waitForTimeout(SETTLE_MS);
+  const timer = await cpuShare(cdp, peer);
+  await peerContext.close();
+
+  const pct = (v) => `${(100 * v).toFixed(2)} %`;
+  console.log(`figures: the idle game vs an 18 Hz timer page, share of a core over ${MEASURE_SECONDS} s: ` +
+    `renderer ${pct(game.renderer)} vs ${pct(timer.renderer)} (${(game.renderer / timer.renderer).toFixed(2)}x), ` +
+    `whole browser ${pct(game.all)} vs ${pct(timer.all)} (${(game.all / timer.all).toFixed(2)}x) (goal: within 2x each; ` +
+    'the machine\'s load counts in both)');
+  assert.ok(game.renderer >= 0 && timer.renderer >= 0);
+});
