@@ -315,8 +315,10 @@ TEST(WindowCapture, F11TwiceWritesAVideoOfTheTimeBetween) {
   EXPECT_EQ(video.width, 960);
   EXPECT_EQ(video.height, 720);
   EXPECT_DOUBLE_EQ(video.framesPerSecond, 70);
-  // A frame every 1/70 s of the time recorded (printed to a hundredth of a second).
-  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70, 1.0) << seconds << " s";
+  // A frame every 1/70 s of the time recorded, the last one begun before the end: up to a frame
+  // more than the time holds, and 0.35 of a frame either way for the time printed to a hundredth
+  // of a second.
+  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70 + 0.5, 0.5 + 0.005 * 70) << seconds << " s";
   EXPECT_NEAR(static_cast<double>(video.sound.size()) / video.sampleRate, seconds, 0.05);
   ASSERT_EQ(video.frames.size(), 1u);
   double lit = 0;
