@@ -2,12 +2,13 @@
 # - GoogleTest's header and the standard library's heaviest ones are compiled once, with the shared
 #   test helpers (karmu_test_support), and every test program of the build reuses that compiled
 #   header: each test file starts from it instead of parsing them again.
-# - The tests' own code is compiled with -Og in the optimised builds, in half the time of -O2; the
-#   code they test is in the libraries, built as the build type says.
+# - The tests' own code is compiled with -Og in the optimised builds, in half the time of -O2, and
+#   with -O0 in Debug builds (the sanitizer build compiles everything else with -O1); the code they
+#   test is in the libraries, built as the build type says.
 
 set(KARMU_TEST_HEADERS <gtest/gtest.h> <algorithm> <array> <chrono> <cstdint> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <set> <string> <vector>)
-set(KARMU_TEST_CODE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
+set(KARMU_TEST_CODE_OPTIONS $<IF:$<CONFIG:Debug>,-O0,-Og>)
 
 # karmu_test_headers(TARGET): TARGET (the shared test helpers) compiles the test headers.
 function(karmu_test_headers target)
