@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the plain build, the web page in Chromium, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the picture reader.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the picture reader
+# and the demo reader. The page's tests mostly wait for the game in real time, so they run while
+# the sanitizer build compiles; their output follows the build's.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -16,11 +18,23 @@ echo "== web page"
 ensure_packages "${WEB_TEST_PACKAGES[@]}"
 ensure_npm
 JOBS="$jobs" ./web.sh --build-only
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)
+page_log="$(mktemp)"
+# The page's tests, in a process group of their own so that a failed build ends them and their browsers.
+setsid bash -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test' > "$page_log" 2>&1 &
+page_tests=$!
+trap 'kill -- -"$page_tests" 2> /dev/null || true; rm -f "$page_log"' EXIT
 
-echo "== sanitizer build"
+echo "== sanitizer build (the page's tests run meanwhile)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARMU_SANITIZE=ON -DKARMU_BENCH=OFF > /dev/null
 cmake --build build-asan -j"$jobs"
+
+echo "== the page's tests"
+page_status=0
+wait "$page_tests" || page_status=$?
+cat "$page_log"
+[ "$page_status" -eq 0 ] || { echo "the page's tests failed (status $page_status)" >&2; exit "$page_status"; }
+
+echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
