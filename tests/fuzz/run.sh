@@ -30,12 +30,10 @@ share=$(( (seconds + 1) / 2 ))
 # fuzz TARGET SEEDS MAX_LEN: new inputs go to a scratch corpus; the committed seeds are only read.
 # The fuzzer's own output goes to the scratch folder's TARGET.log.
 fuzz() {
-  local target="$1" seeds="$2" maxLen="$3" status=0
+  local target="$1" seeds="$2" maxLen="$3"
   mkdir -p "$work/$target"
   "$build/tests/fuzz/$target" -max_total_time="$share" -max_len="$maxLen" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/$target" "$seeds" > "$work/$target.log" 2>&1 \
-    || status=$?
-  return "$status"
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/$target" "$seeds" > "$work/$target.log" 2>&1
 }
 
 # Pictures up to 70000 bytes reach past the reader's 65535-byte block; demos of a few kilobytes
