@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the PCX reader and of the demo reader with clang (libFuzzer and
-# AddressSanitizer, the libraries instrumented for coverage) and runs each for a bounded time
-# from its seed corpus (corpus/ for pictures, demo_corpus/ for demos), the time shared between
-# them. Exits non-zero when the build fails or the fuzzer finds a fault; the failing input is kept
-# in the build folder's fuzz-artifacts/.
+# AddressSanitizer, the libraries instrumented for coverage) and runs them at once, each for half
+# of a bounded time, from its seed corpus (corpus/ for pictures, demo_corpus/ for demos). Exits
+# non-zero when the build fails or a fuzzer finds a fault; the failing input is kept in the build
+# folder's fuzz-artifacts/.
 #
 #   KARMU_FUZZ_BUILD    build folder (default: <repository>/build-fuzz)
 #   KARMU_FUZZ_SECONDS  fuzzing time in seconds of both together (default: 60)
@@ -28,19 +28,31 @@ mkdir -p "$artifacts"
 share=$(( (seconds + 1) / 2 ))
 
 # fuzz TARGET SEEDS MAX_LEN: new inputs go to a scratch corpus; the committed seeds are only read.
+# The fuzzer's own output goes to the scratch folder's TARGET.log.
 fuzz() {
-  local target="$1" seeds="$2" maxLen="$3" status=0
+  local target="$1" seeds="$2" maxLen="$3"
   mkdir -p "$work/$target"
   "$build/tests/fuzz/$target" -max_total_time="$share" -max_len="$maxLen" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/$target" "$seeds" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "$target: a fault was found (exit status $status); the input is in $artifacts" >&2
-    exit "$status"
-  fi
-  echo "$target: no fault in ${share} s"
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/$target" "$seeds" > "$work/$target.log" 2>&1
 }
 
 # Pictures up to 70000 bytes reach past the reader's 65535-byte block; demos of a few kilobytes
 # hold every kind of line many times.
-fuzz pcx_fuzz "$here/corpus" 70000
-fuzz demo_fuzz "$here/demo_corpus" 8192
+fuzz pcx_fuzz "$here/corpus" 70000 &
+pcx=$!
+fuzz demo_fuzz "$here/demo_corpus" 8192 &
+demo=$!
+failed=0
+for run in "pcx_fuzz $pcx" "demo_fuzz $demo"; do
+  set -- $run
+  status=0
+  wait "$2" || status=$?
+  cat "$work/$1.log"
+  if [ "$status" -ne 0 ]; then
+    echo "$1: a fault was found (exit status $status); the input is in $artifacts" >&2
+    failed=1
+  else
+    echo "$1: no fault in ${share} s"
+  fi
+done
+exit "$failed"

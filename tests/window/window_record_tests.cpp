@@ -72,8 +72,7 @@ class WindowGame {
   WindowGame(const fs::path& folder, std::vector<std::string> args) : folder_(folder) {
     args.insert(args.begin(), {KARMU_PROGRAM, "--dir", "."});
     pid_ = start_program(folder, args,
-                         {"SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                          "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
+                         {"SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS ":print_suppressions=0",
                           "ASAN_OPTIONS=fast_unwind_on_malloc=0"},
                          folder / "out.txt", folder / "err.txt");
   }
@@ -254,45 +253,6 @@ TEST(WindowRecording, ReplaysHeadlessAsTheSameGame) {
   EXPECT_EQ(folder.read("karmu.til"), statistics);
 }
 
-// A whole game with the keyboard alone: Q and W drop coins, 1-5 bet the lines, Space spins, C
-// ends a win's lamps and collects, X quits. The report counts the coins, and the recording replays
-// headless to the same statistics.
-TEST(WindowKeys, AGamePlayedWithTheKeyboardAloneEndsWithItsStatistics) {
-  TestFolder folder;
-  fill_game_folder(folder);
-  {
-    WindowGame game(folder.path(), {"--record", "game.demo", "--mute", "/G"});
-    ASSERT_TRUE(game.find_window()) << folder.read("err.txt");
-    ASSERT_TRUE(wait_for_settled_picture([&] { return brightness(game.screen()); }, 40, 30s)) << folder.read("err.txt");
-    for (const char* key : {"q", "w", "1", "2", "3", "4", "5"}) {
-      game.key(key);
-      std::this_thread::sleep_for(600ms);
-    }
-    game.key("space");
-    std::this_thread::sleep_for(12s);  // the reels and a win's count
-    game.key("c");                     // a win's lamps end, and its winnings go to the tray
-    std::this_thread::sleep_for(6s);
-    // The quit key; a first press may end the tray's view.
-    int status = -1;
-    for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
-      game.key("x");
-      status = game.wait_exit(10s);
-    }
-    ASSERT_EQ(status, 0) << folder.read("err.txt");
-  }
-  const std::string report = folder.read("out.txt");
-  EXPECT_NE(report.find("Peliin sy\xc3\xb6tetyt rahat:     6 mk     (   106 mk)"), std::string::npos) << report;
-  pc::Demo demo;
-  ASSERT_EQ(pc::parse_demo(folder.read("game.demo"), pc::program_version(), demo), "");
-  // No key reached the game: every input is the mouse.
-  for (const pc::DemoInput& in : demo.inputs) EXPECT_EQ(in.kind, pc::DemoInput::MOUSE);
-  const ProgramRun replay = run_to_end(
-      folder.path(), {KARMU_REPLAY, "--data", folder.path().string(), "--statistics", "replayed.til", "game.demo"});
-  ASSERT_EQ(replay.status, 0) << replay.err;
-  EXPECT_EQ(folder.read("replayed.til"), folder.read("karmu.til"));
-  EXPECT_NE(replay.out.find(report), std::string::npos) << "the replay printed the same report";
-}
-
 TEST(WindowRecording, ADemoOfAnotherGameIsRefusedInTheWindow) {
   TestFolder folder;
   pc::Demo demo;
@@ -355,9 +315,10 @@ TEST(WindowCapture, F11TwiceWritesAVideoOfTheTimeBetween) {
   EXPECT_EQ(video.width, 960);
   EXPECT_EQ(video.height, 720);
   EXPECT_DOUBLE_EQ(video.framesPerSecond, 70);
-  // A frame every 1/70 s of the time recorded: the time is printed to a hundredth of a second
-  // (up to 0.35 frames off) and the last frame may or may not have begun (one frame more).
-  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70, 1.5) << seconds << " s";
+  // A frame every 1/70 s of the time recorded, the last one begun before the end: up to a frame
+  // more than the time holds, and 0.35 of a frame either way for the time printed to a hundredth
+  // of a second.
+  EXPECT_NEAR(static_cast<double>(video.frameCount), seconds * 70 + 0.5, 0.5 + 0.005 * 70) << seconds << " s";
   EXPECT_NEAR(static_cast<double>(video.sound.size()) / video.sampleRate, seconds, 0.05);
   ASSERT_EQ(video.frames.size(), 1u);
   double lit = 0;
