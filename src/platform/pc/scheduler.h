@@ -117,6 +117,7 @@ class Scheduler {
   // Each follow-up source's flags, one bit each (EventSource): holds work, and has something due.
   static constexpr uint32_t WORK_BITS = (1u << MOST_SOURCES) - 1;
   static constexpr uint32_t DUE_BITS = WORK_BITS << EventSource::DUE_SHIFT;
+  static_assert(MOST_SOURCES <= EventSource::DUE_SHIFT, "a follow-up source's two bits stay apart");
   // A follow-up source holds work (one with something due always does).
   bool follow_ups_hold_work() const { return (followUpFlags_ & WORK_BITS) != 0; }
   // A follow-up source has something due at once.
