@@ -16,6 +16,8 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config lld libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev libx11-dev
                 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick python3-matplotlib dieharder)
+# The instruction counts of bench/callgrind/ (run by hand): callgrind.
+BENCH_PACKAGES=(valgrind)
 # The web page: Emscripten (with the acorn module its tools need). The browser tests drive
 # Debian's Chromium through Playwright, which npm installs from tests/web/package-lock.json (with
 # the machine's Node.js, or Debian's npm where there is none); they record a demo in the window on

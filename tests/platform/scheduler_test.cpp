@@ -51,15 +51,24 @@ class Chores : public pc::EventSource {
     set_due_bound(due ? AT_ONCE : NEVER);
   }
   Clocks next_due() const override { return due_bound(); }
-  void run_due(Clocks now) override { log_.push_back(name_ + "@" + std::to_string(now)); }
+  void run_due(Clocks now) override {
+    log_.push_back(name_ + "@" + std::to_string(now));
+    if (!passesTo_) return;
+    finish();
+    passesTo_->start();
+  }
   void finish() {
     set_holds_work(false);
     set_due_bound(NEVER);
   }
+  void start() { set_holds_work(true); }
+  // Each run hands the work on to `next` (nullptr: keeps it).
+  void pass_to(Chores* next) { passesTo_ = next; }
 
  private:
   std::string name_;
   std::vector<std::string>& log_;
+  Chores* passesTo_ = nullptr;
 };
 
 // A scheduler with an interrupt controller and a keyboard controller as its follow-ups, as the
@@ -150,6 +159,34 @@ TEST(Scheduler, FollowUpsRunAfterEveryEventInTheOrderAddedAndOneWithSomethingDue
   EXPECT_TRUE(log.empty()) << "one that holds no work is not run";
   EXPECT_TRUE(scheduler.nothing_due());
   EXPECT_EQ(scheduler.next_event_time(), NEVER);
+}
+
+// A follow-up given work by an earlier one runs in the same round; one given work by a later one
+// waits for the next round.
+TEST(Scheduler, FollowUpsGivenWorkDuringARoundRunOnlyWhenTheirTurnIsStillToCome) {
+  pc::Scheduler scheduler;
+  scheduler.step_every_call(false);
+  std::vector<std::string> log;
+  Moments a("a", {10}, log);
+  Chores x("x", false, log), y("y", false, log);
+  y.finish();
+  x.pass_to(&y);
+  y.pass_to(&x);
+  scheduler.add_source(a);
+  scheduler.add_source(x);
+  scheduler.add_source(y);
+  EXPECT_FALSE(scheduler.nothing_due());
+  scheduler.advance_to(20);
+  EXPECT_EQ(log, (std::vector<std::string>{"a@10", "x@10", "y@10", "x@20", "y@20"}));
+  x.pass_to(nullptr);
+  log.clear();
+  scheduler.advance_to(25);
+  EXPECT_EQ(log, (std::vector<std::string>{"x@25"})) << "a source that keeps its work runs once a step";
+  x.finish();
+  log.clear();
+  scheduler.advance_to(30);
+  EXPECT_TRUE(log.empty()) << "with no source holding work none runs";
+  EXPECT_TRUE(scheduler.nothing_due());
 }
 
 }  // namespace

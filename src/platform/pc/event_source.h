@@ -45,16 +45,37 @@ class EventSource {
   // A follow-up source.
   EventSource() : kind_(Kind::FOLLOW_UP), boundIsDue_(true) {}
   ~EventSource() = default;
+  // The scheduler keeps the address of each source it was given, and each follow-up source the
+  // address of the scheduler's flags.
+  EventSource(const EventSource&) = delete;
+  EventSource& operator=(const EventSource&) = delete;
   // A source that moves its bound outside the scheduler's own moving on also tells the scheduler
   // (Scheduler::end_quiet_time), as every change of what falls due does.
-  void set_due_bound(Clocks t) { dueBound_ = t; }
-  void set_holds_work(bool holds) { holdsWork_ = holds; }
+  void set_due_bound(Clocks t) {
+    dueBound_ = t;
+    if (kind_ == Kind::FOLLOW_UP) set_flag(workBit_ << DUE_SHIFT, t != NEVER);
+  }
+  void set_holds_work(bool holds) {
+    holdsWork_ = holds;
+    set_flag(workBit_, holds);
+  }
 
  private:
+  friend class Scheduler;
+  // A follow-up source's two flags are also kept as bits of one word of the scheduler's (its bit
+  // in the low byte: holds work; shifted up by DUE_SHIFT: has something due), so that the
+  // scheduler tests one word on every step instead of asking each source. Until the source is
+  // added the bits go to a word of its own.
+  static constexpr unsigned DUE_SHIFT = 8;
+  void set_flag(uint32_t bit, bool on) { *followUpFlags_ = on ? *followUpFlags_ | bit : *followUpFlags_ & ~bit; }
+
   Clocks dueBound_ = NEVER;
   Kind kind_;
   bool boundIsDue_;
   bool holdsWork_ = false;
+  uint32_t workBit_ = 1;
+  uint32_t ownFlags_ = 0;
+  uint32_t* followUpFlags_ = &ownFlags_;
 };
 
 // The present moment in virtual time: the devices read it, the scheduler moves it on.

@@ -18,6 +18,13 @@ void Scheduler::add_source(EventSource& source) {
   const bool timed = source.kind() == EventSource::Kind::TIMED;
   size_t& count = timed ? timedCount_ : followUpCount_;
   if (count == MOST_SOURCES) throw std::logic_error("the scheduler takes no more event sources of this kind");
+  if (!timed) {
+    // From now on the source keeps its flags in the scheduler's word.
+    source.workBit_ = 1u << count;
+    source.followUpFlags_ = &followUpFlags_;
+    source.set_holds_work(source.holdsWork_);
+    source.set_due_bound(source.dueBound_);
+  }
   (timed ? timed_ : followUps_)[count++] = &source;
   quietUntil_ = 0;
 }

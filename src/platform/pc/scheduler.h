@@ -46,8 +46,9 @@ class Scheduler {
   void advance_to(Clocks t) {
     // Most calls find nothing due: the time moves, and the follow-ups that hold work run (a
     // handler may have read port 60h).
-    const bool work = follow_ups_hold_work();
-    const bool followUpDue = work && follow_up_due();
+    const uint32_t followUps = followUpFlags_;
+    const bool work = (followUps & WORK_BITS) != 0;
+    const bool followUpDue = work && (followUps & DUE_BITS) != 0;
     if (followUpDue || next_due() <= t) {
       advance_through_events(t, followUpDue);
       return;
@@ -113,31 +114,30 @@ class Scheduler {
     for (size_t i = 0; i < timedCount_; ++i) bound = std::min(bound, timed_[i]->due_bound());
     return bound;
   }
+  // Each follow-up source's flags, one bit each (EventSource): holds work, and has something due.
+  static constexpr uint32_t WORK_BITS = (1u << MOST_SOURCES) - 1;
+  static constexpr uint32_t DUE_BITS = WORK_BITS << EventSource::DUE_SHIFT;
+  static_assert(MOST_SOURCES <= EventSource::DUE_SHIFT, "a follow-up source's two bits stay apart");
   // A follow-up source holds work (one with something due always does).
-  bool follow_ups_hold_work() const {
-    for (size_t i = 0; i < followUpCount_; ++i) {
-      if (followUps_[i]->holds_work()) return true;
-    }
-    return false;
-  }
+  bool follow_ups_hold_work() const { return (followUpFlags_ & WORK_BITS) != 0; }
   // A follow-up source has something due at once.
-  bool follow_up_due() const {
-    for (size_t i = 0; i < followUpCount_; ++i) {
-      if (followUps_[i]->due_bound() != NEVER) return true;
+  bool follow_up_due() const { return (followUpFlags_ & DUE_BITS) != 0; }
+  // Each follow-up source whose flag `shift` up is set, in order; the flags are read again after
+  // each, since a source's work may give a later one work (a handler reading port 60h).
+  void run_follow_ups_flagged(unsigned shift) {
+    for (unsigned i = 0;;) {
+      const uint32_t left = (followUpFlags_ >> shift) & WORK_BITS & (~0u << i);
+      if (!left) return;
+      i = static_cast<unsigned>(std::countr_zero(left));
+      followUps_[i]->run_due(time_.now_);
+      ++i;
     }
-    return false;
   }
   // Each follow-up source that holds work, in order (one that holds none has nothing to do).
   void run_follow_ups() {
-    for (size_t i = 0; i < followUpCount_; ++i) {
-      if (followUps_[i]->holds_work()) followUps_[i]->run_due(time_.now_);
-    }
+    if (followUpFlags_ & WORK_BITS) run_follow_ups_flagged(0);
   }
-  void run_due_follow_ups() {
-    for (size_t i = 0; i < followUpCount_; ++i) {
-      if (followUps_[i]->due_bound() != NEVER) followUps_[i]->run_due(time_.now_);
-    }
-  }
+  void run_due_follow_ups() { run_follow_ups_flagged(EventSource::DUE_SHIFT); }
   void advance_through_events(Clocks t, bool followUpDue);
   // Until when calls need nothing done: the first moment a timed source may have something due;
   // none while a follow-up source holds work or every call takes its step.
@@ -147,6 +147,7 @@ class Scheduler {
   size_t timedCount_ = 0;
   std::array<EventSource*, MOST_SOURCES> followUps_{};
   size_t followUpCount_ = 0;
+  uint32_t followUpFlags_ = 0;  // each follow-up source's flags, kept by the source
   VirtualTime time_;
   Clocks quietUntil_ = 0;
   bool stepEveryCall_ = true;
