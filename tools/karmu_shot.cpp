@@ -145,9 +145,12 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: karmu_shot [--english] OUTDIR [GAMEDIR]\n");
-    return 2;
+  // An option it does not know (--help among them) is no folder name: say the usage, write nothing.
+  const bool unknownOption = argc > 1 && argv[1][0] == '-';
+  if (argc < 2 || argc > 3 || unknownOption) {
+    const bool help = unknownOption && std::string(argv[1]) == "--help";
+    std::fprintf(help ? stdout : stderr, "usage: karmu_shot [--english] OUTDIR [GAMEDIR]\n");
+    return help ? 0 : 2;
   }
   outDir = argv[1];
   std::error_code ec;
