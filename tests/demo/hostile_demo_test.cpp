@@ -90,38 +90,57 @@ TEST(HostileDemo, FieldsNoRecordingHoldsAreRefusedAtOnce) {
 }
 
 // A replay ended by SIGTERM, SIGINT or SIGHUP ends by that signal and takes its scratch folder
-// with it.
+// with it. The replay takes a few tens of milliseconds, and a loaded machine may let it end before
+// the test gets to signal it; such a try ends as the replay does (status 0, its folder removed as
+// well) and is made again, a few times at most.
 TEST(HostileDemo, ReplayEndedBySignalRemovesItsScratchFolder) {
   const GameFolder& g = game();
   TestFolder demoFolder;
   demoFolder.write("game.demo", pc::format_demo(g.recording.demo));
+  constexpr int TRIES = 20;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    TestFolder tmp;
-    TestFolder outputs;
-    // A signal ignored here (as a background job ignores SIGINT) would stay ignored in the replay.
-    struct sigaction before {}, deflt {};
-    deflt.sa_handler = SIG_DFL;
-    sigaction(signal, &deflt, &before);
-    const pid_t pid = start_program(demoFolder.path(),
-                                    {KARMU_REPLAY, "--data", g.folder.path().string(), (demoFolder / "game.demo").string()},
-                                    {"TMPDIR=" + tmp.path().string()}, outputs / "out.txt", outputs / "err.txt");
-    sigaction(signal, &before, nullptr);
-    ASSERT_GT(pid, 0);
-    // Signalled once the replay has its folder and has begun to play in it.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto busy = [&] {
-      for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
-        if (std::filesystem::exists(entry.path() / "karmu.wav")) return true;
+    int signalled = 0;
+    for (int attempt = 0; attempt < TRIES && signalled == 0; ++attempt) {
+      TestFolder tmp;
+      TestFolder outputs;
+      // A signal ignored here (as a background job ignores SIGINT) would stay ignored in the replay.
+      struct sigaction before {}, deflt {};
+      deflt.sa_handler = SIG_DFL;
+      sigaction(signal, &deflt, &before);
+      const pid_t pid =
+          start_program(demoFolder.path(), {KARMU_REPLAY, "--data", g.folder.path().string(), (demoFolder / "game.demo").string()},
+                        {"TMPDIR=" + tmp.path().string()}, outputs / "out.txt", outputs / "err.txt");
+      sigaction(signal, &before, nullptr);
+      ASSERT_GT(pid, 0);
+      // Signalled once the replay has its folder and has begun to play in it, unless it has ended
+      // already.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      auto busy = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+          if (std::filesystem::exists(entry.path() / "karmu.wav")) return true;
+        }
+        return false;
+      };
+      int status = 0;
+      pid_t waited = 0;
+      while (!busy() && (waited = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      return false;
-    };
-    while (!busy() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(pid, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(exit_status(status), 128 + signal) << signal << ": the replay ended before the signal: "
-                                                  << outputs.read("err.txt");
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << signal;
+      if (waited == 0) {
+        ::kill(pid, signal);
+        waited = ::waitpid(pid, &status, 0);
+      }
+      ASSERT_EQ(waited, pid);
+      const int ended = exit_status(status);
+      // Either way no scratch folder is left.
+      EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << signal << ", ended with " << ended;
+      if (ended == 128 + signal) {
+        ++signalled;
+      } else {
+        EXPECT_EQ(ended, 0) << signal << ": neither the signal nor the replay's own end: " << outputs.read("err.txt");
+      }
+    }
+    EXPECT_EQ(signalled, 1) << signal << ": the replay ended before the signal in all " << TRIES << " tries";
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +65,21 @@ TEST(ReplayTool, PlaysARecordedGameToItsEndWithTheOutputsAskedFor) {
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   const double seconds = pc::ms_from_clocks(r.recording.demo.end.time) / 1000.0;
   EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 2, seconds * 48000, 2);
+}
+
+// Games the page recorded with Esc pressed in the intro's music. The music's timer handler runs
+// every 66 clocks and its own calls carry time a few clocks past the moment the page moved time
+// to; the page took the key there, and the replay delivers it there too.
+TEST(ReplayTool, PlaysPageDemosWithEscInTheIntrosMusic) {
+  TestFolder data;
+  put_game_files(data.path());
+  const std::filesystem::path demos = std::filesystem::path(std::getenv("KARMU_SOURCE_DIR")) / "tests/demo/page_demos";
+  for (const char* name : {"esc_in_music_1.demo", "esc_in_music_2.demo", "esc_in_music_3.demo"}) {
+    TestFolder out;
+    const ProgramRun run = run_tool(out, {"--data", data.path().string(), (demos / name).string()});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_NE(run.out.find(": the recorded game to its end (4 inputs, "), std::string::npos) << name << ": " << run.out;
+  }
 }
 
 TEST(ReplayTool, RefusesWhatItCannotPlayWithOneLineAndStatus2) {

@@ -8,7 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { betAndSpin, browserSession, dropCoin, dropDemo, playOneCoin, reportText, settled } from './support.mjs';
+import {
+  betAndSpin, browserSession, dropCoin, dropDemo, playOneCoin, reportText, settled, until,
+} from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
 const REPLAY = process.env.KARMU_REPLAY || path.join(BUILD, 'tools', 'karmu_replay');
@@ -66,6 +68,49 @@ test('a game recorded in the page replays with karmu_replay as the same game', a
   }
   // The second run started from the first one's statistics.
   assert.match(fs.readFileSync(files[1], 'latin1'), /\nstart-file karmu\.til /);
+  assert.deepEqual(page.errors, []);
+});
+
+// Esc in the intro's music is read by the music's own timer handler, which runs hundreds of
+// times between two looks of the page's; each run has Esc at another moment of the music.
+test('games recorded with Esc in the intro\'s music replay with karmu_replay as the same games', async (t) => {
+  assert.ok(fs.existsSync(REPLAY), `karmu_replay is built (${REPLAY}; ./web.sh --build-only builds it)`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'karmu-page-intro-demo-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const session = await browserSession(t);
+  const page = await (await session.context()).newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(`${session.url}/index.html?record=1`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  const RUNS = 10;
+  const failed = [];
+  for (let run = 1; run <= RUNS; ++run) {
+    await page.click(run === 1 ? '#start' : '#again');
+    await until(page, (f) => f.machine.playing && f.machine.audibleSamples > 0, 'the intro music');
+    await page.waitForTimeout(150 + 97 * run);
+    await page.keyboard.press('Escape');
+    await settled(page, 'the machine after the intro');
+    await page.keyboard.press('Escape');
+    await reportText(page);
+    const text = await page.evaluate(() => fetch(document.getElementById('demo').href).then((r) => r.text()));
+    assert.match(text, /\npress \d+ /, 'the demo holds a press');
+    const file = path.join(dir, `run${run}.demo`);
+    fs.writeFileSync(file, text, 'latin1');
+    const r = replay(file);
+    if (r.status !== 0) failed.push(`run ${run}: ${r.out.trim()}`);
+  }
+  assert.deepEqual(failed, [], `every run replays as recorded (${failed.length} of ${RUNS} did not)`);
+
+  // Such games, each of which karmu_replay once left, replay in the page too.
+  const saved = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../demo/page_demos');
+  for (const [i, name] of ['esc_in_music_1.demo', 'esc_in_music_2.demo', 'esc_in_music_3.demo'].entries()) {
+    await dropDemo(page, fs.readFileSync(path.join(saved, name), 'latin1'));
+    await page.waitForFunction((runs) => window.karmu.figures().runs === runs && !window.karmu.figures().running,
+      RUNS + i + 1, { timeout: 30000 });
+    const report = await page.locator('#report-text').textContent();
+    assert.match(report, /\(The demo was replayed as recorded\.\)/, `${name}: ${report}`);
+  }
   assert.deepEqual(page.errors, []);
 });
 

@@ -5,7 +5,9 @@
 // its moment, as a host's event (next_event / run_due_events). One recorded in a service call's
 // own step is delivered by the step of the service call that reaches its moment; the host's idle
 // polls must then not pass the moment that call began at (its moment less a call's cost):
-// idle_limit().
+// idle_limit(). An interrupt handler's own calls may carry time past the moment a step moved to;
+// a recording host takes input after its step, at that later moment, so the replaying host
+// delivers what is due() there too, after each of its own steps (service call, wait, idle poll).
 //
 // At each input the moment, the kind of step, the random generator and the screen must be those
 // recorded; at the end the moment, status, state, console text, the program's figures and the
@@ -34,6 +36,8 @@ class DemoReplay {
   Clocks next_event() const { return nextAtCall_ == pc_.at_service_call() ? nextTime_ : NEVER; }
   // The moment of the next input in any step (NEVER: none left).
   Clocks next_input_time() const { return nextTime_; }
+  // The next input's moment has been reached in the present step.
+  bool due() const { return next_event() <= pc_.now(); }
   void run_due_events();
   // The latest moment an idle poll may move time on to (NEVER: no limit); an idle poll past it
   // stays where it is.

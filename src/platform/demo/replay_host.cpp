@@ -107,6 +107,8 @@ void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::p
 ReplayHost::ReplayHost(const Demo& demo, SpeakerHistory history)
     : HeadlessHost(history), demo_(demo), replay_(pc(), demo) {
   set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
+  // A recording host takes the player's input after its own steps, so every one is seen.
+  set_sees_every_call(true);
   publish_next_event();
 }
 
@@ -114,7 +116,6 @@ void ReplayHost::at_call_after(Clocks t, std::function<void(ReplayHost&)> action
   const auto later = std::upper_bound(looks_.begin(), looks_.end(), t,
                                       [](Clocks v, const auto& look) { return v < look.first; });
   looks_.insert(later, {t, std::move(action)});
-  set_sees_every_call(true);  // the looks run in service calls
 }
 
 std::string ReplayHost::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
@@ -126,6 +127,18 @@ std::string ReplayHost::play(const ReplayedProgram& program, const std::filesyst
 
 void ReplayHost::idle(VirtualPc& pc, Clocks next) {
   HeadlessHost::idle(pc, std::max(pc.now(), std::min(next, replay_.idle_limit())));
+  deliver_passed();
+}
+
+void ReplayHost::wait_until(VirtualPc& pc, Clocks t) {
+  HeadlessHost::wait_until(pc, t);
+  deliver_passed();
+}
+
+void ReplayHost::deliver_passed() {
+  if (!replay_.due()) return;
+  replay_.run_due_events();
+  publish_next_event();
 }
 
 void ReplayHost::service_call(VirtualPc& pc) {
@@ -134,7 +147,7 @@ void ReplayHost::service_call(VirtualPc& pc) {
     looks_.erase(looks_.begin());
     action(*this);
   }
-  if (looks_.empty()) set_sees_every_call(false);
+  deliver_passed();
 }
 
 Clocks ReplayHost::next_event() const { return std::min(timeline_next(), replay_.next_event()); }

@@ -75,12 +75,17 @@ class ReplayHost : public HeadlessHost {
 
   // ---- the host's side ----
   void idle(VirtualPc& pc, Clocks next) override;
+  void wait_until(VirtualPc& pc, Clocks t) override;
   void service_call(VirtualPc& pc) override;
   Clocks next_event() const override;
   void run_events(VirtualPc& pc) override;
 
  private:
   void publish_next_event() override;
+  // Delivers the input whose moment time has reached after the host's own step: the moment an
+  // interrupt handler's calls carried time past the end of a step. A recording host takes input
+  // there (after moving time on), so its demo holds such moments.
+  void deliver_passed();
 
   const Demo& demo_;
   DemoReplay replay_;

@@ -22,6 +22,12 @@ bool HostInput::deliver_due() {
   return true;
 }
 
+bool HostInput::deliver_passed() {
+  if (!demo_ || !demo_->due()) return false;
+  demo_->run_due_events();
+  return true;
+}
+
 Clocks HostInput::idle_limit(Clocks now, Clocks next) const {
   return demo_ ? std::max(now, std::min(next, demo_->idle_limit())) : next;
 }

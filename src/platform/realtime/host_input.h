@@ -23,6 +23,11 @@ class HostInput {
   Clocks next_event() const;
   // Delivers what is due. True when a demo ran: its next moment is then to be published again.
   bool deliver_due();
+  // After the host's own step (a service call's, or time moved on in a wait or an idle poll),
+  // where it takes the player's input: a demo's input whose moment the step reached. The step
+  // ends past the moment it moved to when an interrupt handler's own calls carried time on, and
+  // the recording host took input there. True when a demo ran, as for deliver_due().
+  bool deliver_passed();
   // How far an idle poll at `now` may let time run towards `next`: a demo's input that came in a
   // service call's own step must not be passed by an idle poll.
   Clocks idle_limit(Clocks now, Clocks next) const;

@@ -284,6 +284,7 @@ void WindowHost::service_call(VirtualPc&) {
   InHook hook(inHook_);
   begin_hook();
   video_.may_have_changed();
+  if (hostInput_.deliver_passed()) publish_next_event();
   if (pc_.now() - lastIo_ >= IO_STRIDE) {
     service_io();
     const Clocks ahead = pacer_.wait_before(pc_.now());
@@ -312,6 +313,7 @@ void WindowHost::pass_time(Clocks t, bool untilInput) {
   InHook hook(inHook_);
   begin_hook();
   pace_to(t, untilInput);
+  if (hostInput_.deliver_passed()) publish_next_event();
 }
 
 void WindowHost::video_mode(VirtualPc&, uint8_t mode) {

@@ -248,6 +248,7 @@ void PageHost::place_canvas() {
 void PageHost::service_call(VirtualPc&) {
   video_.may_have_changed();
   take_input();
+  if (hostInput_.deliver_passed()) publish_next_event();
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
   callsSinceClock_ = 0;
@@ -277,6 +278,7 @@ void PageHost::pass_time(Clocks until, bool idle) {
     if (!inbox_.empty()) {
       // Input reaches the virtual PC at the virtual moment of its arrival.
       pc_.advance_to(std::clamp(pacer_.host_now(), pc_.now(), std::max(pc_.now(), until)));
+      if (hostInput_.deliver_passed()) publish_next_event();
       if (take_input() && idle) return;
     }
     pacer_.limit_lag(pc_.now());
@@ -294,6 +296,7 @@ void PageHost::pass_time(Clocks until, bool idle) {
     sleep(std::min(wait, video_.present_if_due(pc_.vga())));
   }
   pc_.advance_to(until);
+  if (hostInput_.deliver_passed()) publish_next_event();
   note_lead();
 }
 
