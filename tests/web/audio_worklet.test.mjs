@@ -79,6 +79,28 @@ test('a stream fed in time plays without an underrun and keeps its speed near 1'
   assert.equal(p.state, 'idle');
 });
 
+test('a stream whose feed stalls for 15 ms every second (a busy stretch) plays without an underrun', () => {
+  const { p, receive, run } = player();
+  const sound = tone(RATE * 5);
+  const stall = Math.ceil(ms(15) / QUANTUM);
+  let sent = 0;
+  // Pieces of 4 ms as time passes; every second nothing comes for 15 ms, then all that is due.
+  for (let q = 0; sent < sound.length; ++q) {
+    const stalled = q % Math.round(ms(1000) / QUANTUM) < stall && q > stall;
+    while (!stalled && sent < Math.min(sound.length, (q + 1) * QUANTUM)) {
+      const n = Math.min(ms(4), sound.length - sent);
+      receive({ samples: sound.slice(sent, sent + n), start: sent === 0 });
+      sent += n;
+    }
+    run(1);
+  }
+  receive({ end: true });
+  run(Math.ceil(ms(200) / QUANTUM));
+  assert.deepEqual([p.figures.underruns, p.figures.inserted, p.figures.dropped], [0, 0, 0]);
+  assert.equal(p.figures.played, sound.length, 'every sample played once');
+  assert.equal(p.lead, LEAD_MIN);
+});
+
 // The lead's shrinking by one steady period: a quarter of its excess over the least, at least 1 ms.
 const shrunk = (lead) => Math.max(LEAD_MIN, lead - Math.max(ms(1), Math.round((lead - LEAD_MIN) / 4)));
 
