@@ -16,7 +16,7 @@
 
 // The least lead rides out the feed's usual unevenness: the program's pieces come in the browser's
 // timer turns (4 to 13 ms apart), and in a busy stretch its virtual time falls some milliseconds
-// behind the audio clock before it catches up; 12 ms ran dry about once a game, 18 ms never.
+// behind the audio clock before it catches up: 12 ms ran dry about once in every whole game.
 const LEAD_MIN_MS = 20;
 const LEAD_MAX_MS = 120;
 const LEAD_GROWTH = 1.5;         // the lead after an underrun, times the one before (at least)
