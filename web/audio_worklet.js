@@ -6,19 +6,24 @@
 //   it ends when the program says so and the queue has been played out;
 // - the lead adapts: it grows after an underrun (the queue ran dry within a stream), at once to
 //   more than the stall that caused it (the lead before it and the time the queue stood dry until
-//   the next piece came), and shrinks back while the feed is steady, also between streams;
+//   the next piece came), and shrinks back slowly while the feed is steady, also between streams:
+//   the stalls come back with the program's busy stretches, seconds apart, and a lead that had
+//   shrunk back by the next one would run dry there again;
 // - the program's clock and the audio clock drift apart slowly: the queue's low point is kept at
 //   the lead by playing a little faster or slower (at most MAX_RATE_STEP), never by a cut.
 // The figures (underruns, samples inserted and dropped, the lead, the queue) go back to the page.
 'use strict';
 
-const LEAD_MIN_MS = 12;
+// The least lead rides out the feed's usual unevenness: the program's pieces come in the browser's
+// timer turns (4 to 13 ms apart), and in a busy stretch its virtual time falls some milliseconds
+// behind the audio clock before it catches up: 12 ms ran dry about once in every whole game.
+const LEAD_MIN_MS = 20;
 const LEAD_MAX_MS = 120;
 const LEAD_GROWTH = 1.5;         // the lead after an underrun, times the one before (at least)
 const STALL_MARGIN = 1.25;       // the lead after an underrun, times the stall it had to ride out
 const SHRINK_STEP_MS = 1;        // the lead shrinks by a quarter of its excess over the least, at least this, ...
 const SHRINK_SHARE = 1 / 4;
-const STEADY_MS = 1000;          // ... every this long without an underrun
+const STEADY_MS = 10000;         // ... every this long without an underrun
 const QUEUE_MAX_MS = 1000;       // a queue longer than this is cut (the page stood still for long)
 const LOW_WINDOW_MS = 200;       // the queue's low point is taken over this long
 const MAX_RATE_STEP = 0.002;     // the largest correction of the playing speed (about 3.5 cents)

@@ -10,6 +10,7 @@ import vm from 'node:vm';
 const RATE = 48000;
 const QUANTUM = 128;
 const ms = (v) => Math.round((v * RATE) / 1000);
+const LEAD_MIN = ms(20);  // the player's least lead
 const SOURCE = fs.readFileSync(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/audio_worklet.js'), 'utf8');
 
 // A player with its own clock: receive(message), run(quanta) -> the samples it played.
@@ -78,13 +79,35 @@ test('a stream fed in time plays without an underrun and keeps its speed near 1'
   assert.equal(p.state, 'idle');
 });
 
+test('a stream whose feed stalls for 15 ms every second (a busy stretch) plays without an underrun', () => {
+  const { p, receive, run } = player();
+  const sound = tone(RATE * 5);
+  const stall = Math.ceil(ms(15) / QUANTUM);
+  let sent = 0;
+  // Pieces of 4 ms as time passes; every second nothing comes for 15 ms, then all that is due.
+  for (let q = 0; sent < sound.length; ++q) {
+    const stalled = q % Math.round(ms(1000) / QUANTUM) < stall && q > stall;
+    while (!stalled && sent < Math.min(sound.length, (q + 1) * QUANTUM)) {
+      const n = Math.min(ms(4), sound.length - sent);
+      receive({ samples: sound.slice(sent, sent + n), start: sent === 0 });
+      sent += n;
+    }
+    run(1);
+  }
+  receive({ end: true });
+  run(Math.ceil(ms(200) / QUANTUM));
+  assert.deepEqual([p.figures.underruns, p.figures.inserted, p.figures.dropped], [0, 0, 0]);
+  assert.equal(p.figures.played, sound.length, 'every sample played once');
+  assert.equal(p.lead, LEAD_MIN);
+});
+
 // The lead's shrinking by one steady period: a quarter of its excess over the least, at least 1 ms.
-const shrunk = (lead) => Math.max(ms(12), lead - Math.max(ms(1), Math.round((lead - ms(12)) / 4)));
+const shrunk = (lead) => Math.max(LEAD_MIN, lead - Math.max(ms(1), Math.round((lead - LEAD_MIN) / 4)));
 
 test('an underrun counts the silence put in, grows the lead past the stall, and the lead shrinks back when steady', () => {
   const { p, receive, run } = player();
   const lead0 = p.lead;
-  assert.equal(lead0, ms(12));
+  assert.equal(lead0, LEAD_MIN);
   receive({ samples: tone(ms(20)), start: true });
   // More than the lead at once: played at once, it runs dry after 20 ms; the stream has not ended.
   const quantaDry = Math.ceil(ms(25) / QUANTUM);
@@ -105,9 +128,9 @@ test('an underrun counts the silence put in, grows the lead past the stall, and 
   assert.equal(p.state, 'filling');
   assert.equal(p.figures.inserted, inserted + 4 * QUANTUM);
   const grown = p.lead;
-  // Fed steadily for 6.5 s: the lead comes down again once a second.
+  // Fed steadily for 65 s: the lead comes down again every 10 s.
   let sent = 0;
-  const quanta = Math.ceil(ms(6500) / QUANTUM);
+  const quanta = Math.ceil(ms(65000) / QUANTUM);
   for (let q = 0; q < quanta; ++q) {
     while (sent < (q + 2) * QUANTUM + grown) {
       receive({ samples: tone(QUANTUM, sent) });
@@ -118,7 +141,7 @@ test('an underrun counts the silence put in, grows the lead past the stall, and 
   assert.equal(p.figures.underruns, 1);
   // Steady periods from the quantum of the underrun to the last quantum played.
   const lastQuantum = (quantaDry + wait + 4 + quanta - 1) * QUANTUM;
-  const periods = Math.floor((lastQuantum - Math.floor(dryAt / QUANTUM) * QUANTUM) / ms(1000));
+  const periods = Math.floor((lastQuantum - Math.floor(dryAt / QUANTUM) * QUANTUM) / ms(10000));
   let expected = grown;
   for (let i = 0; i < periods; ++i) expected = shrunk(expected);
   assert.ok(expected < grown - ms(20), 'the lead came well down');
@@ -132,8 +155,10 @@ test('the lead comes down between streams too', () => {
   receive({ samples: tone(ms(10)) });
   const grown = p.lead;
   receive({ end: true });
-  run(Math.ceil(ms(3100) / QUANTUM));  // played out, then idle for 3 s
+  run(Math.ceil(ms(9000) / QUANTUM));  // played out, then idle for 9 s: the next busy stretch finds the lead it needed
   assert.equal(p.state, 'idle');
+  assert.equal(p.lead, grown);
+  run(Math.ceil(ms(22000) / QUANTUM));  // idle for 31 s
   assert.equal(p.lead, shrunk(shrunk(shrunk(grown))));
 });
 
@@ -174,14 +199,14 @@ test('a stream that runs dry in a long silence has ended, and the next sound sta
   run(Math.ceil(ms(100) / QUANTUM));  // played out before the program's end of the stream came
   assert.equal(p.state, 'idle');
   assert.deepEqual([p.figures.underruns, p.figures.inserted], [0, 0]);
-  assert.equal(p.lead, ms(12));
+  assert.equal(p.lead, LEAD_MIN);
   const next = new Float32Array(ms(30) + ms(5));
   next.set(tone(ms(5)), ms(30));
   receive({ samples: next });  // the same stream for the program
   receive({ samples: new Float32Array(ms(20)) });
   const out = run(Math.ceil(ms(40) / QUANTUM));
   const at = firstSound(out);
-  assert.ok(at >= 0 && at <= 32 + ms(12), `the sound starts after the lead (${at})`);
+  assert.ok(at >= 0 && at <= 32 + LEAD_MIN, `the sound starts after the lead (${at})`);
   assert.deepEqual(Array.from(out.subarray(at, at + ms(5))), Array.from(next.subarray(ms(30))));
   assert.equal(p.figures.streams, 2);
 });
