@@ -121,7 +121,7 @@ int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   const std::string_view code(e->code, strnlen(e->code, sizeof e->code));
-  const uint16_t key = dom_scan_code(code);
+  const uint16_t key = moves_focus(code) ? 0 : dom_scan_code(code);
   if (!key) return false;
   PageEvent event{type == EMSCRIPTEN_EVENT_KEYDOWN ? PageEvent::KEY_DOWN : PageEvent::KEY_UP};
   event.key = key;
