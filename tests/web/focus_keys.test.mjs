@@ -1,5 +1,6 @@
 // Tab during a game, in Chromium: it moves the browser's focus to the page's own controls and never
-// reaches the game; the game's keys still work once the focus is back on the game.
+// reaches the game; a control reached so takes the keys, and the game's keys work again once the
+// focus is back on the game (or after a click on a button).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { CREDITS, browserSession, expectCounter, figures, openGame, settled, until } from './support.mjs';
@@ -21,15 +22,26 @@ test('Tab and Shift+Tab move the focus to the page\'s controls and back, past th
   assert.equal(await focused(page), 'settings', 'the next Tab the next button');
   await page.keyboard.press('Shift+Tab');
   assert.equal(await focused(page), 'how', 'Shift+Tab goes back');
+  // Enter (a control key of the game's too) is the focused button's.
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('#how', 'aria-expanded'), 'true', 'Enter opened How to play');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('#how', 'aria-expanded'), 'false', 'and closed it');
   await page.keyboard.press('Shift+Tab');
   assert.equal(await focused(page), 'body', 'and back to the game');
   await page.waitForTimeout(300);
-  assert.equal((await figures(page)).machine.lastInputEventMs, before, 'the game saw none of the Tabs');
-  assert.ok(!(await page.locator('#how-panel').isVisible()), 'nothing was pressed on the way');
+  assert.equal((await figures(page)).machine.lastInputEventMs, before, 'the game saw none of those keys');
 
   await page.keyboard.press('q');
   await page.waitForTimeout(150);
   await settled(page);
   await expectCounter(page, CREDITS, 5, 'the coin key after the Tabs');
+  // A button clicked keeps no keys from the game.
+  await page.click('#settings');
+  await page.click('#settings');
+  await page.keyboard.press('w');
+  await page.waitForTimeout(150);
+  await settled(page);
+  await expectCounter(page, CREDITS, 6, 'the coin key after a click on a button');
   assert.deepEqual(page.errors, []);
 });
