@@ -3,7 +3,7 @@
 // focus is back on the game (or after a click on a button).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { CREDITS, browserSession, expectCounter, figures, openGame, settled, until } from './support.mjs';
+import { CREDITS, NOWHERE, browserSession, click, expectCounter, figures, openGame, settled, until } from './support.mjs';
 
 const focused = (page) => page.evaluate(() => (document.activeElement === document.body ? 'body' : document.activeElement.id));
 
@@ -36,12 +36,20 @@ test('Tab and Shift+Tab move the focus to the page\'s controls and back, past th
   await page.waitForTimeout(150);
   await settled(page);
   await expectCounter(page, CREDITS, 5, 'the coin key after the Tabs');
+  // A press on the picture gives the keys back to the game.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'how');
+  await click(page, NOWHERE);
+  await page.keyboard.press('q');
+  await page.waitForTimeout(150);
+  await settled(page);
+  await expectCounter(page, CREDITS, 10, 'the coin key after a press on the picture');
   // A button clicked keeps no keys from the game.
   await page.click('#settings');
   await page.click('#settings');
   await page.keyboard.press('w');
   await page.waitForTimeout(150);
   await settled(page);
-  await expectCounter(page, CREDITS, 6, 'the coin key after a click on a button');
+  await expectCounter(page, CREDITS, 11, 'the coin key after a click on a button');
   assert.deepEqual(page.errors, []);
 });

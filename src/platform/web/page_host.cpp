@@ -32,6 +32,12 @@ EM_JS(int, page_control_has_keys, (), {
   return e && e.closest('#bar') && e.matches(':focus-visible') ? 1 : 0;
 });
 
+// A press on the picture gives the keys back to the game (the press itself moves no focus: it is
+// the game's).
+EM_JS(void, page_focus_game, (), {
+  if (document.activeElement) document.activeElement.blur();
+});
+
 }  // namespace
 
 PageHost::PageHost() {
@@ -120,6 +126,7 @@ int PageHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   // A release outside the picture counts; a press only on it.
   if (type == EMSCRIPTEN_EVENT_MOUSEUP && buttons == m.buttons_) return false;
   m.buttons_ = buttons;
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) page_focus_game();
   m.note(PageEvent{PageEvent::MOUSE, static_cast<int>(e->clientX), static_cast<int>(e->clientY), buttons});
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection or dragging from the picture
 }
