@@ -22,7 +22,7 @@ BENCH_PACKAGES=(valgrind)
 # Debian's Chromium through Playwright, which npm installs from tests/web/package-lock.json (with
 # the machine's Node.js, or Debian's npm where there is none); they record a demo in the window on
 # an Xvfb screen.
-WEB_PACKAGES=(emscripten node-acorn terser)
+WEB_PACKAGES=(emscripten node-acorn terser binaryen)
 WEB_TEST_PACKAGES=(chromium xvfb xauth)
 ensure_npm() {
   command -v npm > /dev/null || ensure_packages npm

@@ -14,7 +14,13 @@ test('figures: sizes, time to the intro\'s first picture, CPU of an idle game', 
   let plain = 0;
   let packed = 0;
   const rows = [];
-  for (const name of fs.readdirSync(SITE).sort()) {
+  // What a visit and the service worker download: the worker and the files it keeps, which must
+  // be the whole site.
+  const worker = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8');
+  const kept = worker.match(/const FILES\s*=\s*\[([^\]]*)\]/)[1].split(',').map((n) => n.trim().slice(1, -1));
+  const served = ['sw.js', ...kept].sort();
+  assert.deepEqual(fs.readdirSync(SITE).sort(), served, 'the site holds what the worker keeps, and nothing else');
+  for (const name of served) {
     const bytes = fs.readFileSync(path.join(SITE, name));
     const gz = zlib.gzipSync(bytes, { level: 9 }).length;
     plain += bytes.length;

@@ -56,7 +56,10 @@ test('after a first visit the page plays offline, keeps its statistics and updat
   const index = path.join(site, 'index.html');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="karmu-test" content="new">\n  <title>'));
   const worker = path.join(site, 'sw.js');
-  fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const VERSION = '([0-9a-f]+)'/, "const VERSION = '$1new'"));
+  const script = fs.readFileSync(worker, 'utf8');
+  const newScript = script.replace(/const VERSION\s*=\s*'([0-9a-f]+)'/, "const VERSION = '$1new'");
+  assert.notEqual(newScript, script, 'the worker names its version');
+  fs.writeFileSync(worker, newScript);
   server = await serve(site, port);
   await page.goto(`http://127.0.0.1:${port}/index.html?args=%2FG`);
   const newCaches = await page.evaluate(async () => {

@@ -58,6 +58,12 @@ TEST(DomKeys, TheBrowserKeepsItsOwnShortcutKeys) {
   for (const char* code : {"Escape", "F1", "Space", "KeyR", ""}) EXPECT_FALSE(pc::browser_keeps(code)) << code;
 }
 
+TEST(DomKeys, OnlyTabMovesTheFocus) {
+  EXPECT_TRUE(pc::moves_focus("Tab"));
+  for (const char* code : {"Escape", "Enter", "Space", "KeyT", "F12", "tab", "Tab ", ""})
+    EXPECT_FALSE(pc::moves_focus(code)) << '"' << code << '"';
+}
+
 // ---- the canvas's place and the mouse ---------------------------------------------------------------
 
 TEST(PageLayout, CanvasIsLetterboxedAndHoldsWholePixelsForTheDevice) {

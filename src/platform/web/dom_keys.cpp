@@ -140,4 +140,6 @@ uint16_t dom_scan_code(std::string_view code) {
 
 bool browser_keeps(std::string_view code) { return code == "F5" || code == "F11" || code == "F12"; }
 
+bool moves_focus(std::string_view code) { return code == "Tab"; }
+
 }  // namespace pc

@@ -15,4 +15,8 @@ uint16_t dom_scan_code(std::string_view code);
 // developer tools): the game sees them, the page still acts on them.
 bool browser_keeps(std::string_view code);
 
+// Keys that move the browser's focus between the page's controls (Tab, Shift+Tab): the game never
+// sees them, so a keyboard reaches the page's buttons during a game too.
+bool moves_focus(std::string_view code);
+
 }  // namespace pc

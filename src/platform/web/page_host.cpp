@@ -25,6 +25,19 @@ constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
 constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
 
+// Whether the keyboard has brought the browser's focus to one of the page's own controls (Tab):
+// the keys pressed there are the control's, not the game's. A click leaves no such focus.
+EM_JS(int, page_control_has_keys, (), {
+  const e = document.activeElement;
+  return e && e.closest('#bar') && e.matches(':focus-visible') ? 1 : 0;
+});
+
+// A press on the picture gives the keys back to the game (the press itself moves no focus: it is
+// the game's).
+EM_JS(void, page_focus_game, (), {
+  if (document.activeElement) document.activeElement.blur();
+});
+
 }  // namespace
 
 PageHost::PageHost() {
@@ -113,6 +126,7 @@ int PageHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   // A release outside the picture counts; a press only on it.
   if (type == EMSCRIPTEN_EVENT_MOUSEUP && buttons == m.buttons_) return false;
   m.buttons_ = buttons;
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) page_focus_game();
   m.note(PageEvent{PageEvent::MOUSE, static_cast<int>(e->clientX), static_cast<int>(e->clientY), buttons});
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection or dragging from the picture
 }
@@ -121,14 +135,18 @@ int PageHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   auto& m = *static_cast<PageHost*>(self);
   if (!m.playing_) return false;
   const std::string_view code(e->code, strnlen(e->code, sizeof e->code));
-  const uint16_t key = dom_scan_code(code);
+  const uint16_t key = moves_focus(code) ? 0 : dom_scan_code(code);
   if (!key) return false;
-  PageEvent event{type == EMSCRIPTEN_EVENT_KEYDOWN ? PageEvent::KEY_DOWN : PageEvent::KEY_UP};
+  // A release always reaches the game (it may have had the press), and never keeps a control's.
+  const bool press = type == EMSCRIPTEN_EVENT_KEYDOWN;
+  const bool controlsKeys = page_control_has_keys();
+  if (press && controlsKeys) return false;
+  PageEvent event{press ? PageEvent::KEY_DOWN : PageEvent::KEY_UP};
   event.key = key;
   event.shortcut = e->ctrlKey || e->altKey || e->metaKey;
   m.note(event);
   // The game has the keyboard; the browser keeps its own shortcuts.
-  return !(browser_keeps(code) || e->ctrlKey || e->metaKey);
+  return !(controlsKeys || browser_keeps(code) || e->ctrlKey || e->metaKey);
 }
 
 int PageHost::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
