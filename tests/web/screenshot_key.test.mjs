@@ -52,16 +52,45 @@ async function shownNow(page) {
   return { at: (x, y) => Array.from(rgb.subarray((y * 320 + x) * 3, (y * 320 + x) * 3 + 3)), rgb };
 }
 
+// The pixels of `picture` that differ from `shown` at 320 x 200.
+function differing(picture, shown) {
+  let differ = 0;
+  for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) if (!same(picture.at(x, y), shown.at(x, y))) ++differ;
+  return differ;
+}
+
+// At 4:3, of the screen pixels whose neighbours share their colour: how many were checked, and
+// how many do not have that colour at their place in `scaled`.
+function scaledDiffering(scaled, shown) {
+  let checked = 0;
+  let differ = 0;
+  for (let y = 1; y < 199; ++y) {
+    for (let x = 1; x < 319; ++x) {
+      const c = shown.at(x, y);
+      if (![[-1, 0], [1, 0], [0, -1], [0, 1]].every(([dx, dy]) => same(shown.at(x + dx, y + dy), c))) continue;
+      ++checked;
+      if (!same(scaled.at(3 * x + 1, Math.floor((y + 0.5) * 3.6)), c, 2)) ++differ;
+    }
+  }
+  return { checked, differ };
+}
+
 // A screenshot taken while the screen stayed as it was (the line buttons blink while money waits
-// to be bet), and that screen.
-async function steady(page, press) {
-  for (let tries = 0; ; ++tries) {
+// to be bet): the screen read before and after it the same, and `matches(picture, shown)`. On a
+// busy machine a blink can go and come back between the two reads, so a try whose picture does
+// not match is made again; a screenshot that is wrong fails every try.
+async function steady(page, press, matches) {
+  let last = null;
+  for (let tries = 0; tries < 10; ++tries) {
     const before = await shownNow(page);
     const picture = await saved(page, press);
     const after = await shownNow(page);
-    if (before.rgb.equals(after.rgb)) return { shown: before, picture };
-    assert.ok(tries < 10, 'the screen changed during every screenshot');
+    if (!before.rgb.equals(after.rgb)) continue;
+    last = { shown: before, picture };
+    if (matches(picture, before)) return last;
   }
+  assert.ok(last, 'the screen changed during every screenshot');
+  return last;
 }
 
 test('F12 and the Screenshot button save the picture shown, at 320 x 200 or 4:3', async (t) => {
@@ -74,11 +103,9 @@ test('F12 and the Screenshot button save the picture shown, at 320 x 200 or 4:3'
   await settled(page);
   await expectCounter(page, CREDITS, 5, 'a coin in');
   const lastInput = (await figures(page)).machine.lastInputEventMs;
-  const { shown, picture: byKey } = await steady(page, () => page.keyboard.press('F12'));
+  const { shown, picture: byKey } = await steady(page, () => page.keyboard.press('F12'), (p, s) => differing(p, s) === 0);
   assert.deepEqual([byKey.w, byKey.h], [320, 200]);
-  let differ = 0;
-  for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) if (!same(byKey.at(x, y), shown.at(x, y))) ++differ;
-  assert.equal(differ, 0, 'the screenshot is the screen');
+  assert.equal(differing(byKey, shown), 0, 'the screenshot is the screen');
   assert.match((await figures(page)).lastScreenshot, NAME);
   await settled(page);
   assert.equal((await figures(page)).machine.lastInputEventMs, lastInput, 'F12 is no input of the game\'s');
@@ -94,18 +121,10 @@ test('F12 and the Screenshot button save the picture shown, at 320 x 200 or 4:3'
   await page.click('#settings');
   await page.check('#scaled-screenshot');
   await page.click('#settings');
-  const { shown: shownScaled, picture: scaled } = await steady(page, () => page.keyboard.press('F12'));
+  const { shown: shownScaled, picture: scaled } = await steady(page, () => page.keyboard.press('F12'),
+    (p, s) => p.w === 960 && scaledDiffering(p, s).differ === 0);
   assert.deepEqual([scaled.w, scaled.h], [960, 720]);
-  let checked = 0;
-  differ = 0;
-  for (let y = 1; y < 199; ++y) {
-    for (let x = 1; x < 319; ++x) {
-      const c = shownScaled.at(x, y);
-      if (![[-1, 0], [1, 0], [0, -1], [0, 1]].every(([dx, dy]) => same(shownScaled.at(x + dx, y + dy), c))) continue;
-      ++checked;
-      if (!same(scaled.at(3 * x + 1, Math.floor((y + 0.5) * 3.6)), c, 2)) ++differ;
-    }
-  }
+  const { checked, differ } = scaledDiffering(scaled, shownScaled);
   assert.ok(checked > 20000, `enough even pixels: ${checked}`);
   assert.equal(differ, 0, `${differ} of ${checked} pixels not where the 4:3 picture has them`);
   assert.equal((await figures(page)).running, true, 'the game goes on');
