@@ -107,8 +107,6 @@ void start_as_recorded(VirtualPc& pc, const Demo& demo, const std::filesystem::p
 ReplayHost::ReplayHost(const Demo& demo, SpeakerHistory history)
     : HeadlessHost(history), demo_(demo), replay_(pc(), demo) {
   set_time_limit(demo.end.time < NEVER - OVERTIME ? demo.end.time + OVERTIME : NEVER);
-  // A recording host takes the player's input after its own steps, so every one is seen.
-  set_sees_every_call(true);
   publish_next_event();
 }
 
@@ -116,6 +114,7 @@ void ReplayHost::at_call_after(Clocks t, std::function<void(ReplayHost&)> action
   const auto later = std::upper_bound(looks_.begin(), looks_.end(), t,
                                       [](Clocks v, const auto& look) { return v < look.first; });
   looks_.insert(later, {t, std::move(action)});
+  set_sees_every_call(true);  // the looks run in service calls
 }
 
 std::string ReplayHost::play(const ReplayedProgram& program, const std::filesystem::path& folder) {
@@ -147,6 +146,7 @@ void ReplayHost::service_call(VirtualPc& pc) {
     looks_.erase(looks_.begin());
     action(*this);
   }
+  if (looks_.empty()) set_sees_every_call(false);
   deliver_passed();
 }
 
