@@ -34,6 +34,10 @@ void disable();  // CLI
 void enable();   // STI
 
 // ---- Frame buffer --------------------------------------------------------------------------------------
+// The A000h segment. The program writes through the pointer only until its next service call, and
+// never passes it to one to be written into; with the mouse pointer hidden (INT 33h, AX = 2) it may
+// write through a pointer it kept. The screen is looked at in service calls (the demos' prints),
+// and a look takes again only what may have changed since the last one.
 uint8_t* video_memory();
 
 // ---- Time -----------------------------------------------------------------------------------------------

@@ -43,18 +43,24 @@ uint64_t screen_print(const Vga& vga, int format);
 // hashes again only the blocks that differ from the copy. Versions 1 and 2 take the bytes (or
 // words) one after the other, so the hash state at the start of every block is kept and the hash
 // goes on from the first block that differs; the DAC is taken anew whenever anything changed.
+// The VGA's counts tell what may differ: every block after a hand-out of the frame buffer or while
+// the frame is open to the program, else only the blocks a device wrote; the DAC only after a
+// change of the generation.
 class ScreenPrinter {
  public:
   explicit ScreenPrinter(int format);
   uint64_t print(const Vga& vga);
 
  private:
-  // The blocks that differ from the copy taken anew into it (all of them at the first look);
-  // the first of them, SCREEN_BLOCKS when none did.
-  size_t take_changed_blocks(const uint8_t* frame);
+  // The blocks that differ from the copy taken anew into it (all of them at the first look),
+  // looking at every block or at those a device wrote since the last look only; the first of
+  // them, SCREEN_BLOCKS when none did.
+  size_t take_changed_blocks(const Vga& vga, bool firstLook, bool anywhere);
   uint64_t (*hash_)(const void*, size_t, uint64_t);
   bool blockwise_;
-  bool known_ = false;
+  // The VGA at the last look, and its counts then.
+  const Vga* seen_ = nullptr;
+  uint64_t handOuts_ = 0, deviceWrites_ = 0, generation_ = 0;
   std::vector<uint8_t> frame_;  // the frame buffer at the last look
   std::vector<uint8_t> dac_;    // the DAC at the last look
   // Version 3: each block's own hash. Versions 1, 2: the hash state before each block, the last

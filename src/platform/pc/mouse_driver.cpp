@@ -28,8 +28,14 @@ void MouseDriver::reset() {
   y_ = reportedY_ = 100;
   buttons_ = reportedButtons_ = 0;
   reported_ = false;
-  counter_ = -1;
+  set_hide_counter(-1);
   visible_ = false;
+}
+
+// While the pointer is hidden the program draws: the frame is open to it.
+void MouseDriver::set_hide_counter(int counter) {
+  counter_ = counter;
+  vga_.set_open_to_program(counter_ < 0);
 }
 
 void MouseDriver::report(int x, int y, int buttons) {
@@ -57,9 +63,9 @@ void MouseDriver::draw_pointer() {
     savedUnder_.fill(-1);  // nothing drawn in text mode
     return;
   }
-  uint8_t* screen = vga_.memory();
   savedX_ = x_ / 2;
   savedY_ = y_;
+  uint8_t* screen = vga_.rows_to_write(savedY_, POINTER_SIZE);
   for (int r = 0; r < POINTER_SIZE; ++r) {
     for (int c = 0; c < POINTER_SIZE; ++c) {
       const int x = savedX_ + c, y = savedY_ + r;
@@ -76,7 +82,7 @@ void MouseDriver::draw_pointer() {
 }
 
 void MouseDriver::erase_pointer() {
-  uint8_t* screen = vga_.memory();
+  uint8_t* screen = vga_.rows_to_write(savedY_, POINTER_SIZE);
   for (int r = 0; r < POINTER_SIZE; ++r) {
     for (int c = 0; c < POINTER_SIZE; ++c) {
       const int16_t saved = savedUnder_[r * POINTER_SIZE + c];
@@ -95,19 +101,19 @@ void MouseDriver::call(const Regs& in, Regs& out, const void*) {
   switch (in.ax) {
     case MOUSE_RESET:
       if (visible_) erase_pointer();
-      counter_ = -1;
+      set_hide_counter(-1);
       x_ = reportedX_ = 320;
       y_ = reportedY_ = 100;
       out.ax = MOUSE_PRESENT;
       out.bx = 2;  // buttons
       break;
     case MOUSE_SHOW:
-      if (counter_ < 0) ++counter_;
+      if (counter_ < 0) set_hide_counter(counter_ + 1);
       if (counter_ == 0 && !visible_) draw_pointer();
       break;
     case MOUSE_HIDE:
       if (visible_) erase_pointer();
-      --counter_;
+      set_hide_counter(counter_ - 1);
       break;
     case MOUSE_STATUS:
       out.bx = static_cast<uint16_t>(buttons_);

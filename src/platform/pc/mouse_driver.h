@@ -7,6 +7,7 @@
 // frame buffer at the position, saving the pixels under it, and puts them back before it moves
 // or hides the pointer. In text mode nothing is drawn. A mode set loses the pointer without
 // putting anything back. Without a mouse, reset returns AX = 0 and every call does nothing.
+// While the hide counter is below 0 the VGA's frame is open to the program (vga.h).
 #pragma once
 
 #include <array>
@@ -43,6 +44,7 @@ class MouseDriver : public InterruptService {
  private:
   void draw_pointer();
   void erase_pointer();
+  void set_hide_counter(int counter);
 
   Vga& vga_;
   bool present_ = true;

@@ -35,6 +35,7 @@ Vga::Vga() : memory_(VIDEO_SEGMENT_SIZE, 0) { reset(); }
 
 void Vga::reset() {
   std::fill(memory_.begin(), memory_.end(), 0);
+  mark_written(0, memory_.size());
   power_on_palette(dac_);
   mode_ = MODE_TEXT;
   dacWriteIndex_ = dacReadIndex_ = 0;
@@ -45,7 +46,10 @@ void Vga::reset() {
 void Vga::set_mode(uint8_t al) {
   mode_ = al & ~MODE_KEEP_MEMORY;
   if (mode_ == MODE_13H) {
-    if (!(al & MODE_KEEP_MEMORY)) std::fill(memory_.begin(), memory_.end(), 0);
+    if (!(al & MODE_KEEP_MEMORY)) {
+      std::fill(memory_.begin(), memory_.end(), 0);
+      mark_written(0, memory_.size());
+    }
     power_on_palette(dac_);
   }
   ++generation_;
@@ -64,14 +68,30 @@ void Vga::call(const Regs& in, Regs& out, const void* esdx) {
     }
     ++generation_;
   } else if (in.ax == VIDEO_GET_DAC_BLOCK && esdx) {
-    // The caller's table: ES:DX is writable memory of the program's.
+    // The caller's table: ES:DX is writable memory of the program's, the frame buffer too.
     auto* table = static_cast<uint8_t*>(const_cast<void*>(esdx));
+    const auto at = reinterpret_cast<uintptr_t>(table), frame = reinterpret_cast<uintptr_t>(memory_.data());
+    if (at + in.cx * 3u > frame && at < frame + memory_.size()) mark_written(0, memory_.size());
     for (uint32_t k = 0; k < in.cx; ++k) {
       const uint32_t e = (in.bx + k) & 255;
       for (int c = 0; c < 3; ++c) table[k * 3 + c] = dac_[e * 3 + c];
     }
   } else if (ah == VIDEO_GET_MODE) {
     out.ax = static_cast<uint16_t>((mode_ == MODE_13H ? 40 : 80) << 8 | mode_);
+  }
+}
+
+uint8_t* Vga::rows_to_write(int first, int count) {
+  const int from = std::clamp(first, 0, SCREEN_H), to = std::clamp(first + count, from, SCREEN_H);
+  mark_written(static_cast<size_t>(from) * SCREEN_W, static_cast<size_t>(to - from) * SCREEN_W);
+  return memory_.data();
+}
+
+void Vga::mark_written(size_t offset, size_t bytes) {
+  if (bytes == 0) return;
+  ++deviceWrites_;
+  for (size_t k = offset / FRAME_PIECE_BYTES; k <= (offset + bytes - 1) / FRAME_PIECE_BYTES; ++k) {
+    pieceWrittenAt_[k] = deviceWrites_;
   }
 }
 

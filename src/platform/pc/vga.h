@@ -7,7 +7,13 @@
 // for each entry, the index moving on after every third byte. DAC values are 6 bits.
 //
 // Everything shown counts in `generation`, except writes to the frame buffer, which the program
-// makes straight into memory: a host finds those by looking.
+// makes straight into memory: a host finds those by looking. What a look must take again is
+// known from three counts. Every hand-out of the writable frame buffer (`memory()`, which
+// pc::video_memory() gives the program) counts in `hand_outs`: the program may write anywhere
+// with it until its next service call (pc.h). While the frame is open to the program (the mouse
+// driver's pointer hidden, the time a DOS program draws in) it may write anywhere through a
+// pointer it kept. The VGA's own writes (a mode set's clearing) and the mouse driver's (the
+// pointer) count in `device_writes`, with the count at each 1 KB piece's last write.
 #pragma once
 
 #include <array>
@@ -20,17 +26,39 @@
 
 namespace pc {
 
+// The frame buffer's pieces, as device writes are marked.
+constexpr size_t FRAME_PIECE_BYTES = 1024;
+constexpr size_t FRAME_PIECES = VIDEO_SEGMENT_SIZE / FRAME_PIECE_BYTES;
+
 class Vga final : public PortDevice, public InterruptService {
  public:
   Vga();
   // Power-on state: text mode, the frame buffer cleared, the power-on palette.
   void reset();
 
-  uint8_t* memory() { return memory_.data(); }
+  // The frame buffer to write in, anywhere: a hand-out.
+  uint8_t* memory() {
+    ++handOuts_;
+    return memory_.data();
+  }
   const uint8_t* memory() const { return memory_.data(); }
   const std::array<uint8_t, 768>& dac() const { return dac_; }
   uint8_t mode() const { return mode_; }
   uint64_t generation() const { return generation_; }
+
+  // The frame buffer for a device that writes only the rows first .. first + count - 1 of the
+  // screen: those rows' pieces are marked written, and it is no hand-out.
+  uint8_t* rows_to_write(int first, int count);
+  uint64_t hand_outs() const { return handOuts_; }
+  // A change of it counts as a hand-out.
+  void set_open_to_program(bool open) {
+    if (open != openToProgram_) ++handOuts_;
+    openToProgram_ = open;
+  }
+  bool open_to_program() const { return openToProgram_; }
+  uint64_t device_writes() const { return deviceWrites_; }
+  // The device write count at the last device write to piece `k` (0 when none was).
+  uint64_t piece_written_at(size_t k) const { return pieceWrittenAt_[k]; }
   // The visible screen (first 64000 bytes through the DAC), 8-bit RGB per pixel.
   std::vector<uint8_t> screen_rgb() const;
   // Listeners of mode sets (the mouse driver, the host), called in the order added.
@@ -55,6 +83,7 @@ class Vga final : public PortDevice, public InterruptService {
 
  private:
   void set_mode(uint8_t al);
+  void mark_written(size_t offset, size_t bytes);
   void dac_write(uint8_t v) {
     dacLatch_[dacWritePhase_++] = v & 63;
     if (dacWritePhase_ < 3) return;
@@ -73,6 +102,10 @@ class Vga final : public PortDevice, public InterruptService {
   uint8_t dacWritePhase_ = 0, dacReadPhase_ = 0;
   std::array<uint8_t, 3> dacLatch_{};
   uint64_t generation_ = 0;
+  uint64_t handOuts_ = 0;
+  bool openToProgram_ = false;
+  uint64_t deviceWrites_ = 0;
+  std::array<uint64_t, FRAME_PIECES> pieceWrittenAt_{};
   std::vector<std::function<void(uint8_t)>> modeListeners_;
 };
 
