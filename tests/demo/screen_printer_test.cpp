@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/demo/demo.h"
+#include "platform/pc/mouse_driver.h"
 #include "platform/pc/vga.h"
 
 namespace {
@@ -60,6 +61,75 @@ TEST(ScreenPrinter, GivesTheWholeScreensFingerprintAfterEveryKindOfChange) {
         EXPECT_EQ(whole, last) << c.what << ", version " << format;
       }
       last = whole;
+    }
+  }
+}
+
+// The printer takes again only what the VGA's counts say may have changed: the pointer's rows
+// after the mouse driver alone drew, everything after a hand-out or while the frame is open to the
+// program. Whatever the program and the driver did, the print is the whole screen's.
+TEST(ScreenPrinter, LookingOnlyWhereTheFrameMayHaveChangedMissesNothing) {
+  struct Step {
+    std::string what;
+    std::function<void(pc::Vga&, pc::MouseDriver&, uint8_t*& kept)> make;
+  };
+  auto mouse_call = [](pc::MouseDriver& mouse, uint16_t fn) {
+    pc::Regs in{}, out{};
+    in.ax = fn;
+    mouse.call(in, out, nullptr);
+  };
+  auto move = [](pc::MouseDriver& mouse, int x, int y) {
+    mouse.report(x, y, 0);
+    mouse.hardware_interrupt();
+  };
+  const std::vector<Step> steps = {
+      {"the pointer shown", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { mouse_call(mouse, pc::MOUSE_SHOW); }},
+      {"the pointer moved", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { move(mouse, 300, 40); }},
+      {"the pointer moved a pixel", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { move(mouse, 302, 40); }},
+      {"the pointer cut at the corner", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { move(mouse, 639, 199); }},
+      {"the pointer moved twice", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) {
+         move(mouse, 10, 190);
+         move(mouse, 500, 0);
+       }},
+      {"a hand-out written", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*& kept) {
+         kept = vga.memory();
+         kept[50000] = 99;
+       }},
+      {"the pointer hidden", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { mouse_call(mouse, pc::MOUSE_HIDE); }},
+      {"a kept pointer written while hidden", [](pc::Vga&, pc::MouseDriver&, uint8_t*& kept) { kept[7] = 12; }},
+      {"again", [](pc::Vga&, pc::MouseDriver&, uint8_t*& kept) { kept[63999] = 13; }},
+      {"written while hidden, then shown", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*& kept) {
+         mouse_call(mouse, pc::MOUSE_HIDE);
+         kept[30000] = 14;
+         mouse_call(mouse, pc::MOUSE_SHOW);
+         mouse_call(mouse, pc::MOUSE_SHOW);
+       }},
+      {"a DAC entry", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { set_dac_entry(vga, 3, 40); }},
+      {"a mode set", [](pc::Vga& vga, pc::MouseDriver& mouse, uint8_t*&) {
+         pc::Regs in, out;
+         in.ax = pc::MODE_13H;
+         vga.call(in, out, nullptr);
+         mouse.mode_changed();
+       }},
+      {"the palette read into the frame", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*& kept) {
+         pc::Regs in, out;
+         in.ax = pc::VIDEO_GET_DAC_BLOCK;
+         in.bx = 0;
+         in.cx = 16;
+         vga.call(in, out, kept + 2000);
+       }},
+  };
+  for (int format : {1, 2, 3}) {
+    pc::Vga vga;
+    pc::MouseDriver mouse(vga);
+    mouse_call(mouse, pc::MOUSE_RESET);
+    for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) vga.memory()[i] = static_cast<uint8_t>(i * 13 + i / 320);
+    pc::ScreenPrinter printer(format);
+    uint8_t* kept = nullptr;
+    EXPECT_EQ(printer.print(vga), pc::screen_print(vga, format)) << "the first look, version " << format;
+    for (const Step& step : steps) {
+      step.make(vga, mouse, kept);
+      EXPECT_EQ(printer.print(vga), pc::screen_print(vga, format)) << step.what << ", version " << format;
     }
   }
 }

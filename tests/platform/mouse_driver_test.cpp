@@ -110,3 +110,46 @@ TEST(Mouse, AloneAReportTakesEffectAtTheDriversInterrupt) {
   EXPECT_EQ(out.dx, 50);
   EXPECT_EQ(out.bx, pc::MOUSE_LEFT);
 }
+
+// While the hide counter is below 0 the frame is open to the program; the pointer's drawing and
+// taking away mark the rows it covers, and are no hand-out of the frame.
+TEST(Mouse, AloneTheFrameIsOpenWhileThePointerIsHiddenAndThePointerMarksItsRows) {
+  pc::Vga vga;
+  pc::MouseDriver mouse(vga);
+  pc::Regs in{}, out{};
+  auto call = [&](uint16_t fn) {
+    in.ax = fn;
+    mouse.call(in, out, nullptr);
+  };
+  in.ax = pc::MODE_13H;
+  vga.call(in, out, nullptr);
+  EXPECT_TRUE(vga.open_to_program()) << "hidden from the start";
+  call(pc::MOUSE_RESET);
+  EXPECT_TRUE(vga.open_to_program());
+  const uint64_t handOuts = vga.hand_outs();
+  const uint64_t writes = vga.device_writes();
+  call(pc::MOUSE_SHOW);  // drawn at (160, 100): rows 100 .. 115, bytes 32000 .. 37119
+  EXPECT_FALSE(vga.open_to_program());
+  EXPECT_EQ(vga.hand_outs(), handOuts + 1) << "closed: counted once, the drawing not at all";
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+    EXPECT_EQ(vga.piece_written_at(k) > writes, k >= 31 && k <= 36) << "piece " << k;
+  }
+  mouse.report(0, 0, 0);
+  mouse.hardware_interrupt();  // taken away at (160, 100), drawn at (0, 0): rows 0 .. 15 too
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+    EXPECT_EQ(vga.piece_written_at(k) > writes + 1, k <= 4 || (k >= 31 && k <= 36)) << "piece " << k;
+  }
+  call(pc::MOUSE_HIDE);
+  call(pc::MOUSE_HIDE);
+  EXPECT_TRUE(vga.open_to_program());
+  call(pc::MOUSE_SHOW);
+  EXPECT_TRUE(vga.open_to_program()) << "two hides need two shows";
+  call(pc::MOUSE_SHOW);
+  EXPECT_FALSE(vga.open_to_program());
+
+  pc::MouseDriver absent(vga);
+  absent.set_present(false);
+  in.ax = pc::MOUSE_SHOW;
+  absent.call(in, out, nullptr);
+  EXPECT_TRUE(vga.open_to_program()) << "without a mouse nothing is ever shown";
+}

@@ -73,3 +73,52 @@ TEST(Video, Vector43PointsAtAFontWithTheFinnishLetters) {
   }
   EXPECT_NE(std::memcmp(font + 'a' * 8, font + 0x84 * 8, 8), 0);
 }
+
+// What a look at the frame must take again: every writable hand-out of the memory counts (a read
+// through the constant frame does not), a device's rows mark just their 1 KB pieces, a mode set's
+// clearing marks all of them, and opening or closing the frame to the program counts as a
+// hand-out.
+TEST(Video, CountsHandOutsAndMarksThePiecesDevicesWrite) {
+  pc::Vga vga;
+  const pc::Vga& seen = vga;
+  const uint64_t handOuts = vga.hand_outs();
+  (void)seen.memory();
+  EXPECT_EQ(vga.hand_outs(), handOuts) << "a read";
+  vga.memory()[5] = 1;
+  EXPECT_EQ(vga.hand_outs(), handOuts + 1);
+
+  const uint64_t writes = vga.device_writes();
+  uint8_t* rows = vga.rows_to_write(4, 3);  // bytes 1280 .. 2239: pieces 1 and 2
+  rows[4 * pc::SCREEN_W] = 2;
+  EXPECT_EQ(vga.hand_outs(), handOuts + 1) << "a device's rows are no hand-out";
+  EXPECT_EQ(vga.device_writes(), writes + 1);
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+    EXPECT_EQ(vga.piece_written_at(k) > writes, k == 1 || k == 2) << "piece " << k;
+  }
+  vga.rows_to_write(195, 16);  // cut at the last row: bytes 62400 .. 63999, pieces 60 to 62
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+    EXPECT_EQ(vga.piece_written_at(k) > writes + 1, k >= 60 && k <= 62) << "piece " << k;
+  }
+  vga.rows_to_write(pc::SCREEN_H, 16);
+  EXPECT_EQ(vga.device_writes(), writes + 2) << "no rows of the screen, nothing written";
+
+  pc::Regs in, out;
+  in.ax = pc::MODE_13H;
+  vga.call(in, out, nullptr);
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) EXPECT_EQ(vga.piece_written_at(k), vga.device_writes()) << k;
+  // The palette read into a table that is the frame buffer itself writes it.
+  const uint64_t beforeRead = vga.device_writes();
+  in.ax = pc::VIDEO_GET_DAC_BLOCK;
+  in.bx = 0;
+  in.cx = 2;
+  vga.call(in, out, seen.memory() + 100);
+  EXPECT_GT(vga.device_writes(), beforeRead);
+
+  const uint64_t closed = vga.hand_outs();
+  vga.set_open_to_program(true);
+  EXPECT_TRUE(vga.open_to_program());
+  vga.set_open_to_program(true);
+  EXPECT_EQ(vga.hand_outs(), closed + 1);
+  vga.set_open_to_program(false);
+  EXPECT_EQ(vga.hand_outs(), closed + 2);
+}
