@@ -54,6 +54,12 @@ Hash screen_hash(int format) { return format == 1 ? fnv1a : fnv1a_words; }
 
 size_t block_bytes(size_t k) { return std::min(SCREEN_BLOCK_BYTES, SCREEN_BYTES - k * SCREEN_BLOCK_BYTES); }
 
+// Copies a block (n a multiple of 32) in 32-byte pieces: the compiler's own inline copy of a
+// 1 KB block (a string move) takes several times as long.
+void copy_block(uint8_t* to, const uint8_t* from, size_t n) {
+  for (size_t i = 0; i < n; i += 32) std::memcpy(to + i, from + i, 32);
+}
+
 uint64_t block_hash(const uint8_t* frame, size_t k) {
   return fnv1a_lanes(frame + k * SCREEN_BLOCK_BYTES, block_bytes(k));
 }
@@ -97,7 +103,7 @@ size_t ScreenPrinter::take_changed_blocks(const Vga& vga, bool firstLook, bool a
       std::memcpy(copy, now, SCREEN_BYTES - k * SCREEN_BLOCK_BYTES);
       return k;
     }
-    std::memcpy(copy, now, block_bytes(k));
+    copy_block(copy, now, block_bytes(k));
     hashes_[k] = block_hash(frame, k);
     first = std::min(first, k);
   }
