@@ -2,11 +2,14 @@
 // (the audio context suspended, its threads stopped) and wakes for the next sound without losing
 // its start; the CPU the idle game takes is printed beside that of a page with an 18 Hz timer
 // (the renderer, from Chromium's own process figures, and the whole browser). The CPU figures
-// depend on the machine's load and are printed only, with their goal.
+// depend on the machine's load and are printed only, with their goal. A game pad left alone wakes
+// the idle game no more than no pad does.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
-import { browserSession, click, dropCoin, figures, lineButton, openGame, reportText, settled, until } from './support.mjs';
+import {
+  browserSession, click, dropCoin, fakePad, figures, lineButton, openGame, reportText, settled, until,
+} from './support.mjs';
 
 const MEASURE_SECONDS = 6;
 const SETTLE_MS = 2000;  // a new page's own start is not measured
@@ -85,4 +88,35 @@ test('the idle page rests its sound, wakes it for the next sound whole, and idle
     `whole browser ${pct(game.all)} vs ${pct(timer.all)} (${(game.all / timer.all).toFixed(2)}x) (goal: within 2x each; ` +
     'the machine\'s load counts in both)');
   assert.ok(game.renderer >= 0 && timer.renderer >= 0);
+});
+
+// The program's wakes a second (its sleeps) over `ms` of the page as it is.
+async function wakesPerSecond(page, ms) {
+  const a = await figures(page);
+  const t0 = Date.now();
+  await page.waitForTimeout(ms);
+  const b = await figures(page);
+  return (b.machine.sleeps - a.machine.sleeps) * 1000 / (Date.now() - t0);
+}
+
+test('a game pad left alone hands the idle game nothing: it wakes as often as without a pad', async (t) => {
+  const session = await browserSession(t);
+  const context = await session.context();
+  await context.addInitScript(fakePad);
+  const page = await openGame(context, session.url, '/G');
+  await page.click('#start');
+  await settled(page);
+  const without = await wakesPerSecond(page, 2000);
+  await page.evaluate(() => window.testPad.plug(true));
+  await page.evaluate(() => window.testPad.stick(0.05, -0.05));  // a resting stick's noise
+  await page.waitForTimeout(300);
+  const still = await wakesPerSecond(page, 2000);
+  console.log(`figures: the idle game's wakes a second: ${without.toFixed(1)} without a pad, ${still.toFixed(1)} with ` +
+    'one left alone');
+  // Each reading handed over wakes the game: an animation frame's reading would add about 60 a second.
+  assert.ok(still < without + 8, `${still.toFixed(1)} wakes a second with a still pad, ${without.toFixed(1)} without`);
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  assert.deepEqual(page.errors, []);
+  await context.close();
 });
