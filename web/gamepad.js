@@ -1,7 +1,6 @@
-// The page's game pads through the browser's Gamepad API: while a pad is connected, every
-// animation frame hands the game its reading (the first pad's left stick, every pad's buttons),
-// which the game turns into the pointer's motion and the machine's controls. Pads may come and
-// go at any time.
+// The page's game pads through the browser's Gamepad API: while a pad is connected it is read
+// (the first pad's left stick, every pad's buttons), and what changed is handed to the game, which
+// turns it into the pointer's motion and the machine's controls. Pads may come and go at any time.
 'use strict';
 
 const KarmuGamepad = (function () {
@@ -20,9 +19,16 @@ const KarmuGamepad = (function () {
     [14, 1 << 10], // d-pad left
     [15, 1 << 11], // d-pad right
   ];
+  // A still pad is read this often; one that moves the pointer, or whose reading has just changed,
+  // every animation frame.
+  const STILL_READ_MS = 32;
+  // The change of a stick's axis that counts as a new reading (a resting stick's noise does not).
+  const STICK_STEP = 0.02;
   let send = null;
-  let frame = null;
+  let timer = null;     // the next reading asked for
   let connected = 0;
+  let handed = null;    // the reading last handed to the game
+  let moving = false;   // it moves the pointer (the game's answer)
 
   function pads() {
     const list = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
@@ -42,25 +48,37 @@ const KarmuGamepad = (function () {
     return { x: axis(0), y: axis(1), buttons };
   }
 
+  const differs = (a, b) => !b || a.buttons !== b.buttons || Math.abs(a.x - b.x) >= STICK_STEP ||
+    Math.abs(a.y - b.y) >= STICK_STEP;
+
+  // The game is handed only what it would see change: a new reading, or every reading while the
+  // pointer moves (it moves by the time between them). After a still spell the last reading goes
+  // first again, so that the spell does not count as motion.
   function read() {
-    frame = null;
+    timer = null;
     const list = pads();
     connected = list.length;
     const r = reading(list);
-    if (send) send(r.x, r.y, r.buttons);
-    // A pad removed: one last reading (nothing held) has been sent, and the loop stops.
-    if (connected > 0) frame = requestAnimationFrame(read);
+    const changed = differs(r, handed);
+    if (send && (changed || moving)) {
+      if (!moving && handed) send(handed.x, handed.y, handed.buttons);
+      moving = !!send(r.x, r.y, r.buttons);
+      handed = r;
+    }
+    // A pad removed: its last reading (nothing held) has been handed over, and the reading stops.
+    if (connected > 0) timer = changed || moving ? requestAnimationFrame(read) : setTimeout(read, STILL_READ_MS);
   }
 
   function start() {
-    if (frame === null) frame = requestAnimationFrame(read);
+    if (timer === null) timer = requestAnimationFrame(read);
   }
 
   window.addEventListener('gamepadconnected', start);
   window.addEventListener('gamepaddisconnected', start);
 
   return {
-    // The game's reading taker: send(stickX, stickY, buttons).
+    // The game's reading taker: send(stickX, stickY, buttons), true when the reading moves the
+    // pointer.
     attach(taker) {
       send = taker;
       if (pads().length > 0) start();

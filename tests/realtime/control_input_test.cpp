@@ -173,6 +173,7 @@ TEST(ControlInput, ThePadsStickMovesThePointerAtItsSpeedPastTheDeadZone) {
       {ControlInput::PAD_DEAD_ZONE * 0.9, 0.1, 0, 0, 0},
       {0.6, 0, 0, full * 0.5, 0},
       {0, 0, pc::PAD_LEFT | pc::PAD_DOWN, -full, full},
+      {0, 0, pc::PAD_A, 0, 0},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -183,6 +184,8 @@ TEST(ControlInput, ThePadsStickMovesThePointerAtItsSpeedPastTheDeadZone) {
       r.poll_for(10);
     }
     EXPECT_EQ(r.controls.pad_moving(), c.wantDx != 0 || c.wantDy != 0);
+    EXPECT_EQ(ControlInput::moves_pointer(c.stickX, c.stickY, c.buttons), c.wantDx != 0 || c.wantDy != 0)
+        << "the reading alone tells it: " << c.stickX << "," << c.stickY;
     ASSERT_FALSE(r.mice().empty());
     const Delivery last = r.mice().back();
     EXPECT_NEAR(last.x / 2.0 - 150, std::clamp(c.wantDx, -150.0, 169.5), 1.0) << c.stickX << "," << c.stickY;

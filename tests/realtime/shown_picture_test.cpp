@@ -125,6 +125,46 @@ TEST(ShownPicture, AnIdleProgramsScreenIsLookedAtBeforeTheSleep) {
   EXPECT_NE(picture.take_if_due(vga, t + 2 * FRAME), nullptr) << "the look found the change";
 }
 
+// Which rows of a picture taken differ from the one taken before: the rows of the frame buffer
+// written, the rows that show a DAC entry changed, none when the change shows nowhere.
+TEST(ShownPicture, TellsTheRowsThatChangedSinceThePictureBefore) {
+  pc::HeadlessHost m;
+  pc::Vga& vga = m.pc().vga();
+  set_dac(4, 10, 20, 30);
+  ShownPicture picture(ShownPicture::Layout::RGBA_BYTES);
+  Time t = START;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(picture.changed_first_row(), 0);
+  EXPECT_EQ(picture.changed_rows(), pc::SCREEN_H) << "the first picture is drawn whole";
+
+  struct Case {
+    const char* what;
+    std::vector<size_t> written;  // frame buffer offsets given DAC entry 4
+    int dacEntry;                 // a DAC entry changed (-1: none)
+    int first, rows;
+  };
+  const Case cases[] = {
+      {"one pixel of row 7", {7 * 320 + 5}, -1, 7, 1},
+      {"the first and the last pixel of the screen", {0, 63999}, -1, 0, 200},
+      {"rows 50 and 60 (and those between)", {50 * 320, 60 * 320 + 319}, -1, 50, 11},
+      {"the colour of the pixels written so far", {}, 4, 0, 200},
+      {"a colour no pixel shows", {}, 9, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (size_t offset : c.written) vga.memory()[offset] = 4;
+    if (c.dacEntry >= 0) set_dac(c.dacEntry, 1, 2, 3);
+    picture.may_have_changed();
+    t += FRAME;
+    ASSERT_NE(picture.take_if_due(vga, t), nullptr) << c.what;
+    EXPECT_EQ(picture.changed_first_row(), c.first) << c.what;
+    EXPECT_EQ(picture.changed_rows(), c.rows) << c.what;
+  }
+  picture.redraw();
+  t += FRAME;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(picture.changed_rows(), pc::SCREEN_H) << "a redraw asked for is whole";
+}
+
 TEST(ShownPicture, StartingOverShowsTheWholePictureAtOnce) {
   pc::HeadlessHost m;
   pc::Vga& vga = m.pc().vga();

@@ -4,26 +4,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  CREDITS, REELS, browserSession, differing, expectCounter, expectedReport, figures, openGame, reportText, screen,
-  settled, until,
+  CREDITS, REELS, browserSession, differing, expectCounter, expectedReport, fakePad, figures, openGame, reportText,
+  screen, settled, until,
 } from './support.mjs';
-
-// A pad the test plugs in, moves and presses, in place of navigator.getGamepads.
-function fakePad() {
-  const state = { connected: false, axes: [0, 0, 0, 0], pressed: new Set() };
-  window.testPad = {
-    plug(on) {
-      state.connected = on;
-      window.dispatchEvent(new Event(on ? 'gamepadconnected' : 'gamepaddisconnected'));
-    },
-    stick(x, y) { state.axes = [x, y, 0, 0]; },
-    press(index, down) { if (down) state.pressed.add(index); else state.pressed.delete(index); },
-  };
-  navigator.getGamepads = () => (state.connected ? [{
-    connected: true, mapping: 'standard', axes: state.axes,
-    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: state.pressed.has(i), value: state.pressed.has(i) ? 1 : 0 })),
-  }] : []);
-}
 
 async function padPress(page, index) {
   await page.evaluate((i) => window.testPad.press(i, true), index);

@@ -2,11 +2,15 @@
 // (the audio context suspended, its threads stopped) and wakes for the next sound without losing
 // its start; the CPU the idle game takes is printed beside that of a page with an 18 Hz timer
 // (the renderer, from Chromium's own process figures, and the whole browser). The CPU figures
-// depend on the machine's load and are printed only, with their goal.
+// depend on the machine's load and are printed only, with their goal, and beside those of the
+// timer page drawing the game's frames or listening for game pads. A game pad left alone wakes
+// the idle game no more than no pad does.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
-import { browserSession, click, dropCoin, figures, lineButton, openGame, reportText, settled, until } from './support.mjs';
+import {
+  browserSession, click, dropCoin, fakePad, figures, lineButton, openGame, reportText, settled, until,
+} from './support.mjs';
 
 const MEASURE_SECONDS = 6;
 const SETTLE_MS = 2000;  // a new page's own start is not measured
@@ -71,18 +75,78 @@ test('the idle page rests its sound, wakes it for the next sound whole, and idle
   assert.deepEqual(page.errors, []);
   await context.close();
 
-  // The peer: a blank page with a timer at the BIOS clock's 18.2 Hz.
-  const peerContext = await session.context();
-  const peer = await peerContext.newPage();
-  await peer.setContent('<script>let ticks = 0; setInterval(() => { ticks += 1; }, 1000 / 18.2);</script>');
-  await peer.waitForTimeout(SETTLE_MS);
-  const timer = await cpuShare(cdp, peer);
-  await peerContext.close();
+  // The peers: a blank page with a timer at the BIOS clock's 18.2 Hz; the same with the idle game's
+  // drawing, its lamps' rows changed every eighth tick and drawn as the page draws them, at three
+  // times the size (what the browser itself takes for those frames); the same timer page listening
+  // for game pads (Chromium then reads the pads every 16 ms).
+  const peerShare = async (html) => {
+    const peerContext = await session.context();
+    const peer = await peerContext.newPage();
+    await peer.setContent(html);
+    await peer.waitForTimeout(SETTLE_MS);
+    const share = await cpuShare(cdp, peer);
+    await peerContext.close();
+    return share;
+  };
+  const TIMER = '<script>let ticks = 0; setInterval(() => { ticks += 1; }, 1000 / 18.2);</script>';
+  const timer = await peerShare(TIMER);
+  const drawing = await peerShare(`<canvas id="c" width="960" height="600"></canvas><script>
+    const source = document.createElement('canvas');
+    source.width = 320;
+    source.height = 200;
+    const image = new ImageData(320, 200);
+    let ticks = 0;
+    setInterval(() => {
+      ticks += 1;
+      if (ticks % 8) return;
+      image.data.fill(ticks % 16 ? 255 : 40, 160 * 1280, 180 * 1280);
+      requestAnimationFrame(() => {
+        source.getContext('2d').putImageData(image, 0, 0, 0, 160, 320, 20);
+        const g = document.getElementById('c').getContext('2d');
+        g.imageSmoothingEnabled = false;
+        g.drawImage(source, 0, 160, 320, 20, 0, 480, 960, 60);
+      });
+    }, 1000 / 18.2);</script>`);
+  const pads = await peerShare(`${TIMER}<script>addEventListener('gamepadconnected', () => {});</script>`);
 
   const pct = (v) => `${(100 * v).toFixed(2)} %`;
-  console.log(`figures: the idle game vs an 18 Hz timer page, share of a core over ${MEASURE_SECONDS} s: ` +
-    `renderer ${pct(game.renderer)} vs ${pct(timer.renderer)} (${(game.renderer / timer.renderer).toFixed(2)}x), ` +
-    `whole browser ${pct(game.all)} vs ${pct(timer.all)} (${(game.all / timer.all).toFixed(2)}x) (goal: within 2x each; ` +
-    'the machine\'s load counts in both)');
-  assert.ok(game.renderer >= 0 && timer.renderer >= 0);
+  const beside = (name, peer) => `renderer ${pct(game.renderer)} vs ${pct(peer.renderer)} ` +
+    `(${(game.renderer / peer.renderer).toFixed(2)}x), whole browser ${pct(game.all)} vs ${pct(peer.all)} ` +
+    `(${(game.all / peer.all).toFixed(2)}x) against ${name}`;
+  console.log(`figures: the idle game, share of a core over ${MEASURE_SECONDS} s: ${beside('an 18 Hz timer page', timer)} ` +
+    '(goal: within 2x each; the machine\'s load counts in both)');
+  console.log(`figures: the idle game: ${beside('the timer page drawing the lamps\' frames', drawing)}; ` +
+    `${beside('the timer page listening for game pads', pads)}`);
+  for (const share of [game, timer, drawing, pads]) assert.ok(share.renderer >= 0 && share.all >= share.renderer);
+});
+
+// The program's wakes a second (its sleeps) over `ms` of the page as it is.
+async function wakesPerSecond(page, ms) {
+  const a = await figures(page);
+  const t0 = Date.now();
+  await page.waitForTimeout(ms);
+  const b = await figures(page);
+  return (b.machine.sleeps - a.machine.sleeps) * 1000 / (Date.now() - t0);
+}
+
+test('a game pad left alone hands the idle game nothing: it wakes as often as without a pad', async (t) => {
+  const session = await browserSession(t);
+  const context = await session.context();
+  await context.addInitScript(fakePad);
+  const page = await openGame(context, session.url, '/G');
+  await page.click('#start');
+  await settled(page);
+  const without = await wakesPerSecond(page, 2000);
+  await page.evaluate(() => window.testPad.plug(true));
+  await page.evaluate(() => window.testPad.stick(0.05, -0.05));  // a resting stick's noise
+  await page.waitForTimeout(300);
+  const still = await wakesPerSecond(page, 2000);
+  console.log(`figures: the idle game's wakes a second: ${without.toFixed(1)} without a pad, ${still.toFixed(1)} with ` +
+    'one left alone');
+  // Each reading handed over wakes the game: an animation frame's reading would add about 60 a second.
+  assert.ok(still < without + 8, `${still.toFixed(1)} wakes a second with a still pad, ${without.toFixed(1)} without`);
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  assert.deepEqual(page.errors, []);
+  await context.close();
 });

@@ -273,3 +273,20 @@ export async function dropDemo(page, text) {
   }, text);
   await page.dispatchEvent('body', 'drop', { dataTransfer: data });
 }
+
+// A pad the test plugs in, moves and presses, in place of navigator.getGamepads.
+export function fakePad() {
+  const state = { connected: false, axes: [0, 0, 0, 0], pressed: new Set() };
+  window.testPad = {
+    plug(on) {
+      state.connected = on;
+      window.dispatchEvent(new Event(on ? 'gamepadconnected' : 'gamepaddisconnected'));
+    },
+    stick(x, y) { state.axes = [x, y, 0, 0]; },
+    press(index, down) { if (down) state.pressed.add(index); else state.pressed.delete(index); },
+  };
+  navigator.getGamepads = () => (state.connected ? [{
+    connected: true, mapping: 'standard', axes: state.axes,
+    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: state.pressed.has(i), value: state.pressed.has(i) ? 1 : 0 })),
+  }] : []);
+}

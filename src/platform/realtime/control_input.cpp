@@ -85,13 +85,17 @@ bool ControlInput::key(Clocks at, uint16_t scanCode, bool down, bool shortcut) {
   return true;
 }
 
+bool ControlInput::moves_pointer(double stickX, double stickY, uint32_t buttons) {
+  return tilt(stickX) != 0 || tilt(stickY) != 0 || (buttons & (PAD_LEFT | PAD_RIGHT | PAD_UP | PAD_DOWN)) != 0;
+}
+
 void ControlInput::pad(Clocks at, double stickX, double stickY, uint32_t b, double seconds) {
   double vx = tilt(stickX), vy = tilt(stickY);
   if (b & PAD_LEFT) vx = -1;
   if (b & PAD_RIGHT) vx = 1;
   if (b & PAD_UP) vy = -1;
   if (b & PAD_DOWN) vy = 1;
-  padMoving_ = vx != 0 || vy != 0;
+  padMoving_ = moves_pointer(stickX, stickY, b);
   const double step = std::clamp(seconds, 0.0, PAD_LONGEST_STEP) * PAD_SPEED;
   // The driver counts columns twice.
   x_ = std::clamp(x_ + 2 * vx * step, 0.0, double(DRIVER_X_MAX));

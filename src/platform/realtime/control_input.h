@@ -50,6 +50,8 @@ class ControlInput {
   // One reading of the pad: its stick (each -1..1, right and down positive), its buttons
   // (PadButton bits), and the host's seconds since the reading before.
   void pad(Clocks at, double stickX, double stickY, uint32_t buttons, double seconds);
+  // Whether a reading of the pad moves the pointer: its stick past the dead zone, or its d-pad.
+  static bool moves_pointer(double stickX, double stickY, uint32_t buttons);
   // The pad's stick or d-pad moves the pointer: the host should read it often.
   bool pad_moving() const { return padMoving_; }
   // The pad moves the pointer or holds a button: a host whose pads are all gone reads them once

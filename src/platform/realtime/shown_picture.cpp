@@ -1,5 +1,6 @@
 #include "platform/realtime/shown_picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/pc_numbers.h"
@@ -15,6 +16,19 @@ Clocks frame_left(ShownPicture::HostClock::time_point since, ShownPicture::HostC
   if (elapsed >= ShownPicture::FRAME_TIME) return 0;
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(ShownPicture::FRAME_TIME - elapsed).count();
   return clocks_from_ns(static_cast<uint64_t>(left)) + 1;
+}
+
+// Whether two frame buffers hold the same bytes, compared a 64-bit word at a time: the page's
+// C library compares byte by byte, which at every tick of an idle game was its largest cost.
+bool same_frame(const uint8_t* a, const uint8_t* b) {
+  static_assert(SCREEN_BYTES % sizeof(uint64_t) == 0);
+  for (size_t i = 0; i < SCREEN_BYTES; i += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -40,7 +54,7 @@ bool ShownPicture::changed(const Vga& vga, HostClock::time_point now) {
 void ShownPicture::look(const Vga& vga, HostClock::time_point t) {
   lastLook_ = t;
   unlooked_ = false;
-  memoryChanged_ = std::memcmp(vga.memory(), shown_.data(), SCREEN_BYTES) != 0;
+  memoryChanged_ = !same_frame(vga.memory(), shown_.data());
 }
 
 void ShownPicture::look_before_idle_sleep(const Vga& vga, Clocks wait, HostClock::time_point now) {
@@ -74,8 +88,25 @@ void ShownPicture::take(const Vga& vga) {
       std::memcpy(&palette[i], bytes, sizeof bytes);
     }
   }
+  // The rows whose pixels differ from those taken before (all of them after a start over).
   const uint8_t* src = vga.memory();
-  for (size_t i = 0; i < SCREEN_BYTES; ++i) pixels_[i] = palette[src[i]];
+  int first = SCREEN_H, end = 0;
+  for (int y = 0; y < SCREEN_H; ++y) {
+    uint32_t* row = &pixels_[static_cast<size_t>(y) * SCREEN_W];
+    const uint8_t* from = src + static_cast<size_t>(y) * SCREEN_W;
+    uint32_t differs = 0;
+    for (int x = 0; x < SCREEN_W; ++x) {
+      const uint32_t pixel = palette[from[x]];
+      differs |= pixel ^ row[x];
+      row[x] = pixel;
+    }
+    if (differs != 0 || redraw_) {
+      first = std::min(first, y);
+      end = y + 1;
+    }
+  }
+  changedFirst_ = first < end ? first : 0;
+  changedRows_ = first < end ? end - first : 0;
   std::memcpy(shown_.data(), src, SCREEN_BYTES);
   shownGeneration_ = vga.generation();
   redraw_ = false;

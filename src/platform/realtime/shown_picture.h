@@ -45,6 +45,11 @@ class ShownPicture {
   // is due, which then counts as shown; null when not.
   const std::vector<uint32_t>* take_if_due(const Vga& vga, HostClock::time_point now);
   const std::vector<uint32_t>& pixels() const { return pixels_; }
+  // The rows of the picture last taken that differ from the one taken before it, as the first
+  // row and how many from there (all of them after a start over or a redraw; none when only
+  // what is not shown changed).
+  int changed_first_row() const { return changedFirst_; }
+  int changed_rows() const { return changedRows_; }
 
  private:
   // The picture differs from the one shown (looking at the frame buffer when that is due).
@@ -62,6 +67,8 @@ class ShownPicture {
   HostClock::time_point lastLook_{};
   HostClock::time_point lastShown_{};
   std::vector<uint32_t> pixels_;
+  int changedFirst_ = 0;
+  int changedRows_ = 0;
 };
 
 }  // namespace pc

@@ -21,9 +21,10 @@ void page_wake();
 void page_area(int* rect, double* pixelRatio);
 // The canvas at x, y (CSS pixels in the area) of w x h, holding canvasW x canvasH pixels.
 void page_place_canvas(int x, int y, int w, int h, int canvasW, int canvasH);
-// A new picture, 320 x 200 pixels of R, G, B, A bytes: shown on the next animation frame (the
-// page reads it then, so it stays as it is until the next call).
-void page_show_picture(const uint8_t* rgba);
+// A new picture, 320 x 200 pixels of R, G, B, A bytes, of which `rows` rows from `firstRow` on
+// changed: shown on the next animation frame (the page reads it then, so it stays as it is until
+// the next call).
+void page_show_picture(const uint8_t* rgba, int firstRow, int rows);
 // Mode 13h is on (1) or the screen is back in text mode (0).
 void page_video(int graphics);
 

@@ -278,8 +278,11 @@ void PageHost::service_call(VirtualPc&) {
   if (audio_.streaming() || SpeakerFeed::sounding(pc_.speaker(), pc_.now())) feed_audio();
   const uint64_t shownBefore = video_.pictures_shown();
   const Clocks host = pacer_.host_now();
-  video_.present_if_due(pc_.vga(), host > pc_.now() ? host - pc_.now() : 0);
-  if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || HostClock::now() - lastTurn_ > LONGEST_BUSY) {
+  // Only a computation that has run for a frame shows its picture from here: the few calls of a
+  // game between two waits are shown once, whole, when it waits, not half drawn in a wake more.
+  const auto running = HostClock::now() - lastTurn_;
+  if (running >= ShownPicture::FRAME_TIME) video_.present_if_due(pc_.vga(), host > pc_.now() ? host - pc_.now() : 0);
+  if (ahead >= SHORTEST_SLEEP || video_.pictures_shown() != shownBefore || running > LONGEST_BUSY) {
     sleep(ahead >= SHORTEST_SLEEP ? ahead : 0);
   }
 }

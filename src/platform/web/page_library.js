@@ -7,12 +7,14 @@
 
 var PageLibrary = {
   $Page: {
-    PICTURE_BYTES: 320 * 200 * 4,
+    ROW_BYTES: 320 * 4,
     wake: null,        // ends the present sleep
     wakeSoon: false,   // input came while the machine was not asleep: the next sleep is short
     yielded: null,     // what runs when the browser gives the machine its turn back
     channel: null,
-    pending: 0,        // address of the picture to draw at the next animation frame
+    pending: 0,        // address of the picture to take at the next animation frame
+    top: 200,          // the rows to draw then, top to bottom (exclusive)
+    bottom: 0,
     frameAsked: false,
     source: null,      // the picture at 320 x 200
     sourceData: null,
@@ -36,16 +38,21 @@ var PageLibrary = {
     draw: function () {
       Page.frameAsked = false;
       var canvas = Page.canvas();
-      if (!canvas || !Page.source) return;
+      var top = Page.top, bottom = Page.bottom, bytes = Page.ROW_BYTES;
+      if (!canvas || !Page.source || top >= bottom) return;
+      Page.top = 200;
+      Page.bottom = 0;
       if (Page.pending) {
-        Page.sourceData.data.set(HEAPU8.subarray(Page.pending, Page.pending + Page.PICTURE_BYTES));
-        Page.source.getContext('2d').putImageData(Page.sourceData, 0, 0);
+        Page.sourceData.data.set(HEAPU8.subarray(Page.pending + top * bytes, Page.pending + bottom * bytes), top * bytes);
+        Page.source.getContext('2d').putImageData(Page.sourceData, 0, 0, 0, top, 320, bottom - top);
         Page.pending = 0;
       }
-      // Whole pixels, nearest neighbour; the browser scales the canvas to its place smoothly.
+      // Whole pixels, nearest neighbour, only the rows asked for (the canvas is a whole multiple
+      // of the picture); the browser scales the canvas to its place smoothly.
       var context = canvas.getContext('2d');
+      var scale = canvas.height / 200;
       context.imageSmoothingEnabled = false;
-      context.drawImage(Page.source, 0, 0, canvas.width, canvas.height);
+      context.drawImage(Page.source, 0, top, 320, bottom - top, 0, top * scale, canvas.width, (bottom - top) * scale);
       if (Module['onPicture']) Module['onPicture']();
     },
 
@@ -78,7 +85,9 @@ var PageLibrary = {
         Page.wakeSoon = false;
         ms = 0;
       }
-      if (ms > 0) timer = setTimeout(end, ms);
+      // The browser's timers count whole milliseconds, cutting off the rest: rounded up, a sleep
+      // never ends before its time (only to sleep again for what is left).
+      if (ms > 0) timer = setTimeout(end, Math.ceil(ms));
       else Page.yieldNow(end);
     });
   },
@@ -108,10 +117,12 @@ var PageLibrary = {
     canvas.style.height = h + 'px';
     if (canvas.width !== canvasW) canvas.width = canvasW;
     if (canvas.height !== canvasH) canvas.height = canvasH;
+    Page.top = 0;
+    Page.bottom = 200;
     if (Page.source) Page.askFrame();
   },
 
-  page_show_picture: function (rgba) {
+  page_show_picture: function (rgba, first, rows) {
     if (!Page.source) {
       Page.source = document.createElement('canvas');
       Page.source.width = 320;
@@ -119,7 +130,10 @@ var PageLibrary = {
       Page.sourceData = new ImageData(320, 200);
       Module['screen'] = Page.source;  // the picture shown, for the page's screenshots
     }
+    // With the rows of what is not yet drawn.
     Page.pending = rgba;
+    Page.top = Math.min(Page.top, first);
+    Page.bottom = Math.max(Page.bottom, first + rows);
     Page.askFrame();
   },
 

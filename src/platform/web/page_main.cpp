@@ -12,6 +12,7 @@
 #include "platform/demo/recorder.h"
 #include "platform/demo/replay_host.h"
 #include "platform/port/panel_controls.h"
+#include "platform/realtime/control_input.h"
 #include "platform/web/page_files.h"
 #include "platform/web/page_host.h"
 
@@ -165,9 +166,11 @@ EMSCRIPTEN_KEEPALIVE const char* karmu_replay_failure() { return replay_failure(
 EMSCRIPTEN_KEEPALIVE const char* karmu_demo() { return demo_text().c_str(); }
 
 // One reading of the page's game pads (gamepad.js): the first pad's stick, each -1..1, and every
-// pad's buttons as the control input's PadButton bits.
-EMSCRIPTEN_KEEPALIVE void karmu_pad(double stickX, double stickY, unsigned buttons) {
+// pad's buttons as the control input's PadButton bits. Returns 1 when the reading moves the
+// pointer (the page then hands over every reading), 0 when not.
+EMSCRIPTEN_KEEPALIVE int karmu_pad(double stickX, double stickY, unsigned buttons) {
   page_host().pad(stickX, stickY, buttons);
+  return pc::ControlInput::moves_pointer(stickX, stickY, buttons) ? 1 : 0;
 }
 
 // The machine's figures, a JSON object (valid until the next call).

@@ -21,8 +21,12 @@ Clocks PageVideo::present_if_due(const Vga& vga, Clocks behind) {
     return clocks_from_ns(static_cast<uint64_t>(left.count()));
   }
   if (const std::vector<uint32_t>* pixels = picture_.take_if_due(vga, t)) {
-    page_show_picture(reinterpret_cast<const uint8_t*>(pixels->data()));
-    ++picturesShown_;
+    // Only the rows that changed are drawn; a change nothing on the screen shows is not.
+    if (picture_.changed_rows() > 0) {
+      page_show_picture(reinterpret_cast<const uint8_t*>(pixels->data()), picture_.changed_first_row(),
+                        picture_.changed_rows());
+      ++picturesShown_;
+    }
     lastShown_ = t;
     return NEVER;
   }
