@@ -98,19 +98,30 @@ namespace {
 using Runs = CrispScaler::Runs;
 using Span = CrispScaler::Span;
 
+// The first column from `x` on where a picture row differs from the same row shown (320: none),
+// eight columns at a time where they are alike.
+int next_difference(const uint32_t* row, const uint32_t* shown, int x) {
+  for (; x + 8 <= 320; x += 8) {
+    uint32_t differs = 0;
+    for (int k = 0; k < 8; ++k) differs |= row[x + k] ^ shown[x + k];
+    if (differs) break;
+  }
+  while (x < 320 && row[x] == shown[x]) ++x;
+  return x;
+}
+
 // The columns of a picture row that differ from the same row shown, as runs: differences less
 // than MERGE_GAP columns apart are one run.
 void changed_runs(const uint32_t* row, const uint32_t* shown, Runs& runs) {
   runs.count = 0;
-  int x = 0;
-  for (;;) {
-    while (x < 320 && row[x] == shown[x]) ++x;
-    if (x == 320) return;
+  int x = next_difference(row, shown, 0);
+  while (x < 320) {
     Span& span = runs.spans[runs.count++];
-    span.lo = x;
-    span.hi = x + 1;
-    for (++x; x < 320 && x < span.hi + Runs::MERGE_GAP; ++x) {
-      if (row[x] != shown[x]) span.hi = x + 1;
+    span = {x, x + 1};
+    for (;;) {
+      x = next_difference(row, shown, span.hi);
+      if (x == 320 || x >= span.hi + Runs::MERGE_GAP) break;
+      span.hi = x + 1;
     }
   }
 }
