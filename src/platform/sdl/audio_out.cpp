@@ -77,7 +77,8 @@ size_t AudioOut::drop_to(size_t piece) const {
   // A piece longer than the usual feed's is followed by as long a sleep: the queue keeps that
   // much more, so that it lasts until the next feed.
   const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate_ / 1000.0);
-  const auto usual = static_cast<size_t>(static_cast<double>(rate_) * std::chrono::duration<double>(SpeakerFeed::FEED_INTERVAL).count());
+  const double feedSeconds = std::chrono::duration<double>(SpeakerFeed::FEED_INTERVAL).count();
+  const auto usual = static_cast<size_t>(static_cast<double>(rate_) * feedSeconds);
   return lead + (piece > usual ? piece - usual : 0);
 }
 
