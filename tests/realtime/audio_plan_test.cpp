@@ -43,6 +43,10 @@ TEST(AudioQueue, KeepsTheQueueShort) {
   EXPECT_EQ(pc::plan_audio(most + 48, 192, true, RATE, 240).skip, 0u);
   EXPECT_EQ(pc::plan_audio(most + 49, 192, true, RATE, 240).skip, 192u);
   EXPECT_EQ(pc::plan_audio(0, 192, true, RATE, 240).leadSilence, lead);
+  // A host that feeds less often keeps more after a drop; silence is still kept to the lead.
+  EXPECT_EQ(pc::plan_audio(300, 1000, true, RATE, 240).skip, 300 + 1000 - lead);
+  EXPECT_EQ(pc::plan_audio(300, 1000, true, RATE, 240, lead + 192).skip, 300 + 1000 - lead - 192);
+  EXPECT_EQ(pc::plan_audio(400, 384, false, RATE, 240, lead + 192).skip, 400 + 384 - lead);
   // Another rate: the same times.
   const pc::AudioPlan p = pc::plan_audio(0, 100, true, 44100);
   EXPECT_EQ(p.leadSilence, 529u);

@@ -23,9 +23,15 @@ struct Rig {
   pc::VirtualPc pc{host};
   pc::InputQueue queue{pc};
   std::vector<Delivery> log;
-  Rig() {
+  // `started`: the program has read the mouse and the keyboard once already (its start-up is
+  // over), as most tests have it.
+  explicit Rig(bool started = true) {
     host.queue = &queue;
     queue.log_deliveries(&log);
+    if (started) {
+      poll();
+      pc::kbhit();
+    }
   }
   // Time moves on to `t` (ms); input arriving now is placed just after it, as the window does.
   void to(double ms) {
@@ -97,6 +103,50 @@ TEST(InputQueue, AQuickReleaseWaitsOnlyUntilTheProgramHasPolled) {
     EXPECT_EQ(r.log[1].buttons, 0);
     EXPECT_NEAR(ms(r.log[1].at - r.log[0].at), c.releasedAfterMs, 0.02) << c.polls;
   }
+}
+
+// Before the program's first look (a long start-up), a quick click or key waits for it however
+// long that takes, and then reaches the program as after any look: nothing is lost.
+TEST(InputQueue, InputBeforeTheProgramsFirstLookWaitsForIt) {
+  Rig r(false);
+  r.to(5);
+  r.click(100, 1);
+  r.key(ESC_KEY, true);
+  r.to(6);
+  r.click(100, 0);
+  r.key(ESC_KEY, false);
+  r.to(5 * ms(pc::InputQueue::LONGEST_HOLD));
+  ASSERT_EQ(r.of(Delivery::MOUSE).size(), 1u);
+  EXPECT_EQ(r.of(Delivery::MOUSE)[0].buttons, 1);
+  EXPECT_EQ(r.of(Delivery::KEY_DOWN).size(), 1u);
+  EXPECT_TRUE(r.of(Delivery::KEY_UP).empty());
+  EXPECT_EQ(r.queue.mouse_waiting(), 1u);
+  EXPECT_EQ(r.queue.keys_waiting(), 1u);
+  EXPECT_EQ(r.poll(), 1);  // the first look sees the press...
+  r.poll();                // ... and the release follows
+  ASSERT_EQ(r.of(Delivery::MOUSE).size(), 2u);
+  EXPECT_EQ(r.of(Delivery::MOUSE)[1].buttons, 0);
+  EXPECT_EQ(r.poll(), 0);
+  EXPECT_EQ(pc::getch(), 27);  // the key's character, then its release
+  pc::kbhit();
+  pc::kbhit();
+  EXPECT_EQ(r.of(Delivery::KEY_UP).size(), 1u);
+
+  // A burst of clicks meanwhile: the line stays short and the latest click is kept.
+  Rig burst(false);
+  for (int i = 0; i < 200; ++i) {
+    burst.to(i * 10.0);
+    burst.click(i, 1);
+    burst.to(i * 10.0 + 2);
+    burst.click(i, 0);
+    ASSERT_LE(burst.queue.mouse_waiting(), 4u) << i;
+  }
+  burst.to(10000);
+  EXPECT_EQ(burst.poll(), 1);
+  for (int i = 0; i < 10 && burst.queue.mouse_waiting() > 0; ++i) burst.poll();
+  EXPECT_EQ(burst.poll(), 0);
+  EXPECT_EQ(burst.queue.mouse_waiting(), 0u);
+  EXPECT_EQ(burst.log.back().x, 199);
 }
 
 TEST(InputQueue, ABurstOfClicksNeverWaitsLongerThanTheBacklogAndEndsInTheLatestState) {

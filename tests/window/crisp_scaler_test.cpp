@@ -120,12 +120,21 @@ TEST(CrispScaler, EnlargingTheChangesGivesTheWholeEnlargement) {
     const char* what;
     std::vector<std::pair<int, int>> pixels;  // (x, y) of the picture given another colour
   };
+  // Two rows changed every 17 columns, the second row's changes between the first's: as many
+  // runs as a row can hold, in each, and their join more.
+  Change sideBySide{"runs of neighbouring rows side by side", {}};
+  for (int x = 0; x < 320; x += 17) {
+    sideBySide.pixels.push_back({x, 100});
+    if (x + 8 < 320) sideBySide.pixels.push_back({x + 8, 101});
+  }
   const std::vector<Change> changes = {
       {"nothing", {}},
       {"one pixel", {{100, 50}}},
       {"the corners", {{0, 0}, {319, 0}, {0, 199}, {319, 199}}},
       {"neighbouring rows", {{10, 20}, {200, 21}, {150, 22}}},
       {"a column", {{33, 0}, {33, 99}, {33, 199}}},
+      {"the two ends of a row", {{2, 60}, {317, 60}}},
+      sideBySide,
   };
   for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1023, 767}, std::pair{640, 400}, std::pair{320, 240}}) {
     pc::CrispScaler scaler;
@@ -136,8 +145,14 @@ TEST(CrispScaler, EnlargingTheChangesGivesTheWholeEnlargement) {
       std::vector<uint32_t> shown(static_cast<size_t>(w) * h), whole(shown.size());
       scaler.scale(before.data(), shown.data(), w * 4);
       const std::vector<uint32_t> old = shown;
+      // A final pixel in the middle of the picture's row 60, far from every change made in it: a
+      // mark there stays unless the changes write over it.
+      const size_t middle = static_cast<size_t>((60 * h + h / 2) / 200) * w + w / 2;
+      shown[middle] = 0x12345678u;
       const pc::ScreenRect written = scaler.scale_changes(after.data(), before.data(), shown.data(), w * 4);
       scaler.scale(after.data(), whole.data(), w * 4);
+      EXPECT_EQ(shown[middle], 0x12345678u) << c.what << ", " << w << "x" << h;
+      shown[middle] = whole[middle];
       ASSERT_EQ(shown, whole) << c.what << ", " << w << "x" << h;
       EXPECT_EQ(written.w == 0, c.pixels.empty()) << c.what << ", " << w << "x" << h;
       for (int y = 0; y < h; ++y) {

@@ -21,7 +21,9 @@ constexpr double AUDIO_LEAD_MS = 12.0;
 constexpr double AUDIO_MAX_MS = 20.0;
 // `audible`: the piece is not all silence. `cardChunk`: samples the card takes from the queue at a
 // time (0: unknown); just before each take the queue is that much longer, which is no sign of the
-// card falling behind.
-AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate, size_t cardChunk = 0);
+// card falling behind. `dropTo`: what sound dropped for a card that falls behind leaves queued
+// (0: the lead); a host that feeds less often than every few milliseconds keeps more, so that the
+// queue lasts until its next feed.
+AudioPlan plan_audio(size_t queued, size_t piece, bool audible, int rate, size_t cardChunk = 0, size_t dropTo = 0);
 
 }  // namespace pc

@@ -122,6 +122,9 @@ Clocks InputQueue::due(const Line& line) const {
   if (changed == NEVER) return w.arrival;  // nothing before it to be seen
   const Clocks lastPoll =
       mouse ? s.last_poll(POLL_MOUSE) : std::max(s.last_poll(POLL_KEYBOARD), s.last_poll(POLL_PORT60));
+  // A program that has not looked yet in this run (it is still starting up) cannot have missed
+  // the change before: the hold lasts until its first look.
+  if (lastPoll == 0) return NEVER;
   const Clocks seen = lastPoll > changed ? lastPoll : NEVER;
   return std::max(w.arrival, std::min(changed + LONGEST_HOLD, seen));
 }

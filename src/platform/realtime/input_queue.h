@@ -4,8 +4,9 @@
 // A program polls the state of the mouse and the keyboard, so a click quicker than the program's
 // look would be missed: each change of the buttons (a press, a release) is held back until the
 // program has read the mouse since the change before it reached it, and a key's release until it
-// has read the keyboard since the key's press; LONGEST_HOLD at most. The mouse and the keys each
-// wait in their own line, in order; a request to close waits behind nothing.
+// has read the keyboard since the key's press; LONGEST_HOLD at most, once the program has looked
+// at all (before its first look, at its start-up, a change waits for that look). The mouse and
+// the keys each wait in their own line, in order; a request to close waits behind nothing.
 //
 // The lines are bounded: no input is due later than LONGEST_BACKLOG after it arrived (and its own
 // hold). Past that, the mouse's waiting input is dropped for its latest click and state (a burst

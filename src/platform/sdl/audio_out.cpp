@@ -73,6 +73,15 @@ void AudioOut::resume() {
   paused_ = false;
 }
 
+size_t AudioOut::drop_to(size_t piece) const {
+  // A piece longer than the usual feed's is followed by as long a sleep: the queue keeps that
+  // much more, so that it lasts until the next feed.
+  const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate_ / 1000.0);
+  const double feedSeconds = std::chrono::duration<double>(SpeakerFeed::FEED_INTERVAL).count();
+  const auto usual = static_cast<size_t>(static_cast<double>(rate_) * feedSeconds);
+  return lead + (piece > usual ? piece - usual : 0);
+}
+
 void AudioOut::catch_up(AudioPlan& plan, size_t piece, size_t queued, bool audible) {
   if (!audible) {
     catchUp_ = 0;  // silence is shortened by the plan itself
@@ -82,8 +91,8 @@ void AudioOut::catch_up(AudioPlan& plan, size_t piece, size_t queued, bool audib
     // The card plays slower than the host's clock: the plan drops what it can of this piece; the
     // rest of the way down to the lead goes from the pieces that follow, so that the sound jumps
     // once, rather than in a little jump every few milliseconds.
-    const auto lead = static_cast<size_t>(AUDIO_LEAD_MS * rate_ / 1000.0);
-    const size_t over = queued + piece > lead ? queued + piece - lead : 0;
+    const size_t keep = drop_to(piece);
+    const size_t over = queued + piece > keep ? queued + piece - keep : 0;
     catchUp_ = over > plan.skip ? over - plan.skip : 0;
     return;
   }
@@ -120,7 +129,8 @@ void AudioOut::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
   // quiet: it is queued at once.
   if (onset_ == NEVER) onset_ = piece->onset;
   const bool audible = onset_ != NEVER || piece->audible;
-  AudioPlan plan = plan_audio(queued, piece->samples.size(), audible, rate_, static_cast<size_t>(cardBuffer_));
+  AudioPlan plan = plan_audio(queued, piece->samples.size(), audible, rate_, static_cast<size_t>(cardBuffer_),
+                              drop_to(piece->samples.size()));
   catch_up(plan, piece->samples.size(), queued, audible);
   if (plan.skip >= piece->samples.size() && plan.leadSilence == 0) return;  // nothing to queue: stay paused
   resume();

@@ -60,6 +60,8 @@ class AudioOut {
 
   void pause();
   void resume();
+  // What a drop for a card that falls behind leaves queued, after a piece of `piece` samples.
+  size_t drop_to(size_t piece) const;
   // Spreads a drop that brings the queue back to the lead over the pieces that follow.
   void catch_up(AudioPlan& plan, size_t piece, size_t queued, bool audible);
   // Queues the piece as the plan has it; the latency figure when the speaker began to sound.

@@ -95,45 +95,83 @@ void CrispScaler::line(const uint32_t* srcRow, uint32_t* out, int x0, int x1) co
 
 namespace {
 
-// Both spans' columns and those between.
-CrispScaler::Span join(CrispScaler::Span a, CrispScaler::Span b) {
-  if (a.lo >= a.hi) return b;
-  if (b.lo >= b.hi) return a;
-  return {std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+using Runs = CrispScaler::Runs;
+using Span = CrispScaler::Span;
+
+// The first column from `x` on where a picture row differs from the same row shown (320: none),
+// eight columns at a time where they are alike.
+int next_difference(const uint32_t* row, const uint32_t* shown, int x) {
+  for (; x + 8 <= 320; x += 8) {
+    uint32_t differs = 0;
+    for (int k = 0; k < 8; ++k) differs |= row[x + k] ^ shown[x + k];
+    if (differs) break;
+  }
+  while (x < 320 && row[x] == shown[x]) ++x;
+  return x;
 }
 
-// The columns of a picture row that differ from the same row shown.
-CrispScaler::Span changed_columns(const uint32_t* row, const uint32_t* shown) {
-  int lo = 0, hi = 320;
-  while (lo < hi && row[lo] == shown[lo]) ++lo;
-  while (hi > lo && row[hi - 1] == shown[hi - 1]) --hi;
-  return {lo, hi};
+// The columns of a picture row that differ from the same row shown, as runs: differences less
+// than MERGE_GAP columns apart are one run.
+void changed_runs(const uint32_t* row, const uint32_t* shown, Runs& runs) {
+  runs.count = 0;
+  int x = next_difference(row, shown, 0);
+  while (x < 320) {
+    Span& span = runs.spans[runs.count++];
+    span = {x, x + 1};
+    for (;;) {
+      x = next_difference(row, shown, span.hi);
+      if (x == 320 || x >= span.hi + Runs::MERGE_GAP) break;
+      span.hi = x + 1;
+    }
+  }
+}
+
+// The columns of both sets of runs, as runs again (joined where less than MERGE_GAP apart, as
+// within a row, so that there are never more than Runs::MOST).
+Runs join(const Runs& a, const Runs& b) {
+  Runs out;
+  int i = 0, j = 0;
+  while (i < a.count || j < b.count) {
+    const bool fromA = j == b.count || (i < a.count && a.spans[i].lo <= b.spans[j].lo);
+    const Span next = fromA ? a.spans[i++] : b.spans[j++];
+    if (out.count > 0 && next.lo < out.spans[out.count - 1].hi + Runs::MERGE_GAP) {
+      out.spans[out.count - 1].hi = std::max(out.spans[out.count - 1].hi, next.hi);
+    } else {
+      out.spans[out.count++] = next;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch) {
-  for (int r = 0; r < 200; ++r) changed_[r] = shown ? changed_columns(src + r * 320, shown + r * 320) : Span{0, 320};
+  for (int r = 0; r < 200; ++r) {
+    if (shown) {
+      changed_runs(src + r * 320, shown + r * 320, changed_[r]);
+    } else {
+      changed_[r].count = 1;
+      changed_[r].spans[0] = {0, 320};
+    }
+  }
   // A picture row's line is worked out over what every final row that mixes it with a neighbour
   // needs, so that it serves all of them.
-  const auto line_span = [&](int r) {
-    Span s = changed_[r];
-    if (r > 0) s = join(s, changed_[r - 1]);
-    if (r < 199) s = join(s, changed_[r + 1]);
-    return s;
-  };
   const auto load = [&](std::vector<uint32_t>& into, int r) {
-    int x0, x1;
-    final_columns(line_span(r), x0, x1);
-    line(src + r * 320, into.data(), x0, x1);
+    Runs runs = changed_[r];
+    if (r > 0) runs = join(runs, changed_[r - 1]);
+    if (r < 199) runs = join(runs, changed_[r + 1]);
+    for (int i = 0; i < runs.count; ++i) {
+      int x0, x1;
+      final_columns(runs.spans[i], x0, x1);
+      line(src + r * 320, into.data(), x0, x1);
+    }
   };
   int top = h_, bottom = 0, left = w_, right = 0;
   int rowA = -1, rowB = -1;  // picture rows held in lineA_ and lineB_
   for (int y = 0; y < h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    int x0, x1;
-    final_columns(join(changed_[t.first], changed_[t.second]), x0, x1);
-    if (x0 >= x1) continue;
+    if (changed_[t.first].count == 0 && changed_[t.second].count == 0) continue;
+    const Runs runs = t.first == t.second ? changed_[t.first] : join(changed_[t.first], changed_[t.second]);
     auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * pitch);
     // The rows go down the picture, so two lines are enough.
     if (rowA != t.first) {
@@ -145,19 +183,23 @@ ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown
         rowA = t.first;
       }
     }
-    top = std::min(top, y);
-    bottom = y + 1;
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-    if (t.weight == 0) {
-      std::memcpy(out + x0, lineA_.data() + x0, static_cast<size_t>(x1 - x0) * 4);
-      continue;
-    }
-    if (rowB != t.second) {
+    if (t.weight != 0 && rowB != t.second) {
       load(lineB_, t.second);
       rowB = t.second;
     }
-    blend_row(lineA_.data() + x0, lineB_.data() + x0, out + x0, x1 - x0, t.weight);
+    top = std::min(top, y);
+    bottom = y + 1;
+    for (int i = 0; i < runs.count; ++i) {
+      int x0, x1;
+      final_columns(runs.spans[i], x0, x1);
+      left = std::min(left, x0);
+      right = std::max(right, x1);
+      if (t.weight == 0) {
+        std::memcpy(out + x0, lineA_.data() + x0, static_cast<size_t>(x1 - x0) * 4);
+      } else {
+        blend_row(lineA_.data() + x0, lineB_.data() + x0, out + x0, x1 - x0, t.weight);
+      }
+    }
   }
   if (top >= bottom) return {};
   return {left, top, right - left, bottom - top};

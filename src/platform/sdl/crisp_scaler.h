@@ -17,6 +17,15 @@ class CrispScaler {
   struct Span {
     int lo = 0, hi = 0;
   };
+  // The changed columns of a picture row, left to right, apart from each other.
+  struct Runs {
+    // Differences closer than this are one run: a few columns redrawn in vain cost less than
+    // another run.
+    static constexpr int MERGE_GAP = 16;
+    static constexpr int MOST = 320 / (MERGE_GAP + 1) + 1;
+    int count = 0;
+    Span spans[MOST];
+  };
 
   // Final size of the picture; the whole-pixel step uses `scale`.
   void set_size(int w, int h, IntegerScale scale);
@@ -25,8 +34,9 @@ class CrispScaler {
   // `src`: 320 x 200 pixels 0xAARRGGBB; `dst`: height() rows of `pitch` bytes.
   void scale(const uint32_t* src, uint32_t* dst, int pitch) { scale_changes(src, nullptr, dst, pitch); }
   // The same where `dst` holds the enlargement of the picture `shown` already (null: nothing):
-  // only the final pixels that depend on a picture pixel that differs from it are written.
-  // Returns the rectangle written (w 0: none).
+  // only the final pixels that depend on a picture pixel that differs from it are written (and
+  // those between differences less than Runs::MERGE_GAP apart in a row). Returns the rectangle
+  // around what was written (w 0: none).
   ScreenRect scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch);
 
  private:
@@ -50,7 +60,7 @@ class CrispScaler {
   // For each picture column c: the first final column whose second tap is c or later, and one
   // past the last whose first tap is before c (index c, 0..320).
   std::vector<int> finalFrom_, finalTo_;
-  Span changed_[200];  // the columns of each picture row that differ from the shown picture
+  Runs changed_[200];  // the columns of each picture row that differ from the shown picture
   std::vector<uint32_t> lineA_, lineB_;
 };
 

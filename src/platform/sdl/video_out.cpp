@@ -240,10 +240,16 @@ Clocks VideoOut::frame_wait(const Vga& vga) {
   return picture_.frame_wait(vga, HostClock::now());
 }
 
-void VideoOut::present_if_due(const Vga& vga) {
+void VideoOut::present_if_due(const Vga& vga, Moment moment) {
   if (lost() || !drawing()) return;
+  const auto now = HostClock::now();
+  if (moment == Moment::WAITING) {
+    lastWaiting_ = now;
+  } else if (now - lastWaiting_ < ShownPicture::FRAME_TIME) {
+    return;
+  }
   pass_on_redraw();
-  const std::vector<uint32_t>* frame = picture_.take_if_due(vga, HostClock::now());
+  const std::vector<uint32_t>* frame = picture_.take_if_due(vga, now);
   if (frame) draw_frame(*frame);
 }
 

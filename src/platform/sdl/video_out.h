@@ -81,8 +81,13 @@ class VideoOut {
   // as it will stay, so the frame buffer is looked at now instead of after a wake of its own: once
   // after each run of the program, and only before a sleep of a frame or more.
   void look_before_idle_sleep(const Vga& vga, Clocks wait);
+  // Where the program stands when the picture is looked at: RUNNING between its waits, where what
+  // it draws may be half done (a palette half written), or WAITING (a wait, an idle poll). While
+  // it runs, a changed picture is shown only when it has not waited for a frame's time: a program
+  // that waits shows its pictures as they stand at its waits, once each.
+  enum class Moment : uint8_t { RUNNING, WAITING };
   // Shows the picture when it changed and a frame is due.
-  void present_if_due(const Vga& vga);
+  void present_if_due(const Vga& vga, Moment moment);
   uint64_t frames_presented() const { return framesPresented_; }
 
  private:
@@ -135,6 +140,7 @@ class VideoOut {
   bool hostPointerShown_ = true;
   ShownPicture picture_{ShownPicture::Layout::ARGB};
   uint64_t framesPresented_ = 0;
+  HostClock::time_point lastWaiting_{};  // the picture was last looked at while the program waited
 };
 
 }  // namespace pc

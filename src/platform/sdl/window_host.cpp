@@ -23,7 +23,8 @@ namespace {
 constexpr Clocks IO_STRIDE = clocks_from_ms(1);
 // The display is asked for events at most this often.
 constexpr auto PUMP_INTERVAL = std::chrono::microseconds(1000);
-// While the speaker sounds, the thread sleeps at most this long at a time, to feed the sound.
+// While the speaker sounds, the thread sleeps at most this long at a time in a wait, to feed the
+// sound.
 constexpr Clocks SOUNDING_WAIT = clocks_from_ms(4);
 // Longest single sleep, so that signals are looked after: longer than a tick of the timer (about
 // 55 ms), so that a program idling from tick to tick wakes the host once a tick.
@@ -35,6 +36,16 @@ constexpr Clocks SHORTEST_SLEEP = clocks_from_ms(1);
 // timer) and input: as long as the sound is fed for, so that the host wakes once for every feed
 // rather than every millisecond; input that comes meanwhile reaches the program at most this late.
 constexpr Clocks IDLE_RUN_AHEAD = SOUNDING_WAIT;
+// In an idle poll while the speaker sounds, the host sleeps this long (unless input, a frame or
+// the end of the poll comes first), past the program's next moment: the program, IDLE_RUN_AHEAD
+// ahead of real time when the host fell asleep, is up to this less IDLE_RUN_AHEAD behind it when
+// the host wakes, and catches up at once. A sound it starts is then rendered at most this less
+// IDLE_RUN_AHEAD after its moment, as from a wait fed every SOUNDING_WAIT, and reaches the card
+// about as soon (within about 21 ms).
+constexpr Clocks IDLE_SOUNDING_WAIT = clocks_from_ms(8);
+// A changed picture due less than this before the host wakes anyway (to feed the sound, or at
+// the end of the wait) is shown then rather than in a wake of its own.
+constexpr Clocks FRAME_WAKE_SLACK = clocks_from_ms(4);
 // A program that runs ahead of real time by more than this between its waits (its service calls
 // cost more virtual time than they take) is held back.
 constexpr Clocks LONGEST_RUN_AHEAD = clocks_from_ms(5);
@@ -147,7 +158,7 @@ void WindowHost::pace_to(Clocks target, bool untilInput) {
     // Up to the present at once (before the target nothing the program sees happens, or only the
     // interrupts of a wait), so that the sound is fed and input placed from there.
     if (toCome && host > pc_.now()) pc_.advance_to(host);
-    if (toCome || pc_.now() - lastIo_ >= IO_STRIDE) service_io();
+    if (toCome || pc_.now() - lastIo_ >= IO_STRIDE) service_io(VideoOut::Moment::WAITING);
     if (untilInput) target = std::min(target, input_.next_due());
     if (close_pending()) {
       // The program is to hear of the close at once: the rest of the wait passes without
@@ -161,8 +172,13 @@ void WindowHost::pace_to(Clocks target, bool untilInput) {
       break;
     }
     // An idle program's picture is looked at before the sleep rather than in a wake of its own.
-    if (untilInput) video_.look_before_idle_sleep(pc_.vga(), std::min(target - host, LONGEST_WAIT));
-    sleep_for_input(sleep_limit(target - host));
+    // While the speaker sounds, its short sleeps follow one another for as long as it idles: they
+    // count as one long sleep.
+    if (untilInput) {
+      const bool sleepsOn = audio_.sounding(pc_.speaker(), pc_.now());
+      video_.look_before_idle_sleep(pc_.vga(), sleepsOn ? LONGEST_WAIT : std::min(target - host, LONGEST_WAIT));
+    }
+    sleep_for_input(sleep_limit(target - host, untilInput));
   }
   lastNow_ = pc_.now();
   latest_ = 0;
@@ -248,7 +264,7 @@ void WindowHost::check_display() {
 }
 
 // Everything the host side looks after: requests to close, the player's input, sound, picture.
-void WindowHost::service_io() {
+void WindowHost::service_io(VideoOut::Moment moment) {
   lastIo_ = pc_.now();
   pacer_.limit_lag(pc_.now());
   check_signals();
@@ -259,16 +275,17 @@ void WindowHost::service_io() {
     lastPump_ = t;
   }
   audio_.feed(pc_.speaker(), pc_.now(), pacer_.host_now());
-  video_.present_if_due(pc_.vga());
+  video_.present_if_due(pc_.vga(), moment);
   if (const auto title = title_.changed(HostClock::now())) video_.set_title(*title);
   check_display();
   end_if_forced();
 }
 
-Clocks WindowHost::sleep_limit(Clocks wait) {
+Clocks WindowHost::sleep_limit(Clocks wait, bool idlePoll) {
   wait = std::min(wait, LONGEST_WAIT);
-  if (audio_.sounding(pc_.speaker(), pc_.now())) wait = std::min(wait, SOUNDING_WAIT);
-  return std::min(wait, video_.frame_wait(pc_.vga()));
+  if (audio_.sounding(pc_.speaker(), pc_.now())) wait = idlePoll ? IDLE_SOUNDING_WAIT : std::min(wait, SOUNDING_WAIT);
+  const Clocks frame = video_.frame_wait(pc_.vga());
+  return frame < wait && wait - frame > FRAME_WAKE_SLACK ? frame : wait;
 }
 
 void WindowHost::sleep_for_input(Clocks wait) {
@@ -286,9 +303,9 @@ void WindowHost::service_call(VirtualPc&) {
   video_.may_have_changed();
   if (hostInput_.deliver_passed()) publish_next_event();
   if (pc_.now() - lastIo_ >= IO_STRIDE) {
-    service_io();
+    service_io(VideoOut::Moment::RUNNING);
     const Clocks ahead = pacer_.wait_before(pc_.now());
-    if (ahead > LONGEST_RUN_AHEAD && !close_pending()) sleep_for_input(sleep_limit(ahead));
+    if (ahead > LONGEST_RUN_AHEAD && !close_pending()) sleep_for_input(sleep_limit(ahead, false));
   }
   check_signals();
   end_if_forced();
@@ -327,7 +344,7 @@ void WindowHost::video_mode(VirtualPc&, uint8_t mode) {
     if (!audio_.tried() && !muted_) audio_.open(pc_.now());
     apply_volume();
     video_.redraw();
-    video_.present_if_due(pc_.vga());
+    video_.present_if_due(pc_.vga(), VideoOut::Moment::WAITING);
     if (windowUpMs_ < 0 && video_.frames_presented() > 0) {
       windowUpMs_ = std::chrono::duration<double, std::milli>(HostClock::now() - asked).count();
     }

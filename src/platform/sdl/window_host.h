@@ -128,7 +128,8 @@ class WindowHost : public Host {
   void pace_to(Clocks target, bool untilInput);
   // Input that arrives now is placed at the host's present, within (now, latest].
   Clocks input_arrival() const;
-  void service_io();
+  // `moment`: whether the program is in the middle of running or waits meanwhile.
+  void service_io(VideoOut::Moment moment);
   void check_signals();
   // The player asked to close (the window's button, the display lost).
   void player_close();
@@ -147,8 +148,9 @@ class WindowHost : public Host {
   void apply_volume();
   // A close request the program has not yet been told of.
   bool close_pending() const;
-  // Host clocks to sleep at most before looking after the sound and the picture.
-  Clocks sleep_limit(Clocks wait);
+  // Host clocks to sleep at most before looking after the sound and the picture, in a wait or an
+  // idle poll (`idlePoll`).
+  Clocks sleep_limit(Clocks wait, bool idlePoll);
   // Sleeps up to `wait` clocks of host time, waking at once on input.
   void sleep_for_input(Clocks wait);
 
