@@ -3,6 +3,7 @@
 // silence put in), the player's own counters agree, and the time from a click to its sound at
 // the output is printed; also with the tab's CPU slowed four times. Figures that depend on the
 // machine's load are printed with their goals; what is asserted holds on a busy machine too.
+// After a run the page's sound rests on the report screen, as after any long silence.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
@@ -106,6 +107,36 @@ test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', a
   for (const ms of latencies) assert.ok(ms > 0 && ms < 1000, `click to sound ${ms} ms`);
   await click(page, NOWHERE);  // a win's lamps blink until a click
   await settled(page);
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the page\'s sound rests on the report screen after a run that ended in a sound, and wakes for the next run', async (t) => {
+  const session = await browserSession(t);
+  const context = await session.context();
+  await tapAudio(context);
+  const page = await openGame(context, session.url, '/G');
+  await page.click('#start');
+  await settled(page);
+  await dropCoin(page);
+  // Esc sounds the quit beep, and the program ends with it.
+  await page.keyboard.press('Escape');
+  await reportText(page);
+  const ended = await figures(page);
+  const rested = await until(page, (g) => g.audio.resting, 'the sound to rest on the report screen');
+  assert.equal(await page.evaluate(() => window.karmuTap.context.state), 'suspended');
+  assert.ok(rested.audio.rests > ended.audio.rests, 'the sound rested after the run had ended');
+  assert.equal(rested.audio.state, 'idle', 'the quit beep was played out before the rest');
+  // The next run's sound is heard: the context runs again.
+  await page.click('#again');
+  await settled(page);
+  await dropCoin(page);
+  const next = await until(page, (g) => g.audio.played > rested.audio.played && ['none', 'idle'].includes(g.audio.state),
+    'the coin\'s sound of the next run');
+  assert.equal(next.audio.resting, false);
+  assert.equal(await page.evaluate(() => window.karmuTap.context.state), 'running');
+  assert.equal(next.machine.soundDropped, 0);
   await page.keyboard.press('Escape');
   await reportText(page);
   assert.deepEqual(page.errors, []);

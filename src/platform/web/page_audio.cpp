@@ -42,15 +42,7 @@ Clocks PageAudio::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
   const bool wasStreaming = streaming();
   const SpeakerFeed::Piece* piece = speaker_.render(speaker, now, true);
   if (piece) {
-    page_audio_send(piece->samples.data(), static_cast<int>(piece->samples.size()), wasStreaming ? 0 : 1);
-    samplesPlayed_ += piece->samples.size();
-    if (piece->audible) audibleSamples_ += piece->samples.size();
-    if (piece->onset != NEVER) {
-      // The time it took to be rendered, the player's lead, and then the browser's and the
-      // device's own latency.
-      const double ms = sound_latency_ms(piece->onset, hostNow, page_audio_lead() * rate, rate) + deviceLatencyMs_;
-      worstLatencyMs_ = std::max(worstLatencyMs_, ms);
-    }
+    send(*piece, !wasStreaming, hostNow);
   } else if (wasStreaming && !streaming()) {
     page_audio_end();
     quietSince_ = now;
@@ -62,6 +54,32 @@ Clocks PageAudio::feed(Speaker& speaker, Clocks now, Clocks hostNow) {
   resting_ = true;
   page_audio_rest();
   return NEVER;
+}
+
+void PageAudio::send(const SpeakerFeed::Piece& piece, bool start, Clocks hostNow) {
+  const int rate = speaker_.sample_rate();
+  page_audio_send(piece.samples.data(), static_cast<int>(piece.samples.size()), start ? 1 : 0);
+  samplesPlayed_ += piece.samples.size();
+  if (piece.audible) audibleSamples_ += piece.samples.size();
+  if (piece.onset != NEVER) {
+    // The time it took to be rendered, the player's lead, and then the browser's and the
+    // device's own latency.
+    const double ms = sound_latency_ms(piece.onset, hostNow, page_audio_lead() * rate, rate) + deviceLatencyMs_;
+    worstLatencyMs_ = std::max(worstLatencyMs_, ms);
+  }
+}
+
+void PageAudio::finish(Speaker& speaker, Clocks now) {
+  if (resting_) return;
+  const int rate = page_audio_frame() >= 0 ? page_audio_rate() : 0;
+  if (rate > 0 && rate == speaker_.sample_rate()) {
+    const bool wasStreaming = streaming();
+    if (const SpeakerFeed::Piece* piece = speaker_.render(speaker, now, true)) send(*piece, !wasStreaming, now);
+    if (wasStreaming || streaming()) page_audio_end();
+  }
+  speaker_.restart(now);
+  resting_ = true;
+  page_audio_rest_after(static_cast<double>(ms_from_clocks(REST_AFTER)));
 }
 
 void PageAudio::wake_for_input(Clocks now) {

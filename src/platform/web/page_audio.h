@@ -29,6 +29,9 @@ class PageAudio {
   // at `now`), so that the waking is over when the sound comes.
   static constexpr Clocks REST_AFTER = clocks_from_ms(2000);
   void wake_for_input(Clocks now);
+  // The run has ended at `now`: what the speaker sounded until then is sent, the stream ends,
+  // and the page's sound rests REST_AFTER later (the report screen makes no sound).
+  void finish(Speaker& speaker, Clocks now);
   bool resting() const { return resting_; }
 
   int sample_rate() const { return speaker_.sample_rate(); }
@@ -48,6 +51,7 @@ class PageAudio {
   bool resting_ = false;
   Clocks quietSince_ = 0;       // virtual moment the last stream ended (or input came)
   void wake();
+  void send(const SpeakerFeed::Piece& piece, bool start, Clocks hostNow);
 };
 
 }  // namespace pc

@@ -109,6 +109,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   pacer_.start(0);
   lastTurn_ = HostClock::now();
   const int status = pc_.run_program(entry, args);
+  audio_.finish(pc_.speaker(), pc_.now());
   // What the program wrote reaches the page's storage before the page shows the report.
   if (filesWritten_) page_keep_files();
   return status;
