@@ -38,7 +38,8 @@ function printPlayer(what, a, heard) {
   console.log(`figures: ${what}: player ${a.underruns} underruns, ${a.inserted} samples inserted, ${a.dropped} dropped ` +
     `(goal 0 each on an unloaded tab), lead ${a.leadMs.toFixed(1)} ms (worst ${a.worstLeadMs.toFixed(1)} ms), ` +
     `speed ${a.rate.toFixed(4)}, estimated latency ${a.latencyMs.toFixed(1)} ms; the tap: ${heard.heardBursts.length} ` +
-    `bursts, ${heard.zeroRuns} runs of silence within the sound`);
+    `bursts, ${heard.zeroRuns} runs of silence within the sound; the audio clock ran at ${heard.clockPace.toFixed(3)} ` +
+    'of real time');
 }
 
 async function introHeard(session, throttle) {
