@@ -64,6 +64,18 @@ async function introHeard(session, throttle) {
   return { heard, audio: f.audio };
 }
 
+// A game (/G) in a page with the tap, a 5 mk coin dropped.
+async function gameWithCoin(t) {
+  const session = await browserSession(t);
+  const context = await session.context();
+  await tapAudio(context);
+  const page = await openGame(context, session.url, '/G');
+  await page.click('#start');
+  await settled(page);
+  await dropCoin(page);
+  return page;
+}
+
 test('the intro\'s music is heard whole through the page\'s player', async (t) => {
   const session = await browserSession(t);
   const { heard, audio } = await introHeard(session, 0);
@@ -78,13 +90,7 @@ test('the intro\'s music is heard whole through the page\'s player', async (t) =
 });
 
 test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', async (t) => {
-  const session = await browserSession(t);
-  const context = await session.context();
-  await tapAudio(context);
-  const page = await openGame(context, session.url, '/G');
-  await page.click('#start');
-  await settled(page);
-  await dropCoin(page);
+  const page = await gameWithCoin(t);
   // A line bet sounds its tone while the button is redrawn, after the button is let go.
   for (let k = 0; k < 5; ++k) {
     await click(page, lineButton(k));
@@ -114,13 +120,7 @@ test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', a
 });
 
 test('the page\'s sound rests on the report screen after a run that ended in a sound, and wakes for the next run', async (t) => {
-  const session = await browserSession(t);
-  const context = await session.context();
-  await tapAudio(context);
-  const page = await openGame(context, session.url, '/G');
-  await page.click('#start');
-  await settled(page);
-  await dropCoin(page);
+  const page = await gameWithCoin(t);
   // Esc sounds the quit beep, and the program ends with it.
   await page.keyboard.press('Escape');
   await reportText(page);
