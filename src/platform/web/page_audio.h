@@ -18,9 +18,9 @@ class PageAudio {
   // A new run: the sound starts afresh at virtual time 0, at the page's present rate.
   void restart();
   // Renders the speaker up to `now` and sends it to the page's player, piece by piece while it
-  // sounds. `hostNow`: the host's present moment in virtual time, for the
-  // latency figure. Returns how long until it is to be fed again (NEVER: not while the speaker is
-  // quiet and the sound rests).
+  // sounds. `hostNow`: the host's present moment in virtual time, for the latency figure.
+  // Returns how long until it is to be fed again (NEVER: not while the speaker is quiet and the
+  // sound rests).
   Clocks feed(Speaker& speaker, Clocks now, Clocks hostNow);
   // A stream of sound is being played (from a piece with sound until a long silence).
   bool streaming() const { return !speaker_.resting(); }
