@@ -8,11 +8,13 @@
 window.KarmuAudio = (function () {
   const MODULE = 'audio_worklet.js';
   const VOLUME_RAMP_S = 0.02;
+  const REST_RETRY_MS = 100;  // a rest waits for the node's queue to be played out this often
   let node = null;
   let gain = null;
   let level = 1;  // the volume, 0 (silence) to 1
   let context = null;
   let resting = false;  // the context is suspended by the page itself, after a long silence
+  let restTimer = null;  // a rest to come (restAfter)
   let sent = 0;  // samples sent to the node
   const figures = { underruns: 0, inserted: 0, dropped: 0, played: 0, received: 0, streams: 0,
     lead: 0, queued: 0, state: 'none', rate: 1, frame: 0, leadMs: 0, latencyMs: 0, sent: 0, worstLeadMs: 0,
@@ -45,21 +47,35 @@ window.KarmuAudio = (function () {
     if (window.karmuAudioTap) await window.karmuAudioTap(context, player);
   }
 
+  // A long silence: the context's threads stop until the next sound.
+  function rest() {
+    if (resting || context.state !== 'running') return;
+    resting = true;
+    figures.rests += 1;
+    figures.resting = true;
+    context.suspend();
+  }
+
   return {
     attach,
     ready: () => node !== null,
     // The context plays, or rests at the page's own wish (not the browser's).
     usable: (audio) => audio.state === 'running' || (resting && audio === context),
     // A long silence: the context's threads stop until the next sound.
-    rest() {
-      if (resting || context.state !== 'running') return;
-      resting = true;
-      figures.rests += 1;
-      figures.resting = true;
-      context.suspend();
+    rest,
+    // The same once the node has played out its queue and `ms` have passed (the program ended).
+    restAfter(ms) {
+      clearTimeout(restTimer);
+      restTimer = setTimeout(function later() {
+        const played = figures.state === 'idle' || context.state !== 'running';
+        restTimer = played ? null : setTimeout(later, REST_RETRY_MS);
+        if (!restTimer) rest();
+      }, ms);
     },
     // Before a sound: what is sent meanwhile waits in the node's queue and plays once it runs.
     wake() {
+      clearTimeout(restTimer);
+      restTimer = null;
       if (!resting) return;
       resting = false;
       figures.resting = false;

@@ -31,6 +31,7 @@ function installTap() {
   window.karmuTap = tap;
   window.karmuAudioTap = async (context, node) => {
     tap.context = context;
+    tap.clockFrom = { seconds: context.currentTime, ms: performance.now() };
     const url = URL.createObjectURL(new Blob([RECORDER], { type: 'text/javascript' }));
     await context.audioWorklet.addModule(url);
     const recorder = new AudioWorkletNode(context, 'karmu-test-recorder', { numberOfOutputs: 1 });
@@ -54,12 +55,18 @@ function installTap() {
     for (const c of tap.chunks) { out.set(c.samples, at); at += c.samples.length; }
     return { from: tap.chunks.length ? tap.chunks[0].from : 0, samples: out };
   };
+  // The audio clock's pace against the page's since the tap was put in (1: the same; less while
+  // the sound rested, or where the browser's audio device loses time on a busy machine, which
+  // makes the player's queue, and so the delay to the output, grow).
+  tap.clockPace = () => (tap.context.currentTime - tap.clockFrom.seconds) / ((performance.now() - tap.clockFrom.ms) / 1000);
   // Page time (ms) at which audio frame `frame` reaches the output.
   tap.outputMs = (frame) => {
     const t = tap.context.getOutputTimestamp();
     return t.performanceTime + (frame / tap.context.sampleRate - t.contextTime) * 1000;
   };
 }
+
+export const clockPace = (page) => page.evaluate(() => window.karmuTap.clockPace());
 
 export async function tapAudio(context) {
   await context.addInitScript(installTap);
@@ -114,6 +121,7 @@ export function summarize(page, quiet = 0.02) {
       // The output time of each burst heard.
       burstMs: heard.map((b) => tap.outputMs(rec.from + b.start)),
       presses: tap.presses,
+      clockPace: tap.clockPace(),
     };
   }, quiet);
 }

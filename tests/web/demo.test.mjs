@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  betAndSpin, browserSession, dropCoin, dropDemo, playOneCoin, reportText, settled, until,
+  betAndSpin, browserSession, dropCoin, dropDemo, figures, playOneCoin, reportText, settled, until,
 } from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
@@ -85,7 +85,9 @@ test('games recorded with Esc in the intro\'s music replay with karmu_replay as 
   await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
   const RUNS = 10;
   const failed = [];
+  const underruns = [];  // the page's player's, each run
   for (let run = 1; run <= RUNS; ++run) {
+    const before = (await figures(page)).audio.underruns;
     await page.click(run === 1 ? '#start' : '#again');
     await until(page, (f) => f.machine.playing && f.machine.audibleSamples > 0, 'the intro music');
     await page.waitForTimeout(150 + 97 * run);
@@ -99,7 +101,9 @@ test('games recorded with Esc in the intro\'s music replay with karmu_replay as 
     fs.writeFileSync(file, text, 'latin1');
     const r = replay(file);
     if (r.status !== 0) failed.push(`run ${run}: ${r.out.trim()}`);
+    underruns.push((await figures(page)).audio.underruns - before);
   }
+  console.log(`figures: the player's underruns in each of the ${RUNS} games: ${underruns.join(', ')} (goal 0)`);
   assert.deepEqual(failed, [], `every run replays as recorded (${failed.length} of ${RUNS} did not)`);
 
   // Such games, each of which karmu_replay once left, replay in the page too.

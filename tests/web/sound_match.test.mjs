@@ -21,7 +21,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { tapAudio } from './audio_tap.mjs';
+import { clockPace, tapAudio } from './audio_tap.mjs';
 import { betAndSpin, browserSession, dropCoin, figures, reportText, settled } from './support.mjs';
 
 const BUILD = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build');
@@ -118,6 +118,7 @@ test('the page\'s sound of a whole game matches the headless machine\'s WAV of t
   await reportText(page);
   await page.waitForTimeout(400);  // the quit beep played out
   const f = await figures(page);
+  const pace = await clockPace(page);
   assert.equal(f.machine.sampleRate, RATE, 'the page played at the WAV\'s rate');
   const base64 = await page.evaluate(() => {
     const s = window.karmuTap.recording().samples;
@@ -145,7 +146,8 @@ test('the page\'s sound of a whole game matches the headless machine\'s WAV of t
   const b = sounds(wav);
   const underruns = f.audio.underruns;
   console.log(`figures: page vs headless sound: ${a.length} vs ${b.length} sounds, ${(heard.length / RATE).toFixed(1)} s ` +
-    `heard, ${(wav.length / RATE).toFixed(1)} s in the WAV; the player's ${underruns} underruns, ${f.audio.inserted} samples inserted`);
+    `heard, ${(wav.length / RATE).toFixed(1)} s in the WAV; the player's ${underruns} underruns, ${f.audio.inserted} samples inserted; ` +
+    `the audio clock ran at ${pace.toFixed(3)} of real time`);
   assert.equal(a.length, b.length, 'the same sounds');
   const results = a.map((s, i) => compare(heard, s, wav, b[i]));
   results.forEach((r, i) => {

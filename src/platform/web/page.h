@@ -46,6 +46,9 @@ double page_audio_dropped();
 // played, whole, once it is awake.
 void page_audio_rest();
 void page_audio_wake();
+// The same rest once the player has played out its queue and `ms` milliseconds have passed
+// (the program has ended; a wake before then keeps the sound awake).
+void page_audio_rest_after(double ms);
 
 // Console text of the program, UTF-8.
 void page_console(const char* text, int n, int error);

@@ -107,8 +107,10 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   if (!hostInput_.demo()) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
+  hostSeen_ = 0;
   lastTurn_ = HostClock::now();
   const int status = pc_.run_program(entry, args);
+  audio_.finish(pc_.speaker(), pc_.now());
   // What the program wrote reaches the page's storage before the page shows the report.
   if (filesWritten_) page_keep_files();
   return status;
@@ -295,6 +297,14 @@ void PageHost::idle(VirtualPc&, Clocks next) {
 void PageHost::wait_until(VirtualPc&, Clocks t) { pass_time(t, false); }
 
 void PageHost::pass_time(Clocks until, bool idle) {
+  // Behind real time, a moment the host's clock was already seen past is moved on to without
+  // reading the clock again: a program behind waits hundreds of times between two of the page's
+  // turns, and each reading of the page's clock is a call out to the browser.
+  if (until <= hostSeen_ && inbox_.empty()) {
+    pc_.advance_to(until);
+    if (hostInput_.deliver_passed()) publish_next_event();
+    return;
+  }
   for (;;) {
     if (!inbox_.empty()) {
       // Input reaches the virtual PC at the virtual moment of its arrival.
@@ -303,12 +313,12 @@ void PageHost::pass_time(Clocks until, bool idle) {
       if (take_input() && idle) return;
     }
     pacer_.limit_lag(pc_.now());
-    const Clocks ahead = pacer_.wait_before(until);
+    const Clocks host = hostSeen_ = pacer_.host_now();
+    const Clocks ahead = until > host ? until - host : 0;
     if (ahead < SHORTEST_SLEEP) break;
     // Up to the present at once (before `until` the program sees nothing happen but the
     // interrupts of a wait), so that the sound is rendered and sent as the time passes, not at
     // the wait's end.
-    const Clocks host = pacer_.host_now();
     if (host > pc_.now()) pc_.advance_to(host);
     keep_files_if_written();
     const Clocks wait = std::min({ahead, feed_audio(), LONGEST_SLEEP});

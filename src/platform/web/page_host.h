@@ -116,6 +116,7 @@ class PageHost : public Host {
   bool playing_ = false;
   Pacer pacer_;
   Pacer::HostClock::time_point lastTurn_{};  // when the page last had its turn
+  Clocks hostSeen_ = 0;  // the host's present in virtual time, as last read in a wait
   unsigned callsSinceClock_ = 0;
 
   // Input.

@@ -169,6 +169,10 @@ var PageLibrary = {
     if (Page.audio()) KarmuAudio.rest();
   },
 
+  page_audio_rest_after: function (ms) {
+    if (Page.audio()) KarmuAudio.restAfter(ms);
+  },
+
   page_audio_wake: function () {
     if (Page.audio()) KarmuAudio.wake();
   },
