@@ -11,7 +11,6 @@
 namespace art {
 namespace {
 
-
 // Rows of the lamp boxes of each line (left box, right box), as the game draws them.
 constexpr int LAMP_LEFT_ROW[5] = {116, 134, 98, 152, 80};
 constexpr int LAMP_RIGHT_ROW[5] = {116, 134, 98, 80, 152};

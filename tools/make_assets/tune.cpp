@@ -2,8 +2,8 @@
 // little percussion, synthesised at the speaker player's sample rate and written as a WAV file.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "make_assets/assets.h"
