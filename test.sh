@@ -3,11 +3,11 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the picture reader
 # and the demo reader. The native programs the page needs are built first; the page is then built
 # and its tests run (they mostly wait for the game in real time, two test files at a time) while
-# the rest goes on: the plain build, its tests with the sanitizer build compiling beside them, the
-# sanitizer build's tests. The compiles that run beside tests run at a lower priority, so that the
-# tests that keep real time get the processor when they need it. The output of what ran beside
-# follows in its turn. Both native builds compile each target's files as one unit (KARMU_UNITY),
-# with Ninja.
+# the rest goes on: the plain build; its tests, with the sanitizer build and the fuzz targets
+# compiling beside them; the sanitizer build's tests; the fuzzing. The compiles that run beside
+# tests run at a lower priority, so that the tests that keep real time get the processor when they
+# need it. The output of what ran beside follows in its turn. Both native builds compile each
+# target's files as one unit (KARMU_UNITY), with Ninja.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -68,9 +68,10 @@ beside page "JOBS=$jobs ./web.sh --page-only && echo \"(the page was built at \$
 phase "plain build: the rest (the page is built and tested meanwhile)"
 nice -n 10 cmake --build build -j"$jobs"
 
-phase "plain tests (the sanitizer build compiles meanwhile)"
+phase "plain tests (the sanitizer build and the fuzz targets compile meanwhile)"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKARMU_SANITIZE=ON -DKARMU_BENCH=OFF
 beside sanitizer_build "nice -n 10 cmake --build build-asan -j$jobs"
+beside fuzz_build "nice -n 10 tests/fuzz/run.sh --build-only"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 phase "sanitizer build"
@@ -83,8 +84,7 @@ phase "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-if [ -x tests/fuzz/run.sh ]; then
-  phase "fuzzing"
-  tests/fuzz/run.sh
-fi
+phase "fuzzing"
+finish fuzz_build "the fuzz targets' build"
+tests/fuzz/run.sh
 phase "all passed"
