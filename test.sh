@@ -2,11 +2,11 @@
 # Builds everything and runs every test: the plain build, the web page in Chromium, the build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the picture reader
 # and the demo reader. The native programs the page needs are built first; the page is then built
-# and its tests run (they mostly wait for the game in real time, two test files at a time) while
+# and its tests run (they mostly wait for the game in real time) while
 # the rest goes on: the plain build; its tests, with the sanitizer build and the fuzz targets
 # compiling beside them; the sanitizer build's tests; the fuzzing. The compiles that run beside
-# tests run at a lower priority, so that the tests that keep real time get the processor when they
-# need it. The output of what ran beside follows in its turn. Both native builds compile each
+# tests run at the lowest priority, on what the tests leave: the tests that keep real time get the
+# processor when they need it. The output of what ran beside follows in its turn. Both native builds compile each
 # target's files as one unit (KARMU_UNITY), with Ninja.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -63,15 +63,15 @@ finish() {
 }
 
 beside page "JOBS=$jobs ./web.sh --page-only && echo \"(the page was built at \$SECONDS s of its own)\" &&
-  cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test -- --test-concurrency=2"
+  cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test"
 
 phase "plain build: the rest (the page is built and tested meanwhile)"
-nice -n 10 cmake --build build -j"$jobs"
+nice -n 19 cmake --build build -j"$jobs"
 
 phase "plain tests (the sanitizer build and the fuzz targets compile meanwhile)"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKARMU_SANITIZE=ON -DKARMU_BENCH=OFF
-beside sanitizer_build "nice -n 10 cmake --build build-asan -j$jobs"
-beside fuzz_build "nice -n 10 tests/fuzz/run.sh --build-only"
+beside sanitizer_build "nice -n 19 cmake --build build-asan -j$jobs"
+beside fuzz_build "nice -n 19 tests/fuzz/run.sh --build-only"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 phase "sanitizer build"
