@@ -13,7 +13,7 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(build-essential cmake pkg-config lld libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev libx11-dev
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config lld libgtest-dev libbenchmark-dev libpng-dev libsdl2-dev libx11-dev
                 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick python3-matplotlib dieharder)
 # The instruction counts of bench/callgrind/ (run by hand): callgrind.

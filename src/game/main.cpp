@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int16_t KEY_ESC = 27;
-
 // Help text, code page 437 (0x84 is a-umlaut). Kept as separate pieces so that no hex escape
 // runs into the letter after it.
 const char* const HELP_LINES[5] = {
@@ -149,7 +147,7 @@ bool run_pass() {
     beep(1000, static_cast<uint16_t>(short_beep_ms()));
     show_picture_f();
   }
-  return s.pressedButton != BTN_QUIT && key != KEY_ESC;
+  return s.pressedButton != BTN_QUIT && key != pc::KEY_ESC;
 }
 
 }  // namespace

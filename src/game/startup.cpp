@@ -22,7 +22,6 @@ constexpr uint16_t SCREEN_COPY_BYTES = 64000;
 // A machine that fades the intro in faster than this (in clock ticks) is fast enough for music.
 constexpr int16_t MUSIC_FADE_LIMIT = 35;
 constexpr int COLOUR_FLOW_PASSES = 800;
-constexpr int KEY_ESC = 27;
 
 [[noreturn]] void fail(const char* message, int status) {
   set_text_mode();
@@ -88,7 +87,7 @@ void colour_flow() {
     cycle_colors(FLOW_FIRST, FLOW_LAST);
     wait_ticks(1);
     cycle_colors(FLOW_FIRST, FLOW_LAST);
-    if (pc::kbhit() && pc::getch() == KEY_ESC) break;
+    if (pc::kbhit() && pc::getch() == pc::KEY_ESC) break;
   }
 }
 

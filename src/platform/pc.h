@@ -54,7 +54,8 @@ void nosound();
 
 // ---- Keyboard (the BIOS buffer) --------------------------------------------------------------------------
 int kbhit();
-int getch();  // Esc is 27; an extended key reads as 0, then its scan code
+int getch();  // an extended key reads as 0, then its scan code
+constexpr int KEY_ESC = 27;  // what getch reads for Esc
 
 // ---- Random numbers: one 15-bit linear congruential generator ----------------------------------------------
 constexpr int RAND_MAX_VALUE = 32767;

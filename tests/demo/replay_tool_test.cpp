@@ -24,13 +24,13 @@ ProgramRun run_tool(const TestFolder& folder, std::vector<std::string> args) {
   return run_to_end(folder.path(), args);
 }
 
-const RecordedFolder& recorded() {
+const RecordedFolder& recorded_folder() {
   static const RecordedFolder r(2);
   return r;
 }
 
 TEST(ReplayTool, PlaysARecordedGameToItsEndWithTheOutputsAskedFor) {
-  const RecordedFolder& r = recorded();
+  const RecordedFolder& r = recorded_folder();
   ASSERT_EQ(r.recording.status, 0);
   TestFolder out;
   const ProgramRun run = run_tool(out, {"--data", r.folder.path().string(), "--screenshot", "20", (out / "at20.png").string(),
@@ -83,7 +83,7 @@ TEST(ReplayTool, PlaysPageDemosWithEscInTheIntrosMusic) {
 }
 
 TEST(ReplayTool, RefusesWhatItCannotPlayWithOneLineAndStatus2) {
-  const RecordedFolder& r = recorded();
+  const RecordedFolder& r = recorded_folder();
   const std::string good = pc::format_demo(r.recording.demo);
   TestFolder otherData;
   put_game_files(otherData.path());
@@ -137,7 +137,7 @@ TEST(ReplayTool, RefusesWhatItCannotPlayWithOneLineAndStatus2) {
 }
 
 TEST(ReplayTool, NamesAnOutputItCannotWrite) {
-  const RecordedFolder& r = recorded();
+  const RecordedFolder& r = recorded_folder();
   TestFolder folder;
   const ProgramRun run = run_tool(folder, {"--data", r.folder.path().string(), "--statistics", "/nonexistent/karmu.til", r.demoFile});
   EXPECT_EQ(run.status, 1);

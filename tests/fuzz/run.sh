@@ -18,7 +18,7 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=address,fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
-  -DKARMU_FUZZ=ON -DKARMU_WINDOW=OFF -DKARMU_ASSETS=OFF -DKARMU_BENCH=OFF -DKARMU_SANITIZE=OFF
+  -DKARMU_FUZZ=ON -DKARMU_WINDOW=OFF -DKARMU_ASSETS=OFF -DKARMU_BENCH=OFF -DKARMU_SANITIZE=OFF -DKARMU_UNITY=ON
 cmake --build "$build" -j"$(nproc)" --target pcx_fuzz demo_fuzz
 
 artifacts="$build/fuzz-artifacts"

@@ -19,6 +19,7 @@
 #include "gfx/pcx.h"
 #include "platform/port/game_folders.h"
 #include "platform/headless_host.h"
+#include "support/game_controls.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string CLOSING_LINE = "Karmu versio 1.0  (C) 1997 Karmu-pelit\n";
+using gametest::CLOSING_LINE;
 const std::string STATS = "7\r\n3\r\n42\r\n(dpros=8)\r\n";
 
 struct Place {

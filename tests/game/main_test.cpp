@@ -33,7 +33,7 @@ using gametest::report;
 using gametest::shows_sheet_member;
 using gametest::SPIN;
 
-constexpr Clocks TICK = 65536;
+constexpr Clocks TIMER_TICK = 65536;
 
 const std::string HELP_TEXT =
     "\nKarmu versio 1.0  (C) 1997 Karmu-pelit\n"
@@ -295,9 +295,9 @@ TEST_F(MainLoop, CoinPast999IsRefused) {
       if (step.refused) {
         // One tone and no rattle; it stops right after a tick whose number is a multiple of 5.
         ASSERT_EQ(heard.size(), 1u);
-        const Clocks tick = heard[0].end / TICK;
+        const Clocks tick = heard[0].end / TIMER_TICK;
         EXPECT_EQ(tick % 5, 0u);
-        EXPECT_LT(heard[0].end - tick * TICK, TICK / 16);
+        EXPECT_LT(heard[0].end - tick * TIMER_TICK, TIMER_TICK / 16);
         EXPECT_GT(heard[0].end - heard[0].start, clocks_from_ms(1));
       } else {
         // The rattle of a coin falling in: a 4 ms click, then many short tones.
@@ -361,7 +361,7 @@ std::array<uint8_t, 3> base_entry(int i) {
 // Schedules a click on `p` early in the next 8-tick period in which the bet lamp (lamp 5) is lit,
 // and records whether it was lit when the button went down.
 void click_while_bet_lamp_lit(pc::HeadlessHost& m, Point p, std::shared_ptr<bool> litAtPress) {
-  const Clocks period = 8 * TICK;
+  const Clocks period = 8 * TIMER_TICK;
   // The lamp flips at every period boundary while it blinks; pick the boundary that lights it.
   Clocks boundary = (m.now() / period + 1) * period;
   if (machineState.lampPhase[5] < 0) {
@@ -369,7 +369,7 @@ void click_while_bet_lamp_lit(pc::HeadlessHost& m, Point p, std::shared_ptr<bool
   } else {
     boundary += period;
   }
-  const Clocks press = boundary + TICK;
+  const Clocks press = boundary + TIMER_TICK;
   m.at(press, [litAtPress](pc::HeadlessHost& m) {
     *litAtPress = machineState.lampPhase[5] > 0 && dac_entry(m, BET_LAMP) != base_entry(BET_LAMP);
   });
@@ -620,7 +620,7 @@ void watch_for_win(pc::HeadlessHost& m, std::shared_ptr<WinWatch> watch) {
   // to be put back.
   m.at(w + clocks_from_ms(1150), [watch](pc::HeadlessHost& m) {
     Clocks press = m.now();
-    if (!win_lamp_lit(m)) press = (m.now() / (4 * TICK) + 1) * (4 * TICK) + TICK;
+    if (!win_lamp_lit(m)) press = (m.now() / (4 * TIMER_TICK) + 1) * (4 * TIMER_TICK) + TIMER_TICK;
     m.at(press, [watch](pc::HeadlessHost& m) { watch->litAtPress = win_lamp_lit(m); });
     m.mouse_screen_at(press, COIN1.x, COIN1.y, 1);
     m.mouse_screen_at(press + clocks_from_ms(100), COIN1.x, COIN1.y, 0);

@@ -26,7 +26,7 @@ constexpr uint32_t TONE_1000 = pc::PIT_HZ / 1000;
 
 // The machine as start-up leaves it: sprites from the test sheet, the lower panel from picture D,
 // picture A with the three counters on the screen. The pointer stays hidden.
-void prepare_machine() {
+void prepare_machine_with_counters() {
   ASSERT_EQ(start_with_test_sheet(), 0);
   uint8_t* vram = pc::video_memory();
   const std::vector<uint8_t> lower = testpic::picture_pixels('D');
@@ -50,14 +50,14 @@ std::vector<int> sample_counter(pc::HeadlessHost& m, int y, int ms, std::vector<
   return out;
 }
 
-struct Tone {
+struct ToneRun {
   pc::Clocks start, end;
   uint32_t count;
 };
 
 // Tones of the speaker since `from`: runs of channel 2 in square-wave mode gated to the speaker.
-std::vector<Tone> tones_since(pc::HeadlessHost& m, pc::Clocks from) {
-  std::vector<Tone> out;
+std::vector<ToneRun> tones_since(pc::HeadlessHost& m, pc::Clocks from) {
+  std::vector<ToneRun> out;
   const auto& t = m.pc().speaker().timeline();
   for (size_t i = 0; i < t.size(); ++i) {
     const pc::SpeakerState& s = t[i];
@@ -139,7 +139,7 @@ std::vector<uint8_t> sprite_pixels_of(const Sprite* s) {
 
 class PayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override { prepare_machine(); }
+  void SetUp() override { prepare_machine_with_counters(); }
   pc::HeadlessHost m{pc::SpeakerHistory::WHOLE_RUN};
 };
 
@@ -162,13 +162,13 @@ TEST_F(PayoutTest, PresentWinCountsTheWinUpWithAClickPerValue) {
 
   // rattle(500): a 4 ms click of 1000 Hz and 84 random tones; then 600 Hz for 30 ms; then one
   // 2 ms click of 1000 Hz per value shown, the first on a multiple of 8 ticks.
-  const std::vector<Tone> tones = tones_since(m, start);
+  const std::vector<ToneRun> tones = tones_since(m, start);
   ASSERT_EQ(tones.size(), 1u + 84u + 1u + 5u);
   EXPECT_EQ(tones[0].count, TONE_1000);
   EXPECT_EQ(tones[85].count, pc::PIT_HZ / 600);
   EXPECT_NEAR(pc::ms_from_clocks(tones[85].end - tones[85].start), 30.0, 0.1);
   for (int k = 0; k < 5; ++k) {
-    const Tone& click = tones[86 + k];
+    const ToneRun& click = tones[86 + k];
     EXPECT_EQ(click.count, TONE_1000);
     EXPECT_NEAR(pc::ms_from_clocks(click.end - click.start), 2.0, 0.1);
     if (k > 0) {
@@ -254,7 +254,7 @@ TEST_P(PayoutCoinsTest, EveryCoinLandsWhereItsRandomNumbersPutIt) {
 
   // One rattle per coin: its first tone is the 1000 Hz click of the rattle.
   int rattles = 0;
-  for (const Tone& t : tones_since(m, start)) rattles += t.count == TONE_1000;
+  for (const ToneRun& t : tones_since(m, start)) rattles += t.count == TONE_1000;
   EXPECT_EQ(rattles, c.coins);
   EXPECT_EQ(screenSave, nullptr);
   EXPECT_EQ(m.pc().mouse().hide_counter(), -1);
@@ -283,7 +283,7 @@ TEST_F(PayoutTest, WinningsAboveNineHundredNinetyNineArePaidInFull) {
   // 5 mk coins down to 10 (200 of them), then ten of 1 mk.
   ASSERT_EQ(ref.coins.size(), 210u);
   int rattles = 0;
-  for (const Tone& t : tones_since(m, start)) rattles += t.count == TONE_1000;
+  for (const ToneRun& t : tones_since(m, start)) rattles += t.count == TONE_1000;
   EXPECT_EQ(rattles, 210);
   std::vector<int> expected{-1};
   for (int v : ref.counterAfterEachCoin) {
@@ -456,7 +456,7 @@ TEST_F(PayoutTest, WithoutScreenBufferAWarningSoundsAndNothingChanges) {
   EXPECT_EQ(machineState.winnings, 23);
   EXPECT_EQ(machineState.trayFilled, 0);
   EXPECT_TRUE(screen_of(m) == before);
-  const std::vector<Tone> tones = tones_since(m, start);
+  const std::vector<ToneRun> tones = tones_since(m, start);
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].count, TONE_1000);
   EXPECT_EQ(m.pc().runtime().bios_ticks() % 5, 0u);

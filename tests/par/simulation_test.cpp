@@ -16,7 +16,7 @@ namespace {
 
 using namespace par;
 
-const ReelModel& m() { return partest::game_reel_model(); }
+const ReelModel& reel_model() { return partest::game_reel_model(); }
 
 template <typename G>
 std::vector<SpinRecord> fast_records(const ReelModel& m, int lineSet, G& g, Stops stops, int64_t n) {
@@ -35,14 +35,14 @@ TEST(Simulation, WorkersPlayOneUnbrokenRunOfTheGame) {
   plan.spins = 1200;
   plan.seed = 77;
   plan.workers = 3;
-  const SimulationRun run = simulate(m(), HOLD_BACK_DIVISOR, plan);
+  const SimulationRun run = simulate(reel_model(), HOLD_BACK_DIVISOR, plan);
   ASSERT_EQ(run.records.size(), 1200u);
   EXPECT_EQ(run.workers, 3);
   // Every spin and every worker's end agrees with the fast model's run from start-up.
   EXPECT_EQ(run.fastModelMismatches, 0);
   EXPECT_GT(run.cpuSeconds, 0);
-  const ExactSet exact = exact_set(m(), plan.lineSet);
-  const EstimatedFigures f = estimate(m(), exact.figures, run.records);
+  const ExactSet exact = exact_set(reel_model(), plan.lineSet);
+  const EstimatedFigures f = estimate(reel_model(), exact.figures, run.records);
   EXPECT_EQ(f.winMismatches, 0);
   EXPECT_TRUE(f.rtp.holds(exact.figures.rtp)) << f.rtp.low << " " << f.rtp.high;
 }
@@ -53,14 +53,14 @@ TEST(Simulation, AnIdealGeneratorGivesOtherSpinsOfTheSameMachine) {
   plan.spins = 1000;
   plan.ideal = true;
   plan.workers = 2;
-  const SimulationRun run = simulate(m(), HOLD_BACK_DIVISOR, plan);
+  const SimulationRun run = simulate(reel_model(), HOLD_BACK_DIVISOR, plan);
   EXPECT_EQ(run.fastModelMismatches, -1);
-  const EstimatedFigures f = estimate(m(), exact_set(m(), plan.lineSet).figures, run.records);
+  const EstimatedFigures f = estimate(reel_model(), exact_set(reel_model(), plan.lineSet).figures, run.records);
   EXPECT_EQ(f.winMismatches, 0);
   // Not the program's run (which the fast model gives, as the test above shows): the ideal
   // generator's spins rest elsewhere.
-  RunState s = start_up_state(plan.seed, m().positions);
-  const std::vector<SpinRecord> own = fast_records(m(), plan.lineSet, s.generator, s.stops, plan.spins);
+  RunState s = start_up_state(plan.seed, reel_model().positions);
+  const std::vector<SpinRecord> own = fast_records(reel_model(), plan.lineSet, s.generator, s.stops, plan.spins);
   int same = 0;
   for (size_t i = 0; i < run.records.size(); ++i) same += run.records[i].stops[2] == own[i].stops[2];
   EXPECT_LT(same, 200);
@@ -83,15 +83,15 @@ constexpr int64_t LONG_RUN = 250000;
 TEST(Simulation, TheProgramsGeneratorAgreesWithTheExactFigures) {
   for (int set : {0x01, 0x1F}) {
     SCOPED_TRACE(line_set_name(set));
-    RunState s = start_up_state(1, m().positions);
-    expect_agreement(m(), set, fast_records(m(), set, s.generator, s.stops, LONG_RUN));
+    RunState s = start_up_state(1, reel_model().positions);
+    expect_agreement(reel_model(), set, fast_records(reel_model(), set, s.generator, s.stops, LONG_RUN));
   }
 }
 
 TEST(Simulation, AnIdealGeneratorAgreesWithTheExactFigures) {
   IdealGenerator g;
   g.engine.seed(2024);
-  expect_agreement(m(), 0x1F, fast_records(m(), 0x1F, g, Stops{{0, 0, 0}}, LONG_RUN));
+  expect_agreement(reel_model(), 0x1F, fast_records(reel_model(), 0x1F, g, Stops{{0, 0, 0}}, LONG_RUN));
 }
 
 TEST(Estimates, IntervalsOfAKnownMixture) {

@@ -29,14 +29,14 @@ const std::vector<ControlArea> AREAS = {
     {ControlName::COIN_5, 140, 145, 10, 40},
 };
 
-struct Rig {
+struct ControlRig {
   QueueHost host;
   pc::VirtualPc pc{host};
   pc::InputQueue queue{pc};
   ControlInput controls{queue};
   std::vector<Delivery> log;
   bool listening = true;
-  Rig() {
+  ControlRig() {
     host.queue = &queue;
     queue.log_deliveries(&log);
     controls.set_controls(pc::ControlMap(AREAS), [this] { return listening; });
@@ -62,7 +62,7 @@ struct Rig {
 };
 
 TEST(ControlInput, AControlKeyIsAQuickClickOnTheControlsCentreAndThePointerComesBack) {
-  Rig r;
+  ControlRig r;
   r.controls.mouse(r.at(), 20, 30, 0);
   r.to(10);
   // Space presses the spin control and is let go at once.
@@ -83,7 +83,7 @@ TEST(ControlInput, AControlKeyIsAQuickClickOnTheControlsCentreAndThePointerComes
 }
 
 TEST(ControlInput, AHeldKeyHoldsThePressAndThePlayersMouseWaitsForIt) {
-  Rig r;
+  ControlRig r;
   r.controls.key(r.at(), pc::SC_Q, true);
   r.poll_for(50);
   r.controls.mouse(r.at(), 600, 190, 0);  // the player moves meanwhile: remembered, not sent
@@ -111,7 +111,7 @@ TEST(ControlInput, OtherKeysAndShortcutsReachTheProgram) {
       {pc::SC_ENTER, false, true}, {pc::SC_KP_ENTER, false, true},
   };
   for (const Case& c : cases) {
-    Rig r;
+    ControlRig r;
     EXPECT_EQ(r.controls.key(r.at(), c.key, true, c.shortcut), c.control) << c.key;
     EXPECT_EQ(r.controls.key(r.at(), c.key, false, c.shortcut), c.control) << c.key;
     r.poll_for(5);
@@ -139,7 +139,7 @@ TEST(ControlInput, APressJustBesideAControlFindsItOnlyWhileThePanelListens) {
       {170, 100, 6, true, 170, 100},
   };
   for (const Case& c : cases) {
-    Rig r;
+    ControlRig r;
     r.listening = c.listening;
     r.controls.mouse(r.at(), 2 * c.x, c.y, 0, c.margin);
     r.controls.mouse(r.at(), 2 * c.x + 1, c.y, pc::MOUSE_LEFT, c.margin);
@@ -176,7 +176,7 @@ TEST(ControlInput, ThePadsStickMovesThePointerAtItsSpeedPastTheDeadZone) {
       {0, 0, pc::PAD_A, 0, 0},
   };
   for (const Case& c : cases) {
-    Rig r;
+    ControlRig r;
     r.controls.mouse(r.at(), 300, 100, 0);
     r.poll_for(2);
     for (int i = 0; i < 100; ++i) {
@@ -194,7 +194,7 @@ TEST(ControlInput, ThePadsStickMovesThePointerAtItsSpeedPastTheDeadZone) {
 }
 
 TEST(ControlInput, PadButtonsClickAndPressControls) {
-  Rig r;
+  ControlRig r;
   r.controls.mouse(r.at(), 50, 50, 0);
   r.poll_for(2);
   r.controls.pad(r.at(), 0, 0, pc::PAD_A, 0.01);  // the click, where the pointer is
@@ -215,7 +215,7 @@ TEST(ControlInput, PadButtonsClickAndPressControls) {
 }
 
 TEST(ControlInput, LosingTheFocusEndsAKeysPress) {
-  Rig r;
+  ControlRig r;
   r.controls.key(r.at(), pc::SC_SPACE, true);
   r.poll_for(10);
   r.controls.release_everything(r.at());
@@ -236,7 +236,7 @@ namespace {
 // A tap's move, press and release come at once, beside a control: the program sees the press on
 // the control and then the release, also when it had not looked since the tap before.
 TEST(ControlInput, QuickTapsBesideAControlEachComeAsAPressAndARelease) {
-  Rig r;
+  ControlRig r;
   int presses = 0, releases = 0;
   for (int tap = 0; tap < 4; ++tap) {
     r.controls.mouse(r.at(), 2 * 98, 55, 0, ControlInput::TOUCH_MARGIN);
@@ -266,7 +266,7 @@ namespace {
 // A pad removed while its button holds a control: the host's last reading (nothing held) ends the
 // press, and the pad is active until then.
 TEST(ControlInput, APadGoneWhileHoldingAControlLetsGo) {
-  Rig r;
+  ControlRig r;
   r.controls.pad(r.at(), 0, 0, pc::PAD_B, 0.01);
   r.poll_for(10);
   EXPECT_TRUE(r.controls.pad_active());

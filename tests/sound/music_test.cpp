@@ -560,8 +560,6 @@ TEST_F(MusicTest, KeyboardWorksAgainAfterTheMusic) {
   EXPECT_EQ(pc::getch(), 'a');
 }
 
-}  // namespace
-
 // The set-up and the restore with the interrupt flag and the vector calls among the port
 // accesses, in the player's order.
 TEST_F(MusicTest, InterruptFlagAndVectorCallsInOrder) {
@@ -589,3 +587,5 @@ TEST_F(MusicTest, InterruptFlagAndVectorCallsInOrder) {
   EXPECT_EQ(text.substr(text.size() - restoreTail.size()), restoreTail);
   EXPECT_NE(text.find("cli; out 61 "), std::string::npos) << text;
 }
+
+}  // namespace

@@ -190,18 +190,24 @@ TEST(VideoTool, AnOutputItCannotWriteLeavesNoFile) {
     const char* name;    // in the test's folder
     const char* shell;   // run through the shell with this first
     const char* says;    // after "karmu_replay: " and the file's name
+    const char* to;      // the second the film ends at ("": the game's end)
   };
+  // The film is written beside its place and moved there at its end, where a place taken by a
+  // folder is found: a film of the first second shows that as well as one of the whole game.
   const Case cases[] = {
-      {"an unknown kind", "game.avi", "", ": a video's name ends in .webm, .mp4, .apng or .png"},
-      {"no such folder", "missing/game.webm", "", ": cannot be written (No such file or directory)"},
-      {"a folder of that name", "taken.webm", "", ": cannot be written ("},
-      {"the disk full midway", "game.webm", "trap '' XFSZ; ulimit -f 2000;", ": cannot be written ("},
+      {"an unknown kind", "game.avi", "", ": a video's name ends in .webm, .mp4, .apng or .png", ""},
+      {"no such folder", "missing/game.webm", "", ": cannot be written (No such file or directory)", ""},
+      {"a folder of that name", "taken.webm", "", ": cannot be written (", "1"},
+      {"the disk full midway", "game.webm", "trap '' XFSZ; ulimit -f 2000;", ": cannot be written (", ""},
   };
   for (const Case& c : cases) {
     TestFolder out;
     fs::create_directory(out / "taken.webm");
     const std::string file = (out / c.name).string();
-    const ProgramRun run = run_tool(out, {"--data", r.folder.path().string(), "--video", file, r.demoFile}, c.shell);
+    std::vector<std::string> args = {"--data", r.folder.path().string(), "--video", file};
+    if (*c.to != '\0') args.insert(args.end(), {"--to", c.to});
+    args.push_back(r.demoFile);
+    const ProgramRun run = run_tool(out, args, c.shell);
     EXPECT_EQ(run.status, 1) << c.what << ": " << run.err;
     EXPECT_EQ(run.err.rfind("karmu_replay: " + file + c.says, 0), 0u) << c.what << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;

@@ -1,6 +1,7 @@
 // The six full-screen pictures: the machine (A), the sprite sheet (B), the pay table (C), the
 // lower cabinet with the coin tray (D), the intro (E) and the how-to-play page (F).
 #include <cmath>
+#include <numbers>
 
 #include "gfx/draw.h"
 #include "make_assets/art.h"
@@ -9,8 +10,6 @@
 
 namespace art {
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // Rows of the lamp boxes of each line (left box, right box), as the game draws them.
 constexpr int LAMP_LEFT_ROW[5] = {116, 134, 98, 152, 80};
@@ -301,8 +300,8 @@ void picture_e() {
     for (int x = 0; x < SCREEN_WIDTH; ++x) {
       double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
       double rho = std::sqrt(dx * dx + dy * dy);
-      double theta = std::atan2(dy, dx) + PI;
-      int ray = static_cast<int>(theta * 24 / (2 * PI) + rho / 60.0) % 2;
+      double theta = std::atan2(dy, dx) + std::numbers::pi;
+      int ray = static_cast<int>(theta * 24 / (2 * std::numbers::pi) + rho / 60.0) % 2;
       if (ray == 0) {
         put(x, y, FLOW_LAST - static_cast<int>(rho / 5) % (FLOW_LAST - FLOW_FIRST + 1));
       } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "make_assets/assets.h"
@@ -10,7 +11,6 @@
 namespace art {
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double RATE = TUNE_RATE;
 constexpr double BEAT = 60.0 / 138.0;  // seconds a quarter note
 constexpr double BAR = 4 * BEAT;
@@ -50,8 +50,8 @@ struct Mix {
       double t = static_cast<double>(i) / RATE;
       double e = env(t, length);
       if (e <= 0.0 && t > length) break;
-      double f = hz * (1.0 + (t > 0.12 ? vibrato * std::sin(2 * PI * 5.5 * t) : 0.0));
-      phase += 2 * PI * f / RATE;
+      double f = hz * (1.0 + (t > 0.12 ? vibrato * std::sin(2 * std::numbers::pi * 5.5 * t) : 0.0));
+      phase += 2 * std::numbers::pi * f / RATE;
       double v = 0.0;
       for (size_t k = 0; k < amp.size(); ++k)
         if (amp[k] != 0.0) v += amp[k] * std::sin(phase * static_cast<double>(k + 1));
@@ -194,7 +194,7 @@ std::vector<uint8_t> compose_tune() {
         double phase = 0.0;
         for (size_t i = 0; i < static_cast<size_t>(0.11 * RATE) && s0 + i < mix.buf.size(); ++i) {
           double tt = static_cast<double>(i) / RATE;
-          phase += 2 * PI * (45.0 + 110.0 * std::exp(-tt / 0.025)) / RATE;
+          phase += 2 * std::numbers::pi * (45.0 + 110.0 * std::exp(-tt / 0.025)) / RATE;
           mix.buf[s0 + i] += (e % 4 == 0 ? 0.34 : 0.22) * std::exp(-tt / 0.045) * std::sin(phase);
         }
       } else {

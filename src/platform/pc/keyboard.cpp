@@ -6,7 +6,7 @@ namespace pc {
 
 namespace {
 
-constexpr size_t BUFFER_SIZE = 15;
+constexpr size_t KEY_BUFFER_SIZE = 15;
 
 // US keyboard, set 1 scan codes 0..39h: character without and with shift (0: none).
 constexpr char KEYS_PLAIN[] =
@@ -86,7 +86,7 @@ void Keyboard::bios_interrupt() {
     const bool shift = keyDown_[SC_LEFT_SHIFT] || keyDown_[SC_RIGHT_SHIFT];
     entry |= static_cast<uint8_t>(shift ? KEYS_SHIFT[scan] : KEYS_PLAIN[scan]);
   }
-  if (buffer_.size() < BUFFER_SIZE) buffer_.push_back(entry);
+  if (buffer_.size() < KEY_BUFFER_SIZE) buffer_.push_back(entry);
 }
 
 int Keyboard::read_key() {
