@@ -81,12 +81,12 @@ int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour
   const int32_t dy = static_cast<int32_t>(y2) - y1;
   // The line keeps to its box, but for one step past its end along the shorter side.
   const int32_t left = std::min(x1, x2) - 1, top = std::min(y1, y2) - 1;
-  uint8_t* vram = video_area(screen_offset(static_cast<int16_t>(left), static_cast<int16_t>(top)),
-                             static_cast<uint32_t>((dx < 0 ? -dx : dx) + 3), static_cast<uint32_t>((dy < 0 ? -dy : dy) + 3));
   const int32_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int32_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
   const int32_t adx = dx < 0 ? -dx : dx;
   const int32_t ady = dy < 0 ? -dy : dy;
+  uint8_t* vram = video_area(screen_offset(static_cast<int16_t>(left), static_cast<int16_t>(top)),
+                             static_cast<uint32_t>(adx + 3), static_cast<uint32_t>(ady + 3));
   int32_t e = 0;
   int16_t x = x1;
   int16_t y = y1;
@@ -118,7 +118,8 @@ void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const int32_t width = static_cast<int32_t>(x2) - x1 + 1;
   if (width <= 0) return;  // x2 < x1: nothing to fill
   const int32_t rows = static_cast<int32_t>(y2) - y1 + 1;
-  uint8_t* vram = video_area(screen_offset(x1, y1), static_cast<uint32_t>(width), rows > 0 ? static_cast<uint32_t>(rows) : 0);
+  uint8_t* vram =
+      video_area(screen_offset(x1, y1), static_cast<uint32_t>(width), rows > 0 ? static_cast<uint32_t>(rows) : 0);
   for (int32_t y = y1; y <= y2; ++y) {
     fill_span(vram, screen_offset(x1, static_cast<int16_t>(y)), width, static_cast<uint8_t>(colour));
   }

@@ -148,7 +148,8 @@ std::string record_and_replay(int (*program)(int, char**)) {
 }
 
 TEST(EveryPrint, AWriteThePrintsCannotSeeIsCaught) {
-  EXPECT_EQ(record_and_replay(writes_through_a_kept_pointer), "input 2: the whole screen's print is not the recorded one");
+  EXPECT_EQ(record_and_replay(writes_through_a_kept_pointer),
+            "input 2: the whole screen's print is not the recorded one");
 }
 
 // A write in the rows named is seen; one rows away from them (another block) is not, and the

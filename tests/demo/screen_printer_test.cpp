@@ -96,14 +96,16 @@ TEST(ScreenPrinter, LookingOnlyWhereTheFrameMayHaveChangedMissesNothing) {
          kept = vga.memory();
          kept[50000] = 99;
        }},
-      {"rows named and written", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(20, 3)[21 * 320] = 5; }},
+      {"rows named and written",
+       [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(20, 3)[21 * 320] = 5; }},
       {"rows named, the rows past the screen written", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) {
          vga.rows_to_write(199, 6)[64100] = 6;
        }},
       {"no rows named, nothing written", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(0, 0); }},
       {"a bad range named", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(-3, 5)[63000] = 8; }},
       {"the pointer hidden", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { mouse_call(mouse, pc::MOUSE_HIDE); }},
-      {"rows named while hidden", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(150, 8)[151 * 320] = 9; }},
+      {"rows named while hidden",
+       [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(150, 8)[151 * 320] = 9; }},
       {"a hand-out while hidden", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*& kept) {
          kept = vga.memory();
          kept[7] = 12;

@@ -44,8 +44,8 @@ uint64_t screen_print(const Vga& vga, int format);
 // words) one after the other, so the hash state at the start of every block is kept and the hash
 // goes on from the first block that differs; the DAC is taken anew whenever anything changed.
 // The VGA's counts tell what may differ: every block after a hand-out of the frame buffer or while
-// the program may write through a pointer it kept, else only the blocks marked written; the DAC only after a
-// change of the generation.
+// the program may write through a pointer it kept, else only the blocks marked written; the DAC
+// only after a change of the generation.
 class ScreenPrinter {
  public:
   explicit ScreenPrinter(int format);

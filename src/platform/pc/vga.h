@@ -12,9 +12,10 @@
 // pc::video_memory() gives the program) counts in `hand_outs`: the program may write anywhere
 // with it until its next service call (pc.h). While the frame is open to the program (the mouse
 // driver's pointer hidden, the time a DOS program draws in) it may write anywhere through a
-// pointer handed out since the frame opened, which it kept. The VGA's own writes (a mode set's clearing), the mouse driver's (the
-// pointer) and the program's rows named to pc::video_rows() are marked: each marking counts in
-// `marked_writes`, and each 1 KB piece keeps the count at its last marking.
+// pointer handed out since the frame opened, which it kept. The VGA's own writes (a mode set's
+// clearing), the mouse driver's (the pointer) and the program's rows named to pc::video_rows()
+// are marked: each marking counts in `marked_writes`, and each 1 KB piece keeps the count at
+// its last marking.
 #pragma once
 
 #include <array>
