@@ -15,14 +15,14 @@ constexpr uint16_t PAGE_BYTES = 64000;
 
 // Shows a kept picture until a full click, with the machine screen saved in `save` meanwhile.
 void show_page(const uint8_t* picture, uint8_t* save) {
-  uint8_t* vram = pc::video_memory();
   mouse_hide();
+  uint8_t* vram = pc::video_memory();
   std::memcpy(save, vram, PAGE_BYTES);
   std::memcpy(vram, picture, PAGE_BYTES);
   mouse_show();
   wait_full_click();
   mouse_hide();
-  std::memcpy(vram, save, PAGE_BYTES);
+  std::memcpy(pc::video_memory(), save, PAGE_BYTES);
   mouse_show();
 }
 

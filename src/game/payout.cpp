@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint16_t SCREEN_SAVE_BYTES = 64000;
 // The machine's rows 106..198 become rows 0..92 of the tray view.
-constexpr uint16_t MACHINE_FRONT_OFFSET = 106 * 320;
-constexpr uint16_t MACHINE_FRONT_BYTES = 93 * 320;
+constexpr uint16_t MACHINE_FRONT_OFFSET = 106 * pc::SCREEN_W;
+constexpr uint16_t MACHINE_FRONT_BYTES = 93 * pc::SCREEN_W;
 // The coin pile is modelled for levels 0..24; there the spread left for a coin is 2 pixels.
 constexpr int16_t TRAY_LEVEL_MAX = 24;
 // Coins and the background saved under a falling coin never reach this row.
@@ -118,7 +118,8 @@ int16_t collect_winnings() {
     mouse_show();
     return -1;
   }
-  uint8_t* vram = pc::video_memory();
+  // Only the machine's front is written here, into the rows above it.
+  uint8_t* vram = pc::video_rows(0, MACHINE_FRONT_BYTES / pc::SCREEN_W);
   std::memcpy(screenSave, vram, SCREEN_SAVE_BYTES);
 
   // The tray view: the machine's front above, the lower panel with the tray below.
@@ -180,7 +181,7 @@ int16_t collect_winnings() {
     if (cut_lower_panel() != 0) cut_lower_panel();
     s.trayFilled = 1;
   }
-  std::memcpy(vram, screenSave, SCREEN_SAVE_BYTES);
+  std::memcpy(pc::video_rows(0, SCREEN_SAVE_BYTES / pc::SCREEN_W), screenSave, SCREEN_SAVE_BYTES);
   draw_counter(s.winnings, 1);
   pc::free(screenSave);
   screenSave = nullptr;

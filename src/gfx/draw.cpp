@@ -4,6 +4,7 @@
 // would run past the segment's last byte is cut there.
 #include "gfx/draw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/pc.h"
@@ -50,27 +51,42 @@ void plot4(uint8_t* vram, int16_t cx, int16_t cy, int16_t x, int16_t y, uint8_t 
 
 }  // namespace
 
+uint8_t* video_area(uint16_t offset, uint32_t width, uint32_t rows) {
+  if (width == 0 || rows == 0) return pc::video_rows(0, 0);
+  const uint64_t end = offset + static_cast<uint64_t>(rows - 1) * SCREEN_WIDTH + width;  // past the last byte
+  if (end > pc::VIDEO_SEGMENT_SIZE) return pc::video_memory();
+  const uint32_t first = offset / SCREEN_WIDTH, last = static_cast<uint32_t>((end - 1) / SCREEN_WIDTH);
+  return pc::video_rows(static_cast<int16_t>(first), static_cast<int16_t>(last - first + 1));
+}
+
+const uint8_t* video_to_read() { return pc::video_rows(0, 0); }
+
 void set_mode_13h() { set_mode(pc::MODE_13H); }
 
 void set_text_mode() { set_mode(pc::MODE_TEXT); }
 
-uint8_t get_pixel(int16_t x, int16_t y) { return pc::video_memory()[screen_offset(x, y)]; }
+uint8_t get_pixel(int16_t x, int16_t y) { return video_to_read()[screen_offset(x, y)]; }
 
 int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const uint8_t c = static_cast<uint8_t>(colour);
-  uint8_t* vram = pc::video_memory();
   if (y1 == y2) {
     const int16_t left = x1 < x2 ? x1 : x2;
     const int16_t right = x1 < x2 ? x2 : x1;
-    fill_span(vram, screen_offset(left, y1), static_cast<int32_t>(right) - left + 1, c);
+    const uint16_t offset = screen_offset(left, y1);
+    const int32_t count = static_cast<int32_t>(right) - left + 1;
+    fill_span(video_area(offset, static_cast<uint32_t>(count), 1), offset, count, c);
     return 0;
   }
   const int32_t dx = static_cast<int32_t>(x2) - x1;
   const int32_t dy = static_cast<int32_t>(y2) - y1;
+  // The line keeps to its box, but for one step past its end along the shorter side.
+  const int32_t left = std::min(x1, x2) - 1, top = std::min(y1, y2) - 1;
   const int32_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
   const int32_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
   const int32_t adx = dx < 0 ? -dx : dx;
   const int32_t ady = dy < 0 ? -dy : dy;
+  uint8_t* vram = video_area(screen_offset(static_cast<int16_t>(left), static_cast<int16_t>(top)),
+                             static_cast<uint32_t>(adx + 3), static_cast<uint32_t>(ady + 3));
   int32_t e = 0;
   int16_t x = x1;
   int16_t y = y1;
@@ -101,7 +117,9 @@ int16_t draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const int32_t width = static_cast<int32_t>(x2) - x1 + 1;
   if (width <= 0) return;  // x2 < x1: nothing to fill
-  uint8_t* vram = pc::video_memory();
+  const int32_t rows = static_cast<int32_t>(y2) - y1 + 1;
+  uint8_t* vram =
+      video_area(screen_offset(x1, y1), static_cast<uint32_t>(width), rows > 0 ? static_cast<uint32_t>(rows) : 0);
   for (int32_t y = y1; y <= y2; ++y) {
     fill_span(vram, screen_offset(x1, static_cast<int16_t>(y)), width, static_cast<uint8_t>(colour));
   }
@@ -165,7 +183,9 @@ void draw_text(int16_t x, int16_t y, const char* text, int16_t colour) {
   const uint8_t* font = pc::getvect(pc::VECTOR_FONT_8X8).data;
   if (font == nullptr) return;
   const uint8_t c = static_cast<uint8_t>(colour);
-  uint8_t* vram = pc::video_memory();
+  // Each glyph is 8 by 8 pixels, 9 apart; a text wider than the segment is the whole frame's.
+  const uint32_t width = length == 0 ? 0 : static_cast<uint32_t>(std::min<size_t>(length, 65536) * 9 - 1);
+  uint8_t* vram = video_area(screen_offset(x, y), width, 8);
   for (size_t n = 0; n < length; ++n) {
     const uint8_t* glyph = font + 8 * static_cast<unsigned char>(text[n]);
     for (int16_t r = 0; r < 8; ++r) {

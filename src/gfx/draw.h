@@ -12,6 +12,13 @@ inline uint16_t screen_offset(int16_t x, int16_t y) {
   return static_cast<uint16_t>(static_cast<uint16_t>(y) * 320u + static_cast<uint16_t>(x));
 }
 
+// The frame buffer for writing `rows` rows of up to `width` pixels from `offset` on, each row 320
+// bytes below the one before: the screen rows those bytes lie in are named to the machine
+// (pc::video_rows), the whole frame when the area runs past the segment's end.
+uint8_t* video_area(uint16_t offset, uint32_t width, uint32_t rows);
+// The frame buffer for reading only: no row is written.
+const uint8_t* video_to_read();
+
 void set_mode_13h();
 void set_text_mode();
 uint8_t get_pixel(int16_t x, int16_t y);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "platform/pc.h"
 #include "sound/effects.h"
@@ -120,7 +121,7 @@ int16_t save_pcx(const char* fileName) {
   pc::fputc(0x01, f);
   for (int i = 0; i < 60; ++i) pc::fputc(0, f);
 
-  const uint8_t* vram = pc::video_memory();
+  const uint8_t* vram = video_to_read();
   uint32_t i = 0;
   while (i < PICTURE_PIXELS) {
     const uint8_t p = vram[i];

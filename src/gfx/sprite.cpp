@@ -122,7 +122,7 @@ void capture_sprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Sprite* spri
   const uint16_t height = static_cast<uint16_t>(y2 - y1 + 1);
   sprite->width = width;
   sprite->height = height;
-  const uint8_t* vram = pc::video_memory();
+  const uint8_t* vram = video_to_read();
   uint8_t* out = sprite_pixels(sprite);
   uint32_t room = static_cast<uint32_t>(size) - 4;
   for (int32_t y = y1; y <= y2 && room > 0; ++y) {
@@ -179,8 +179,8 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   const int32_t aboveClip = static_cast<int32_t>(clipRow) - y;
   if (aboveClip < static_cast<int32_t>(rows)) rows = aboveClip > 0 ? static_cast<uint32_t>(aboveClip) : 0;
   const uint8_t* pixels = sprite_pixels(sprite);
-  uint8_t* vram = pc::video_memory();
   const uint16_t offset = screen_offset(x, y);
+  uint8_t* vram = video_area(offset, width, rows);
   // Each row is cut at the end of the segment; a see-through pixel keeps the screen's pixel.
   if (transparentColour >= 0) {
     const auto key = static_cast<uint8_t>(transparentColour);
@@ -233,7 +233,7 @@ void draw_sprite_layered(int16_t x, int16_t y, int16_t m, const Sprite* sprite, 
     }
   }
 
-  uint8_t* vram = pc::video_memory();
+  uint8_t* vram = video_area(screen_offset(left, top), rowLen, rows);
   for (uint32_t j = 0; j < rows; ++j) {
     write_span(vram, screen_offset(left, static_cast<int16_t>(top + static_cast<int32_t>(j))),
                layerWorkBuffer + j * rowLen, rowLen);

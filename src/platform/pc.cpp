@@ -96,6 +96,10 @@ void enable() {
 
 uint8_t* video_memory() { return VirtualPc::current().vga().memory(); }
 
+uint8_t* video_rows(int16_t firstRow, int16_t rowCount) {
+  return VirtualPc::current().vga().rows_to_write(firstRow, rowCount);
+}
+
 int32_t clock() { return static_cast<int32_t>(VirtualPc::enter(Call::POLL_CLOCK).runtime().bios_ticks()); }
 
 void delay(uint16_t ms) {

@@ -36,9 +36,16 @@ void enable();   // STI
 // ---- Frame buffer --------------------------------------------------------------------------------------
 // The A000h segment. The program writes through the pointer only until its next service call, and
 // never passes it to one to be written into; with the mouse pointer hidden (INT 33h, AX = 2) it may
-// write through a pointer it kept. The screen is looked at in service calls (the demos' prints),
-// and a look takes again only what may have changed since the last one.
+// write through a pointer it kept that it got while hidden, until it shows the pointer again. The
+// screen is looked at in service calls (the demos' prints), and a look takes again only what may
+// have changed since the last one.
 uint8_t* video_memory();
+// The same pointer, for a program that writes only the screen's rows firstRow .. firstRow +
+// rowCount - 1 (bytes firstRow * 320 on, without wrapping) until its next service call: a look
+// takes again only those rows (and what else changed). Rows past the screen's last are not on it;
+// a range starting above row 0 or counting below 0 stands for the whole frame. No service call:
+// it takes no time and delivers nothing.
+uint8_t* video_rows(int16_t firstRow, int16_t rowCount);
 
 // ---- Time -----------------------------------------------------------------------------------------------
 int32_t clock();          // BIOS ticks since program start (about 18.2065 a second)

@@ -103,35 +103,62 @@ TEST(EveryPrint, EveryCommittedDemo) {
   }
 }
 
-// A program against the frame buffer's rule: it keeps the pointer over a wait for a key and writes
-// through it with the mouse pointer shown. The recorder's print misses that write, and the whole
-// print beside the replay says so.
-int writes_through_a_kept_pointer(int, char**) {
+// With the mouse pointer shown, writes after each of two keys with `write` (given the key's
+// number from 1).
+template <class Write>
+int write_after_each_key(Write write) {
   pc::Regs in{}, out{};
   in.ax = pc::MOUSE_RESET;
   pc::int86(pc::INT_MOUSE, &in, &out);
   in.ax = pc::MOUSE_SHOW;
   pc::int86(pc::INT_MOUSE, &in, &out);
-  uint8_t* kept = pc::video_memory();
-  for (int key = 0; key < 2; ++key) {
+  for (int key = 1; key <= 2; ++key) {
     while (!pc::kbhit()) {
     }
     pc::getch();
-    kept[1000] = static_cast<uint8_t>(key + 1);
+    write(key);
   }
   return 0;
 }
 
-TEST(EveryPrint, AWriteThePrintsCannotSeeIsCaught) {
+// Against the frame buffer's rule: the pointer kept over a wait for a key and written through.
+int writes_through_a_kept_pointer(int, char**) {
+  uint8_t* kept = pc::video_memory();
+  return write_after_each_key([kept](int key) { kept[1000] = static_cast<uint8_t>(key); });
+}
+
+// Names rows 10 and 11 (bytes 3200 .. 3839, in the fourth 1 KB block), then writes row `ROW`.
+template <int ROW>
+int writes_row_after_naming_rows_10_and_11(int, char**) {
+  return write_after_each_key([](int key) { pc::video_rows(10, 2)[ROW * 320 + 5] = static_cast<uint8_t>(key); });
+}
+
+// The program run on the headless host with two keys, recorded, then replayed beside the whole
+// screen's print.
+std::string record_and_replay(int (*program)(int, char**)) {
   pc::HeadlessHost m;
   pc::DemoRecorder recorder(m.pc(), pc::Demo{});
   m.key_at(pc::clocks_from_ms(100), pc::SC_A, pc::clocks_from_ms(50));
   m.key_at(pc::clocks_from_ms(300), pc::SC_A, pc::clocks_from_ms(50));
-  const int status = m.run_program(writes_through_a_kept_pointer, {});
-  ASSERT_EQ(status, 0);
+  const int status = m.run_program(program, {});
+  if (status != 0) return "status " + std::to_string(status);
   recorder.finish(status, {}, {});
   TestFolder data;
-  EXPECT_EQ(replay_beside_whole_prints(recorder.demo(), data.path(), {writes_through_a_kept_pointer, nullptr, {}}),
+  return replay_beside_whole_prints(recorder.demo(), data.path(), {program, nullptr, {}});
+}
+
+TEST(EveryPrint, AWriteThePrintsCannotSeeIsCaught) {
+  EXPECT_EQ(record_and_replay(writes_through_a_kept_pointer),
+            "input 2: the whole screen's print is not the recorded one");
+}
+
+// A write in the rows named is seen; one rows away from them (another block) is not, and the
+// whole print beside the replay says so.
+TEST(EveryPrint, AWriteOutsideTheNamedRowsIsCaught) {
+  EXPECT_EQ(record_and_replay(writes_row_after_naming_rows_10_and_11<11>), "");
+  EXPECT_EQ(record_and_replay(writes_row_after_naming_rows_10_and_11<100>),
+            "input 2: the whole screen's print is not the recorded one");
+  EXPECT_EQ(record_and_replay(writes_row_after_naming_rows_10_and_11<2>),
             "input 2: the whole screen's print is not the recorded one");
 }
 

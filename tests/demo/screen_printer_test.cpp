@@ -65,9 +65,10 @@ TEST(ScreenPrinter, GivesTheWholeScreensFingerprintAfterEveryKindOfChange) {
   }
 }
 
-// The printer takes again only what the VGA's counts say may have changed: the pointer's rows
-// after the mouse driver alone drew, everything after a hand-out or while the frame is open to the
-// program. Whatever the program and the driver did, the print is the whole screen's.
+// The printer takes again only what the VGA's counts say may have changed: the rows named by the
+// mouse driver or the program, everything after a hand-out or while a pointer handed out with the
+// frame open may be written. Whatever the program and the driver did, the print is the whole
+// screen's.
 TEST(ScreenPrinter, LookingOnlyWhereTheFrameMayHaveChangedMissesNothing) {
   struct Step {
     std::string what;
@@ -95,11 +96,28 @@ TEST(ScreenPrinter, LookingOnlyWhereTheFrameMayHaveChangedMissesNothing) {
          kept = vga.memory();
          kept[50000] = 99;
        }},
+      {"rows named and written",
+       [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(20, 3)[21 * 320] = 5; }},
+      {"rows named, the rows past the screen written", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) {
+         vga.rows_to_write(199, 6)[64100] = 6;
+       }},
+      {"no rows named, nothing written", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(0, 0); }},
+      {"a bad range named", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(-3, 5)[63000] = 8; }},
       {"the pointer hidden", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*&) { mouse_call(mouse, pc::MOUSE_HIDE); }},
-      {"a kept pointer written while hidden", [](pc::Vga&, pc::MouseDriver&, uint8_t*& kept) { kept[7] = 12; }},
-      {"again", [](pc::Vga&, pc::MouseDriver&, uint8_t*& kept) { kept[63999] = 13; }},
-      {"written while hidden, then shown", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*& kept) {
+      {"rows named while hidden",
+       [](pc::Vga& vga, pc::MouseDriver&, uint8_t*&) { vga.rows_to_write(150, 8)[151 * 320] = 9; }},
+      {"a hand-out while hidden", [](pc::Vga& vga, pc::MouseDriver&, uint8_t*& kept) {
+         kept = vga.memory();
+         kept[7] = 12;
+       }},
+      {"a kept pointer written while hidden", [](pc::Vga&, pc::MouseDriver&, uint8_t*& kept) { kept[63999] = 13; }},
+      {"kept, written, then shown", [&](pc::Vga&, pc::MouseDriver& mouse, uint8_t*& kept) {
+         kept[40000] = 15;
+         mouse_call(mouse, pc::MOUSE_SHOW);
+       }},
+      {"written while hidden, then shown", [&](pc::Vga& vga, pc::MouseDriver& mouse, uint8_t*& kept) {
          mouse_call(mouse, pc::MOUSE_HIDE);
+         kept = vga.memory();
          kept[30000] = 14;
          mouse_call(mouse, pc::MOUSE_SHOW);
          mouse_call(mouse, pc::MOUSE_SHOW);

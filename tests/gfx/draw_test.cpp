@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "gfx/draw.h"
+#include "gfx/sprite.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/pc/vga.h"
 
 namespace {
 
@@ -327,3 +330,67 @@ TEST_F(DrawTest, TextWithTheMachinesFontDrawsAnA) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sprite record of `width` by `height` pixels, all of colour `c`.
+std::vector<uint8_t> solid_sprite(uint16_t width, uint16_t height, uint8_t c) {
+  std::vector<uint8_t> block(4 + static_cast<size_t>(width) * height, c);
+  std::memcpy(block.data(), &width, 2);
+  std::memcpy(block.data() + 2, &height, 2);
+  return block;
+}
+
+const Sprite* as_sprite(const std::vector<uint8_t>& block) { return reinterpret_cast<const Sprite*>(block.data()); }
+
+}  // namespace
+
+// Every byte a drawing changes lies in a 1 KB piece it marked written, or it took the whole frame
+// (a hand-out): the screen prints look nowhere else. Lines, boxes, text and sprites, inside the
+// screen, at its edges and wrapping around the segment.
+TEST(Draw, EveryByteWrittenLiesInTheRowsNamed) {
+  using Drawing = std::function<void()>;
+  const std::vector<uint8_t> wide = solid_sprite(40, 30, 9), tall = solid_sprite(3, 120, 9);
+  const std::vector<std::pair<const char*, Drawing>> drawings = {
+      {"a horizontal line", [] { draw_line(300, 50, 10, 50, INK); }},
+      {"a vertical line", [] { draw_line(5, 3, 5, 190, INK); }},
+      {"a diagonal line", [] { draw_line(0, 0, 63, 63, INK); }},
+      {"a diagonal line up", [] { draw_line(100, 199, 150, 149, INK); }},
+      {"a steep line", [] { draw_line(10, 10, 13, 180, INK); }},
+      {"a flat line", [] { draw_line(319, 31, 0, 33, INK); }},
+      {"a diagonal line to the last row", [] { draw_line(0, 136, 63, 199, INK); }},
+      {"a line off the left edge", [] { draw_line(-20, 40, 20, 80, INK); }},
+      {"a line above the screen", [] { draw_line(30, -10, 40, 30, INK); }},
+      {"a line far outside", [] { draw_line(-30000, -30000, 30000, 30000, INK); }},
+      {"a box", [] { fill_box(20, 30, 80, 100, INK); }},
+      {"a box past the right edge", [] { fill_box(300, 10, 400, 12, INK); }},
+      {"a box past the last row", [] { fill_box(0, 190, 319, 210, INK); }},
+      {"a box above the screen", [] { fill_box(0, -5, 50, 5, INK); }},
+      {"a frame", [] { draw_frame(10, 10, 60, 20, INK, 3, 2); }},
+      {"text", [] { draw_text(5, 100, "WIN 100", INK); }},
+      {"text past the right edge", [] { draw_text(300, 60, "COLLECT", INK); }},
+      {"text at the last rows", [] { draw_text(0, 195, "ABC", INK); }},
+      {"a sprite", [&] { draw_sprite(75, 110, -1, as_sprite(wide), 200); }},
+      {"a see-through sprite", [&] { draw_sprite(128, 90, 255, as_sprite(wide), 200); }},
+      {"a sprite above the screen", [&] { draw_sprite(10, -10, -1, as_sprite(wide), 200); }},
+      {"a sprite past the right edge", [&] { draw_sprite(300, 60, -1, as_sprite(wide), 200); }},
+      {"a tall sprite cut at row 150", [&] { draw_sprite(200, 100, -1, as_sprite(tall), 150); }},
+      {"a sprite at the segment's end", [&] { draw_sprite(310, 199, -1, as_sprite(tall), 400); }},
+  };
+  for (const auto& [what, draw] : drawings) {
+    pc::HeadlessHost m;
+    set_mode_13h();
+    const pc::Vga& vga = m.pc().vga();
+    const std::vector<uint8_t> before(vga.memory(), vga.memory() + pc::VIDEO_SEGMENT_SIZE);
+    const uint64_t handOuts = vga.hand_outs(), writes = vga.marked_writes();
+    draw();
+    size_t changed = 0;
+    for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) {
+      if (vga.memory()[i] == before[i]) continue;
+      ++changed;
+      const bool seen = vga.hand_outs() != handOuts || vga.piece_written_at(i / pc::FRAME_PIECE_BYTES) > writes;
+      ASSERT_TRUE(seen) << what << ": byte " << i << " (" << i % 320 << ", " << i / 320 << ")";
+    }
+    EXPECT_GT(changed, 0u) << what;
+  }
+}

@@ -127,10 +127,10 @@ TEST(Mouse, AloneTheFrameIsOpenWhileThePointerIsHiddenAndThePointerMarksItsRows)
   call(pc::MOUSE_RESET);
   EXPECT_TRUE(vga.open_to_program());
   const uint64_t handOuts = vga.hand_outs();
-  const uint64_t writes = vga.device_writes();
+  const uint64_t writes = vga.marked_writes();
   call(pc::MOUSE_SHOW);  // drawn at (160, 100): rows 100 .. 115, bytes 32000 .. 37119
   EXPECT_FALSE(vga.open_to_program());
-  EXPECT_EQ(vga.hand_outs(), handOuts + 1) << "closed: counted once, the drawing not at all";
+  EXPECT_EQ(vga.hand_outs(), handOuts) << "closed with nothing handed out, the drawing no hand-out";
   for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
     EXPECT_EQ(vga.piece_written_at(k) > writes, k >= 31 && k <= 36) << "piece " << k;
   }

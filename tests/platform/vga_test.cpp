@@ -87,11 +87,11 @@ TEST(Video, CountsHandOutsAndMarksThePiecesDevicesWrite) {
   vga.memory()[5] = 1;
   EXPECT_EQ(vga.hand_outs(), handOuts + 1);
 
-  const uint64_t writes = vga.device_writes();
+  const uint64_t writes = vga.marked_writes();
   uint8_t* rows = vga.rows_to_write(4, 3);  // bytes 1280 .. 2239: pieces 1 and 2
   rows[4 * pc::SCREEN_W] = 2;
   EXPECT_EQ(vga.hand_outs(), handOuts + 1) << "a device's rows are no hand-out";
-  EXPECT_EQ(vga.device_writes(), writes + 1);
+  EXPECT_EQ(vga.marked_writes(), writes + 1);
   for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
     EXPECT_EQ(vga.piece_written_at(k) > writes, k == 1 || k == 2) << "piece " << k;
   }
@@ -100,25 +100,74 @@ TEST(Video, CountsHandOutsAndMarksThePiecesDevicesWrite) {
     EXPECT_EQ(vga.piece_written_at(k) > writes + 1, k >= 60 && k <= 62) << "piece " << k;
   }
   vga.rows_to_write(pc::SCREEN_H, 16);
-  EXPECT_EQ(vga.device_writes(), writes + 2) << "no rows of the screen, nothing written";
+  EXPECT_EQ(vga.marked_writes(), writes + 2) << "no rows of the screen, nothing written";
 
   pc::Regs in, out;
   in.ax = pc::MODE_13H;
   vga.call(in, out, nullptr);
-  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) EXPECT_EQ(vga.piece_written_at(k), vga.device_writes()) << k;
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) EXPECT_EQ(vga.piece_written_at(k), vga.marked_writes()) << k;
   // The palette read into a table that is the frame buffer itself writes it.
-  const uint64_t beforeRead = vga.device_writes();
+  const uint64_t beforeRead = vga.marked_writes();
   in.ax = pc::VIDEO_GET_DAC_BLOCK;
   in.bx = 0;
   in.cx = 2;
   vga.call(in, out, seen.memory() + 100);
-  EXPECT_GT(vga.device_writes(), beforeRead);
+  EXPECT_GT(vga.marked_writes(), beforeRead);
 
   const uint64_t closed = vga.hand_outs();
   vga.set_open_to_program(true);
   EXPECT_TRUE(vga.open_to_program());
+  EXPECT_FALSE(vga.kept_pointer_open()) << "no pointer handed out since the opening";
+  vga.set_open_to_program(false);
+  EXPECT_EQ(vga.hand_outs(), closed) << "opened and closed without a hand-out";
+  vga.set_open_to_program(true);
+  (void)vga.memory();
+  EXPECT_TRUE(vga.kept_pointer_open());
   vga.set_open_to_program(true);
   EXPECT_EQ(vga.hand_outs(), closed + 1);
   vga.set_open_to_program(false);
-  EXPECT_EQ(vga.hand_outs(), closed + 2);
+  EXPECT_FALSE(vga.kept_pointer_open());
+  EXPECT_EQ(vga.hand_outs(), closed + 2) << "closed after a hand-out while open";
+}
+
+// The program's rows: clamped at the screen's last row, a range that starts above the screen or
+// counts below 0 marks every piece, and none of it is a hand-out or a service call's work.
+TEST(Video, TheProgramsNamedRowsMarkTheirPiecesOnly) {
+  struct Case {
+    int16_t first, count;
+    size_t fromPiece, toPiece;  // the pieces marked; fromPiece > toPiece for none
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0},       {3, 4, 0, 2},        {10, 0, 1, 0},       {199, 1, 62, 62}, {190, 30, 59, 62},
+      {200, 5, 1, 0},     {-1, 2, 0, 63},      {5, -1, 0, 63},      {0, 200, 0, 62},  {0, 32767, 0, 62},
+      {32767, 32767, 1, 0},
+  };
+  for (const Case& c : cases) {
+    pc::Vga vga;
+    const uint64_t handOuts = vga.hand_outs(), writes = vga.marked_writes();
+    EXPECT_EQ(vga.rows_to_write(c.first, c.count), static_cast<const pc::Vga&>(vga).memory());
+    EXPECT_EQ(vga.hand_outs(), handOuts);
+    for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+      EXPECT_EQ(vga.piece_written_at(k) > writes, k >= c.fromPiece && k <= c.toPiece)
+          << c.first << " + " << c.count << ", piece " << k;
+    }
+  }
+}
+
+// pc::video_rows gives the frame buffer with only the named rows marked, and is no service call:
+// no time passes in it, while a call as short as delay(0) takes some.
+TEST(Video, TheProgramNamesItsRowsWithoutAServiceCall) {
+  HeadlessHost m;
+  const pc::Vga& vga = m.pc().vga();
+  const uint64_t handOuts = vga.hand_outs(), writes = vga.marked_writes();
+  const auto start = m.now();
+  uint8_t* rows = pc::video_rows(100, 4);  // bytes 32000 .. 33279: pieces 31 and 32
+  EXPECT_EQ(m.now(), start);
+  EXPECT_EQ(rows, vga.memory());
+  EXPECT_EQ(vga.hand_outs(), handOuts);
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+    EXPECT_EQ(vga.piece_written_at(k) > writes, k == 31 || k == 32) << "piece " << k;
+  }
+  pc::delay(0);
+  EXPECT_GT(m.now(), start);
 }

@@ -87,13 +87,13 @@ uint64_t screen_print(const Vga& vga, int format) {
 ScreenPrinter::ScreenPrinter(int format)
     : hash_(screen_hash(format)), blockwise_(format >= 3), frame_(SCREEN_BYTES), dac_(768) {}
 
-static_assert(SCREEN_BLOCK_BYTES == FRAME_PIECE_BYTES, "a block is a piece of the VGA's device writes");
+static_assert(SCREEN_BLOCK_BYTES == FRAME_PIECE_BYTES, "a block is a piece of the VGA's marked writes");
 
 size_t ScreenPrinter::take_changed_blocks(const Vga& vga, bool firstLook, bool anywhere) {
   const uint8_t* frame = vga.memory();
   size_t first = SCREEN_BLOCKS;
   for (size_t k = 0; k < SCREEN_BLOCKS; ++k) {
-    if (!anywhere && vga.piece_written_at(k) <= deviceWrites_) continue;
+    if (!anywhere && vga.piece_written_at(k) <= markedWrites_) continue;
     uint8_t* copy = &frame_[k * SCREEN_BLOCK_BYTES];
     const uint8_t* now = frame + k * SCREEN_BLOCK_BYTES;
     if (!firstLook && std::memcmp(now, copy, block_bytes(k)) == 0) continue;
@@ -112,13 +112,13 @@ size_t ScreenPrinter::take_changed_blocks(const Vga& vga, bool firstLook, bool a
 
 uint64_t ScreenPrinter::print(const Vga& vga) {
   const bool firstLook = seen_ != &vga;
-  const bool anywhere = firstLook || vga.hand_outs() != handOuts_ || vga.open_to_program();
+  const bool anywhere = firstLook || vga.hand_outs() != handOuts_ || vga.kept_pointer_open();
   const size_t first = take_changed_blocks(vga, firstLook, anywhere);
   const bool dacChanged =
       firstLook || (vga.generation() != generation_ && std::memcmp(vga.dac().data(), dac_.data(), dac_.size()) != 0);
   seen_ = &vga;
   handOuts_ = vga.hand_outs();
-  deviceWrites_ = vga.device_writes();
+  markedWrites_ = vga.marked_writes();
   generation_ = vga.generation();
   if (first == SCREEN_BLOCKS && !dacChanged) return print_;
   if (dacChanged) std::memcpy(dac_.data(), vga.dac().data(), dac_.size());

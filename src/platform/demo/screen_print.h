@@ -44,8 +44,8 @@ uint64_t screen_print(const Vga& vga, int format);
 // words) one after the other, so the hash state at the start of every block is kept and the hash
 // goes on from the first block that differs; the DAC is taken anew whenever anything changed.
 // The VGA's counts tell what may differ: every block after a hand-out of the frame buffer or while
-// the frame is open to the program, else only the blocks a device wrote; the DAC only after a
-// change of the generation.
+// the program may write through a pointer it kept, else only the blocks marked written; the DAC
+// only after a change of the generation.
 class ScreenPrinter {
  public:
   explicit ScreenPrinter(int format);
@@ -53,14 +53,14 @@ class ScreenPrinter {
 
  private:
   // The blocks that differ from the copy taken anew into it (all of them at the first look),
-  // looking at every block or at those a device wrote since the last look only; the first of
+  // looking at every block or at those marked written since the last look only; the first of
   // them, SCREEN_BLOCKS when none did.
   size_t take_changed_blocks(const Vga& vga, bool firstLook, bool anywhere);
   uint64_t (*hash_)(const void*, size_t, uint64_t);
   bool blockwise_;
   // The VGA at the last look, and its counts then.
   const Vga* seen_ = nullptr;
-  uint64_t handOuts_ = 0, deviceWrites_ = 0, generation_ = 0;
+  uint64_t handOuts_ = 0, markedWrites_ = 0, generation_ = 0;
   std::vector<uint8_t> frame_;  // the frame buffer at the last look
   std::vector<uint8_t> dac_;    // the DAC at the last look
   // Version 3: each block's own hash. Versions 1, 2: the hash state before each block, the last

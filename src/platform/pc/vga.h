@@ -12,8 +12,10 @@
 // pc::video_memory() gives the program) counts in `hand_outs`: the program may write anywhere
 // with it until its next service call (pc.h). While the frame is open to the program (the mouse
 // driver's pointer hidden, the time a DOS program draws in) it may write anywhere through a
-// pointer it kept. The VGA's own writes (a mode set's clearing) and the mouse driver's (the
-// pointer) count in `device_writes`, with the count at each 1 KB piece's last write.
+// pointer handed out since the frame opened, which it kept. The VGA's own writes (a mode set's
+// clearing), the mouse driver's (the pointer) and the program's rows named to pc::video_rows()
+// are marked: each marking counts in `marked_writes`, and each 1 KB piece keeps the count at
+// its last marking.
 #pragma once
 
 #include <array>
@@ -26,7 +28,7 @@
 
 namespace pc {
 
-// The frame buffer's pieces, as device writes are marked.
+// The frame buffer's pieces, as writes are marked.
 constexpr size_t FRAME_PIECE_BYTES = 1024;
 constexpr size_t FRAME_PIECES = VIDEO_SEGMENT_SIZE / FRAME_PIECE_BYTES;
 
@@ -46,18 +48,25 @@ class Vga final : public PortDevice, public InterruptService {
   uint8_t mode() const { return mode_; }
   uint64_t generation() const { return generation_; }
 
-  // The frame buffer for a device that writes only the rows first .. first + count - 1 of the
-  // screen: those rows' pieces are marked written, and it is no hand-out.
+  // The frame buffer for a writer of only the rows first .. first + count - 1 of the screen
+  // (bytes first * 320 on): those rows' pieces are marked written, and it is no hand-out. Rows
+  // past the screen's last are not on it; a range starting above row 0 or counting below 0
+  // marks every piece.
   uint8_t* rows_to_write(int first, int count);
   uint64_t hand_outs() const { return handOuts_; }
-  // A change of it counts as a hand-out.
+  // Closing the frame after a hand-out while it was open counts as one more hand-out: the pointer
+  // may have been written through up to the closing.
   void set_open_to_program(bool open) {
-    if (open != openToProgram_) ++handOuts_;
+    if (open && !openToProgram_) handOutsAtOpening_ = handOuts_;
+    if (!open && kept_pointer_open()) ++handOuts_;
     openToProgram_ = open;
   }
   bool open_to_program() const { return openToProgram_; }
-  uint64_t device_writes() const { return deviceWrites_; }
-  // The device write count at the last device write to piece `k` (0 when none was).
+  // Whether the program may now write anywhere through a pointer it kept: one handed out since
+  // the frame opened, while it stays open.
+  bool kept_pointer_open() const { return openToProgram_ && handOuts_ != handOutsAtOpening_; }
+  uint64_t marked_writes() const { return markedWrites_; }
+  // The marked write count at the last marking of piece `k` (0 when none was).
   uint64_t piece_written_at(size_t k) const { return pieceWrittenAt_[k]; }
   // The visible screen (first 64000 bytes through the DAC), 8-bit RGB per pixel.
   std::vector<uint8_t> screen_rgb() const;
@@ -104,7 +113,8 @@ class Vga final : public PortDevice, public InterruptService {
   uint64_t generation_ = 0;
   uint64_t handOuts_ = 0;
   bool openToProgram_ = false;
-  uint64_t deviceWrites_ = 0;
+  uint64_t handOutsAtOpening_ = 0;
+  uint64_t markedWrites_ = 0;
   std::array<uint64_t, FRAME_PIECES> pieceWrittenAt_{};
   std::vector<std::function<void(uint8_t)>> modeListeners_;
 };
