@@ -14,6 +14,7 @@
 #include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "platform/pc/vga.h"
+#include "support/sprite_record.h"
 
 namespace {
 
@@ -335,13 +336,8 @@ namespace {
 
 // A sprite record of `width` by `height` pixels, all of colour `c`.
 std::vector<uint8_t> solid_sprite(uint16_t width, uint16_t height, uint8_t c) {
-  std::vector<uint8_t> block(4 + static_cast<size_t>(width) * height, c);
-  std::memcpy(block.data(), &width, 2);
-  std::memcpy(block.data() + 2, &height, 2);
-  return block;
+  return make_sprite(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, c));
 }
-
-const Sprite* as_sprite(const std::vector<uint8_t>& block) { return reinterpret_cast<const Sprite*>(block.data()); }
 
 }  // namespace
 

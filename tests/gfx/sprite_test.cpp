@@ -9,18 +9,9 @@
 #include "gfx/sprite.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "support/sprite_record.h"
 
 namespace {
-
-// A sprite record in a plain vector: width, height, then the pixels.
-std::vector<uint8_t> make_sprite(uint16_t width, uint16_t height, const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> block(4 + pixels.size());
-  std::memcpy(block.data(), &width, 2);
-  std::memcpy(block.data() + 2, &height, 2);
-  if (!pixels.empty()) std::memcpy(block.data() + 4, pixels.data(), pixels.size());
-  return block;
-}
-const Sprite* as_sprite(const std::vector<uint8_t>& block) { return reinterpret_cast<const Sprite*>(block.data()); }
 
 // A screen where every byte of the segment differs from its neighbours and avoids 0 and 255.
 void fill_pattern(uint8_t* vram) {
