@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/realtime/speaker_feed.h"
 #include "window_harness.h"
 
 namespace {
@@ -19,13 +20,55 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Root mean square of the middle half of a stretch: away from its start and end, where a busy
-// host may have dropped or padded sound.
-double level(const std::vector<float>& s, std::pair<size_t, size_t> stretch) {
-  const size_t quarter = (stretch.second - stretch.first) / 4;
-  double sum = 0;
-  for (size_t i = stretch.first + quarter; i < stretch.second - quarter; ++i) sum += double{s[i]} * s[i];
-  return std::sqrt(sum / static_cast<double>(stretch.second - stretch.first - 2 * quarter));
+// The level of a tone: the median of the root mean squares of its 10 ms windows. A busy host may
+// have dropped or padded sound anywhere in the tone; a few quiet windows do not move the median.
+double level(const std::vector<float>& s, std::pair<size_t, size_t> stretch, int rate) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  std::vector<double> levels;
+  for (size_t from = stretch.first; from + window <= stretch.second; from += window) {
+    double sum = 0;
+    for (size_t i = from; i < from + window; ++i) sum += double{s[i]} * s[i];
+    levels.push_back(std::sqrt(sum / static_cast<double>(window)));
+  }
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+  return levels[levels.size() / 2];
+}
+
+// The tones of a recording. After a sound the window plays the speaker's quiet for QUIET_AFTER
+// before it pauses the device, so tones lie that far apart in the recording, a little less for
+// the filters' tail (measured: 238-244 ms); a gap inside a tone where a busy host fell behind the
+// card is told from that by being under half of it.
+std::vector<std::pair<size_t, size_t>> tones_in(const std::vector<float>& s, int rate) {
+  const double apartMs = pc::ms_from_clocks(pc::SpeakerFeed::QUIET_AFTER);
+  const auto tones = loud_stretches(s, static_cast<size_t>(apartMs / 2 * rate / 1000), 0.01f);
+  std::printf("tones:");
+  for (size_t i = 0; i < tones.size(); ++i) {
+    if (i > 0) std::printf(", %.1f ms apart,", static_cast<double>(tones[i].first - tones[i - 1].second) * 1000 / rate);
+    std::printf(" %.1f ms", static_cast<double>(tones[i].second - tones[i].first) * 1000 / rate);
+  }
+  std::printf("\n");
+  return tones;
+}
+
+// What a busy host makes of two tones: the first played whole, the second with 80 ms in its middle
+// that the host could not feed in time (the card played silence). Still two tones, each at its own
+// level.
+TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
+  const int rate = 48000;
+  std::vector<float> s;
+  auto play = [&](double ms, float amplitude) {
+    for (size_t i = 0, n = static_cast<size_t>(ms * rate / 1000); i < n; ++i) s.push_back(i / 24 % 2 ? amplitude : -amplitude);
+  };
+  play(400, 0.4f);
+  play(238, 0);
+  play(60, 0.2f);
+  play(80, 0);
+  play(140, 0.2f);
+  const auto tones = tones_in(s, rate);
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(level(s, tones[0], rate), 0.4, 1e-3);
+  EXPECT_NEAR(level(s, tones[1], rate), 0.2, 1e-3);
 }
 
 TEST(SoundKeys, TheVolumeScalesTheLevelAndMuteGivesSilence) {
@@ -62,10 +105,10 @@ TEST(SoundKeys, TheVolumeScalesTheLevelAndMuteGivesSilence) {
   ASSERT_GE(rate, 8000) << out;
   const std::vector<float> s = recorded_sound(demo);
   // The device is paused in a long silence, so the tones lie closer in the recording than they
-  // sounded; a busy host may leave gaps inside one, shorter than this.
-  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20, 0.01f);
+  // sounded.
+  const auto tones = tones_in(s, rate);
   ASSERT_EQ(tones.size(), 3u) << "the first tone, at 50 and at 70; none while muted";
-  const double full = level(s, tones[0]), half = level(s, tones[1]), seventy = level(s, tones[2]);
+  const double full = level(s, tones[0], rate), half = level(s, tones[1], rate), seventy = level(s, tones[2], rate);
   std::printf("levels: %.4f at 100, %.4f at 50, %.4f at 70\n", full, half, seventy);
   EXPECT_GT(full, 0.05);
   EXPECT_NEAR(half / full, 0.5, 0.05);
@@ -97,9 +140,9 @@ TEST(SoundKeys, StartedMutedTheCardOpensWhenSoundIsAskedFor) {
   const int rate = audio_rate(demo.output());
   ASSERT_GE(rate, 8000) << demo.output();
   const std::vector<float> s = recorded_sound(demo);
-  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20, 0.01f);
+  const auto tones = tones_in(s, rate);
   ASSERT_EQ(tones.size(), 1u) << "only the tone after F8";
-  EXPECT_GT(level(s, tones[0]), 0.01);
+  EXPECT_GT(level(s, tones[0], rate), 0.01);
 }
 
 }  // namespace
