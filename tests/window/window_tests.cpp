@@ -347,8 +347,14 @@ TEST(WindowHost, AltEnterIsTheWindowsKeyNotTheProgramsEnter) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
-  demo.key("alt+Return");  // full screen (where a window manager makes it so) and back
+  // Full screen (over the whole screen: the tests' X server has no window manager) and back, each
+  // toggle seen done before the next key: a busy host once took a second Alt+Enter sent while it
+  // was still busy with the first for a plain Enter.
+  auto window_width = [&demo](int w) { return eventually([&] { return demo.screenshot().w == w; }); };
   demo.key("alt+Return");
+  EXPECT_TRUE(window_width(1280)) << "full screen";
+  demo.key("alt+Return");
+  EXPECT_TRUE(window_width(960)) << "back in the window";
   demo.key("Return");
   EXPECT_TRUE(demo.wait_for("key 13\n")) << demo.output();
   demo.key("Escape");
