@@ -7,7 +7,8 @@
 // on every pass for a second and prints the frames shown meanwhile and the real time taken; 'w'
 // starts a ten second delay;
 // 'b' stays silent for 600 ms, prints whether the sound device is paused, and beeps again for
-// 200 ms at 1000 Hz.
+// 200 ms at 1000 Hz; 'p' does the same at a pitch of its own each time, 600, 800, 1200, then 1400 Hz
+// (a tone the recording tells apart by its pitch).
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
 #include <chrono>
@@ -83,6 +84,15 @@ void save_screen() {
   out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
 }
 
+// 600 ms of silence, whether the sound device is paused then, and 200 ms of a tone at `hz`.
+void beep_after_silence(uint16_t hz) {
+  pc::delay(600);
+  pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
+  pc::sound(hz);
+  pc::delay(200);
+  pc::nosound();
+}
+
 int demo_main(int, char**) {
   try {
     set_mode(0x13);
@@ -137,12 +147,16 @@ int demo_main(int, char**) {
                      static_cast<long long>(ms.count()));
         }
         if (c == 'b') {
-          pc::delay(600);
-          pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
-          pc::sound(1000);
-          pc::delay(200);
-          pc::nosound();
+          beep_after_silence(1000);
           pc::printf("beeped again\n");
+        }
+        if (c == 'p') {
+          static const uint16_t PITCHES[] = {600, 800, 1200, 1400};
+          static size_t next = 0;
+          const uint16_t hz = PITCHES[next];
+          next = (next + 1) % 4;
+          beep_after_silence(hz);
+          pc::printf("piped %d Hz\n", hz);
         }
         if (c == 'w') {
           pc::printf("waiting\n");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,70 @@ std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& 
     out.back().second = i;
   }
   return out;
+}
+
+double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate) {
+  static std::vector<double> hann;
+  if (hann.size() != n) {
+    hann.resize(n);
+    for (size_t i = 0; i < n; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+  }
+  const double coef = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = s[from + i] * hann[i] + coef * s1 - s2;
+    s2 = s1;
+    s1 = v;
+  }
+  return s1 * s1 + s2 * s2 - coef * s1 * s2;
+}
+
+std::vector<Tone> tones_in(const std::vector<float>& s, int rate) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  std::vector<Tone> tones;
+  for (const auto& [first, last] : loud_stretches(s, static_cast<size_t>(rate) / 500, 0.01f)) {
+    // The pitch of the stretch's first 10 ms (of the recording's last 10 ms for one at its end).
+    if (s.size() < window) break;
+    const size_t from = std::min(first, s.size() - window);
+    int hz = 0;
+    double best = 0;
+    for (const int pitch : {1000, 600, 800, 1200, 1400}) {
+      const double p = power_at(s, from, window, pitch, rate);
+      if (p > best) best = p, hz = pitch;
+    }
+    if (!tones.empty() && tones.back().hz == hz) {
+      tones.back().last = last;
+    } else {
+      tones.push_back({first, last, hz});
+    }
+  }
+  std::printf("tones:");
+  for (size_t i = 0; i < tones.size(); ++i) {
+    if (i > 0) std::printf(", %.1f ms apart,", static_cast<double>(tones[i].first - tones[i - 1].last) * 1000 / rate);
+    std::printf(" %d Hz %.1f ms", tones[i].hz, static_cast<double>(tones[i].last - tones[i].first) * 1000 / rate);
+  }
+  std::printf("\n");
+  return tones;
+}
+
+std::vector<int> pitches_of(const std::vector<Tone>& tones) {
+  std::vector<int> hz;
+  for (const Tone& t : tones) hz.push_back(t.hz);
+  return hz;
+}
+
+double level(const std::vector<float>& s, const Tone& tone, int rate) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  std::vector<double> levels;
+  for (size_t from = tone.first; from + window <= tone.last + 1; from += window) {
+    double sum = 0;
+    for (size_t i = from; i < from + window; ++i) sum += double{s[i]} * s[i];
+    const double rms = std::sqrt(sum / static_cast<double>(window));
+    if (rms > 0.01) levels.push_back(rms);
+  }
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+  return levels[levels.size() / 2];
 }
 
 Demo::Demo(const Launch& launch) {
