@@ -6,9 +6,9 @@
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
 // on every pass for a second and prints the frames shown meanwhile and the real time taken; 'w'
 // starts a ten second delay; 'b' stays silent for 600 ms (up to 2 s more until the sound device
-// pauses, on a busy host), prints whether the sound device is paused, and beeps again for 200 ms
-// at 1000 Hz; 'p' does the same at a pitch of its own each time, 600, 800, 1200, then 1400 Hz (a
-// tone the recording tells apart by its pitch).
+// pauses, on a busy host), prints whether the sound device is paused, beeps again for 200 ms at
+// 1000 Hz and waits until the card has played it; 'p' does the same at a pitch of its own each
+// time, 600, 800, 1200, then 1400 Hz (a tone the recording tells apart by its pitch).
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
 #include <chrono>
@@ -84,16 +84,23 @@ void save_screen() {
   out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
 }
 
-// 600 ms of silence, whether the sound device is paused then, and 200 ms of a tone at `hz`. The
-// device rests once the card has played out what was queued; a busy host that let virtual time
-// catch up in a burst gets up to two seconds more of silence for it.
+// Waits until the sound device rests in a silence: the card has played out what was queued and
+// the quiet after it. A busy host, which may have let virtual time catch up in a burst or not let
+// the card's thread run, gets up to two seconds more for it.
+void wait_for_rest() {
+  for (int more = 0; more < 2000 && !theWindow->audio_paused(); more += 50) pc::delay(50);
+}
+
+// 600 ms of silence, whether the sound device is paused then, and 200 ms of a tone at `hz`, played
+// out before the program goes on (a test may end it at once).
 void beep_after_silence(uint16_t hz) {
   pc::delay(600);
-  for (int more = 0; more < 2000 && !theWindow->audio_paused(); more += 50) pc::delay(50);
+  wait_for_rest();
   pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
   pc::sound(hz);
   pc::delay(200);
   pc::nosound();
+  wait_for_rest();
 }
 
 int demo_main(int, char**) {
