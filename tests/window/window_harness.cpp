@@ -137,21 +137,26 @@ double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, i
 
 std::vector<Tone> tones_in(const std::vector<float>& s, int rate) {
   const size_t window = static_cast<size_t>(rate) / 100;
-  std::vector<Tone> tones;
+  // Each stretch's pitch, from its first 10 ms; one shorter than that (the first samples of a tone
+  // the host then fell behind on) has none of its own and goes with its neighbour.
+  std::vector<Tone> stretches;
   for (const auto& [first, last] : loud_stretches(s, static_cast<size_t>(rate) / 500, 0.01f)) {
-    // The pitch of the stretch's first 10 ms (of the recording's last 10 ms for one at its end).
-    if (s.size() < window) break;
-    const size_t from = std::min(first, s.size() - window);
     int hz = 0;
     double best = 0;
     for (const int pitch : {1000, 600, 800, 1200, 1400}) {
-      const double p = power_at(s, from, window, pitch, rate);
+      if (last - first + 1 < window) break;
+      const double p = power_at(s, first, window, pitch, rate);
       if (p > best) best = p, hz = pitch;
     }
-    if (!tones.empty() && tones.back().hz == hz) {
-      tones.back().last = last;
+    stretches.push_back({first, last, hz});
+  }
+  std::vector<Tone> tones;
+  for (const Tone& t : stretches) {
+    if (!tones.empty() && (t.hz == 0 || tones.back().hz == t.hz || tones.back().hz == 0)) {
+      tones.back().last = t.last;
+      if (tones.back().hz == 0) tones.back().hz = t.hz;
     } else {
-      tones.push_back({first, last, hz});
+      tones.push_back(t);
     }
   }
   std::printf("tones:");

@@ -83,7 +83,8 @@ struct Tone {
 // its beeps at 1000 Hz and the 'p' key's). A busy host may fall behind the card inside a tone (the
 // card then plays silence, measured up to 214 ms) and may shorten the quiet between two tones
 // (measured down to 208 ms), so the gaps alone do not say where one tone ends: each loud stretch
-// takes the strongest of the pitches, and stretches of one pitch in a row are one tone.
+// takes the strongest of the pitches, and stretches of one pitch in a row are one tone. (A tone of
+// a pitch of 0 is one too short to be judged.)
 std::vector<Tone> tones_in(const std::vector<float>& s, int rate);
 std::vector<int> pitches_of(const std::vector<Tone>& tones);
 // The level of a tone: the median of the root mean squares of its 10 ms windows where the card

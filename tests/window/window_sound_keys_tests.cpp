@@ -28,12 +28,14 @@ void play(std::vector<float>& s, int rate, int hz, double ms, float amplitude) {
   }
 }
 
-// What a busy host made of two tones here: the first played whole, the quiet after it shortened,
-// the second cut by a silence longer than that quiet, where the host could not feed the card in
-// time. Still two tones, each at its own level.
+// What a busy host made of two tones here: the first with a gap after its first samples, the quiet
+// after it shortened, the second cut by a silence longer than that quiet, where the host could not
+// feed the card in time. Still two tones, each at its own level.
 TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
   const int rate = 48000;
   std::vector<float> s;
+  play(s, rate, 1000, 1, 0.4f);  // the first samples of the tone, then the host fell behind
+  play(s, rate, 0, 30, 0);
   play(s, rate, 1000, 400, 0.4f);
   play(s, rate, 0, 200, 0);
   play(s, rate, 600, 45, 0.2f);
