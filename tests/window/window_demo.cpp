@@ -5,10 +5,10 @@
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
 // on every pass for a second and prints the frames shown meanwhile and the real time taken; 'w'
-// starts a ten second delay; 'b' stays silent for 600 ms (up to 2 s more until the sound device
-// pauses, on a busy host), prints whether the sound device is paused, beeps again for 200 ms at
-// 1000 Hz and waits until the card has played it; 'p' does the same at a pitch of its own each
-// time, 600, 800, 1200, then 1400 Hz (a tone the recording tells apart by its pitch).
+// starts a ten second delay; 'p' stays silent for 600 ms (up to 2 s more until the sound device
+// pauses, on a busy host), prints whether the sound device is paused, beeps for 200 ms at a pitch
+// of its own each time (600, 800, 1200, then 1400 Hz: a tone the recording tells apart by its
+// pitch) and waits until the card has played it.
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
 #include <chrono>
@@ -155,10 +155,6 @@ int demo_main(int, char**) {
           const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
           pc::printf("flashed %llu in %lld ms\n", static_cast<unsigned long long>(machine.frames_presented() - frames),
                      static_cast<long long>(ms.count()));
-        }
-        if (c == 'b') {
-          beep_after_silence(1000);
-          pc::printf("beeped again\n");
         }
         if (c == 'p') {
           static const uint16_t PITCHES[] = {600, 800, 1200, 1400};

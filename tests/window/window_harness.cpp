@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -138,7 +139,7 @@ double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, i
 std::vector<Tone> tones_in(const std::vector<float>& s, int rate) {
   const size_t window = static_cast<size_t>(rate) / 100;
   // Each stretch's pitch, from its first 10 ms; one shorter than that (the first samples of a tone
-  // the host then fell behind on) has none of its own and goes with its neighbour.
+  // the host then fell behind on) has none of its own and goes with its nearer neighbour.
   std::vector<Tone> stretches;
   for (const auto& [first, last] : loud_stretches(s, static_cast<size_t>(rate) / 500, 0.01f)) {
     int hz = 0;
@@ -150,11 +151,26 @@ std::vector<Tone> tones_in(const std::vector<float>& s, int rate) {
     }
     stretches.push_back({first, last, hz});
   }
+  const std::vector<Tone> judged = stretches;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    if (judged[i].hz != 0) continue;
+    size_t nearest = SIZE_MAX;
+    for (size_t j = i; j-- > 0;) {
+      if (judged[j].hz == 0) continue;
+      nearest = judged[i].first - judged[j].last;
+      stretches[i].hz = judged[j].hz;
+      break;
+    }
+    for (size_t j = i + 1; j < judged.size(); ++j) {
+      if (judged[j].hz == 0) continue;
+      if (judged[j].first - judged[i].last < nearest) stretches[i].hz = judged[j].hz;
+      break;
+    }
+  }
   std::vector<Tone> tones;
   for (const Tone& t : stretches) {
-    if (!tones.empty() && (t.hz == 0 || tones.back().hz == t.hz || tones.back().hz == 0)) {
+    if (!tones.empty() && tones.back().hz == t.hz) {
       tones.back().last = t.last;
-      if (tones.back().hz == 0) tones.back().hz = t.hz;
     } else {
       tones.push_back(t);
     }

@@ -28,9 +28,9 @@ void play(std::vector<float>& s, int rate, int hz, double ms, float amplitude) {
   }
 }
 
-// What a busy host made of two tones here: the first with a gap after its first samples, the quiet
-// after it shortened, the second cut by a silence longer than that quiet, where the host could not
-// feed the card in time. Still two tones, each at its own level.
+// What a busy host made of two tones here: each with a gap after its first samples, the quiet
+// between them shortened, the second cut by a silence longer than that quiet, where the host could
+// not feed the card in time. Still two tones, each at its own level.
 TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
   const int rate = 48000;
   std::vector<float> s;
@@ -38,11 +38,14 @@ TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
   play(s, rate, 0, 30, 0);
   play(s, rate, 1000, 400, 0.4f);
   play(s, rate, 0, 200, 0);
+  play(s, rate, 600, 1, 0.2f);
+  play(s, rate, 0, 12, 0);
   play(s, rate, 600, 45, 0.2f);
   play(s, rate, 0, 220, 0);
   play(s, rate, 600, 40, 0.2f);
   const std::vector<Tone> tones = tones_in(s, rate);
   ASSERT_EQ(pitches_of(tones), (std::vector<int>{1000, 600}));
+  EXPECT_NEAR(static_cast<double>(tones[1].first - tones[0].last) * 1000 / rate, 200, 1) << "the quiet between them";
   EXPECT_NEAR(level(s, tones[0], rate), 0.4, 1e-3);
   EXPECT_NEAR(level(s, tones[1], rate), 0.2, 1e-3);
 }

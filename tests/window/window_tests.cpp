@@ -221,8 +221,8 @@ TEST(WindowHost, TheBeepReachesTheSoundCardAt1000Hz) {
   // sound(1000); delay(400); nosound(). The tone's length in virtual time is the speaker
   // renderer's (tested on the headless host); here the disk driver takes the sound in real
   // time, and on a busy computer the window host drops sound to keep up or the card plays a gap,
-  // so only a wide bound holds (measured on a loaded two-core machine down to 0.230 s: the tone
-  // comes while the window opens).
+  // so only a wide bound holds (measured on a loaded two-core machine down to 0.19 s under the
+  // sanitizers: the tone comes while the window opens).
   std::printf("the tone lasted %.3f s\n", seconds);
   EXPECT_GT(seconds, 0.1);
   EXPECT_LT(seconds, 0.8);
