@@ -82,7 +82,7 @@ struct Tone {
 // The tones of a recording, told apart by their pitches (those the window's test program plays:
 // its beeps at 1000 Hz and the 'p' key's). A busy host may fall behind the card inside a tone (the
 // card then plays silence, measured up to 214 ms) and may shorten the quiet between two tones
-// (measured down to 208 ms), so the gaps alone do not say where one tone ends: each loud stretch
+// (measured down to 61 ms), so the gaps alone do not say where one tone ends: each loud stretch
 // takes the strongest of the pitches, and stretches of one pitch in a row are one tone. (A tone of
 // a pitch of 0 is one too short to be judged.)
 std::vector<Tone> tones_in(const std::vector<float>& s, int rate);
