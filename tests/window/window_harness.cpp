@@ -140,16 +140,30 @@ std::vector<Tone> tones_in(const std::vector<float>& s, int rate) {
   const size_t window = static_cast<size_t>(rate) / 100;
   // Each stretch's pitch, from its first 10 ms; one shorter than that (the first samples of a tone
   // the host then fell behind on) has none of its own and goes with its nearer neighbour.
-  std::vector<Tone> stretches;
-  for (const auto& [first, last] : loud_stretches(s, static_cast<size_t>(rate) / 500, 0.01f)) {
+  // A stretch with no quiet between two tones (a busy host may shorten the quiet to nothing) is
+  // cut where two 10 ms windows in a row take another pitch.
+  auto pitch_at = [&](size_t from) {
     int hz = 0;
     double best = 0;
     for (const int pitch : {1000, 600, 800, 1200, 1400}) {
-      if (last - first + 1 < window) break;
-      const double p = power_at(s, first, window, pitch, rate);
+      const double p = power_at(s, from, window, pitch, rate);
       if (p > best) best = p, hz = pitch;
     }
-    stretches.push_back({first, last, hz});
+    return hz;
+  };
+  std::vector<Tone> stretches;
+  for (const auto& [first, last] : loud_stretches(s, static_cast<size_t>(rate) / 500, 0.01f)) {
+    if (last - first + 1 < window) {
+      stretches.push_back({first, last, 0});
+      continue;
+    }
+    stretches.push_back({first, last, pitch_at(first)});
+    for (size_t from = first + window; from + 2 * window <= last + 1; from += window) {
+      const int hz = pitch_at(from);
+      if (hz == stretches.back().hz || pitch_at(from + window) != hz) continue;
+      stretches.back().last = from - 1;
+      stretches.push_back({from, last, hz});
+    }
   }
   const std::vector<Tone> judged = stretches;
   for (size_t i = 0; i < stretches.size(); ++i) {

@@ -28,9 +28,10 @@ void play(std::vector<float>& s, int rate, int hz, double ms, float amplitude) {
   }
 }
 
-// What a busy host made of two tones here: each with a gap after its first samples, the quiet
+// What a busy host made of three tones here: two with a gap after their first samples, the quiet
 // between them shortened, the second cut by a silence longer than that quiet, where the host could
-// not feed the card in time. Still two tones, each at its own level.
+// not feed the card in time, and the third right after it, its quiet gone. Still three tones, each
+// at its own level.
 TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
   const int rate = 48000;
   std::vector<float> s;
@@ -43,11 +44,13 @@ TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
   play(s, rate, 600, 45, 0.2f);
   play(s, rate, 0, 220, 0);
   play(s, rate, 600, 40, 0.2f);
+  play(s, rate, 1200, 150, 0.3f);  // the next tone, without the quiet between
   const std::vector<Tone> tones = tones_in(s, rate);
-  ASSERT_EQ(pitches_of(tones), (std::vector<int>{1000, 600}));
+  ASSERT_EQ(pitches_of(tones), (std::vector<int>{1000, 600, 1200}));
   EXPECT_NEAR(static_cast<double>(tones[1].first - tones[0].last) * 1000 / rate, 200, 1) << "the quiet between them";
   EXPECT_NEAR(level(s, tones[0], rate), 0.4, 1e-3);
   EXPECT_NEAR(level(s, tones[1], rate), 0.2, 1e-3);
+  EXPECT_NEAR(level(s, tones[2], rate), 0.3, 1e-3);
 }
 
 TEST(SoundKeys, TheVolumeScalesTheLevelAndMuteGivesSilence) {
