@@ -100,7 +100,12 @@ test('games recorded with Esc in the intro\'s music replay with karmu_replay as 
     const file = path.join(dir, `run${run}.demo`);
     fs.writeFileSync(file, text, 'latin1');
     const r = replay(file);
-    if (r.status !== 0) failed.push(`run ${run}: ${r.out.trim()}`);
+    if (r.status !== 0) {
+      // Kept for whoever looks into it: the test's own folder goes at its end.
+      const kept = path.join(os.tmpdir(), `karmu-unreplayed-${process.pid}-run${run}.demo`);
+      fs.copyFileSync(file, kept);
+      failed.push(`run ${run} (kept as ${kept}): ${r.out.trim()}`);
+    }
     underruns.push((await figures(page)).audio.underruns - before);
   }
   console.log(`figures: the player's underruns in each of the ${RUNS} games: ${underruns.join(', ')} (goal 0)`);

@@ -5,9 +5,10 @@
 // Keys: 's' saves the screen as the program sees it (screen.rgb, 320 x 200 x RGB) and prints the
 // mouse position; 'd' changes the background colour through the DAC ports alone; 'f' changes it
 // on every pass for a second and prints the frames shown meanwhile and the real time taken; 'w'
-// starts a ten second delay;
-// 'b' stays silent for 600 ms, prints whether the sound device is paused, and beeps again for
-// 200 ms at 1000 Hz.
+// starts a ten second delay; 'p' stays silent for 600 ms (up to 2 s more until the sound device
+// pauses, on a busy host), prints whether the sound device is paused, beeps for 200 ms at a pitch
+// of its own each time (600, 800, 1200, then 1400 Hz: a tone the recording tells apart by its
+// pitch) and waits until the card has played it.
 // A close request (window, Ctrl+C, SIGTERM) prints "closing", takes two seconds as a slow exit
 // would (waiting, then polling), and ends with status 0.
 #include <chrono>
@@ -83,6 +84,25 @@ void save_screen() {
   out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
 }
 
+// Waits until the sound device rests in a silence: the card has played out what was queued and
+// the quiet after it. A busy host, which may have let virtual time catch up in a burst or not let
+// the card's thread run, gets up to two seconds more for it.
+void wait_for_rest() {
+  for (int more = 0; more < 2000 && !theWindow->audio_paused(); more += 50) pc::delay(50);
+}
+
+// 600 ms of silence, whether the sound device is paused then, and 200 ms of a tone at `hz`, played
+// out before the program goes on (a test may end it at once).
+void beep_after_silence(uint16_t hz) {
+  pc::delay(600);
+  wait_for_rest();
+  pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
+  pc::sound(hz);
+  pc::delay(200);
+  pc::nosound();
+  wait_for_rest();
+}
+
 int demo_main(int, char**) {
   try {
     set_mode(0x13);
@@ -136,13 +156,13 @@ int demo_main(int, char**) {
           pc::printf("flashed %llu in %lld ms\n", static_cast<unsigned long long>(machine.frames_presented() - frames),
                      static_cast<long long>(ms.count()));
         }
-        if (c == 'b') {
-          pc::delay(600);
-          pc::printf("paused %d\n", theWindow->audio_paused() ? 1 : 0);
-          pc::sound(1000);
-          pc::delay(200);
-          pc::nosound();
-          pc::printf("beeped again\n");
+        if (c == 'p') {
+          static const uint16_t PITCHES[] = {600, 800, 1200, 1400};
+          static size_t next = 0;
+          const uint16_t hz = PITCHES[next];
+          next = (next + 1) % 4;
+          beep_after_silence(hz);
+          pc::printf("piped %d Hz\n", hz);
         }
         if (c == 'w') {
           pc::printf("waiting\n");

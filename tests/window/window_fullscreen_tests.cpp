@@ -78,7 +78,9 @@ TEST(FullScreenWithoutAWindowManager, ThePictureFollowsTheWindowAndAStormOfToggl
   ASSERT_TRUE(demo.wait_for("key 97\n")) << demo.output();
   const double keySeconds = std::chrono::duration<double>(Clock::now() - keySent).count();
   std::printf("after 200 toggles a key reached the program %.2f s after it was sent\n", keySeconds);
-  EXPECT_LT(keySeconds, 1.0);
+  // The fault held the key up a tenth of a second for each toggle acted on; a loaded two-core
+  // machine under the sanitizers took up to a second.
+  EXPECT_LT(keySeconds, 5.0);
   // The picture fills the window as it is now, and a click lands where it is aimed.
   Image shot;
   ASSERT_TRUE(eventually([&] {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -116,6 +118,104 @@ std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& 
     out.back().second = i;
   }
   return out;
+}
+
+double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate) {
+  static std::vector<double> hann;
+  if (hann.size() != n) {
+    hann.resize(n);
+    for (size_t i = 0; i < n; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+  }
+  const double coef = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = s[from + i] * hann[i] + coef * s1 - s2;
+    s2 = s1;
+    s1 = v;
+  }
+  return s1 * s1 + s2 * s2 - coef * s1 * s2;
+}
+
+std::vector<Tone> tones_in(const std::vector<float>& s, int rate) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  // Each stretch's pitch, from its first 10 ms; one shorter than that (the first samples of a tone
+  // the host then fell behind on) has none of its own and goes with its nearer neighbour.
+  // A stretch with no quiet between two tones (a busy host may shorten the quiet to nothing) is
+  // cut where two 10 ms windows in a row take another pitch.
+  auto pitch_at = [&](size_t from) {
+    int hz = 0;
+    double best = 0;
+    for (const int pitch : {1000, 600, 800, 1200, 1400}) {
+      const double p = power_at(s, from, window, pitch, rate);
+      if (p > best) best = p, hz = pitch;
+    }
+    return hz;
+  };
+  std::vector<Tone> stretches;
+  for (const auto& [first, last] : loud_stretches(s, static_cast<size_t>(rate) / 500, 0.01f)) {
+    if (last - first + 1 < window) {
+      stretches.push_back({first, last, 0});
+      continue;
+    }
+    stretches.push_back({first, last, pitch_at(first)});
+    for (size_t from = first + window; from + 2 * window <= last + 1; from += window) {
+      const int hz = pitch_at(from);
+      if (hz == stretches.back().hz || pitch_at(from + window) != hz) continue;
+      stretches.back().last = from - 1;
+      stretches.push_back({from, last, hz});
+    }
+  }
+  const std::vector<Tone> judged = stretches;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    if (judged[i].hz != 0) continue;
+    size_t nearest = SIZE_MAX;
+    for (size_t j = i; j-- > 0;) {
+      if (judged[j].hz == 0) continue;
+      nearest = judged[i].first - judged[j].last;
+      stretches[i].hz = judged[j].hz;
+      break;
+    }
+    for (size_t j = i + 1; j < judged.size(); ++j) {
+      if (judged[j].hz == 0) continue;
+      if (judged[j].first - judged[i].last < nearest) stretches[i].hz = judged[j].hz;
+      break;
+    }
+  }
+  std::vector<Tone> tones;
+  for (const Tone& t : stretches) {
+    if (!tones.empty() && tones.back().hz == t.hz) {
+      tones.back().last = t.last;
+    } else {
+      tones.push_back(t);
+    }
+  }
+  std::printf("tones:");
+  for (size_t i = 0; i < tones.size(); ++i) {
+    if (i > 0) std::printf(", %.1f ms apart,", static_cast<double>(tones[i].first - tones[i - 1].last) * 1000 / rate);
+    std::printf(" %d Hz %.1f ms", tones[i].hz, static_cast<double>(tones[i].last - tones[i].first) * 1000 / rate);
+  }
+  std::printf("\n");
+  return tones;
+}
+
+std::vector<int> pitches_of(const std::vector<Tone>& tones) {
+  std::vector<int> hz;
+  for (const Tone& t : tones) hz.push_back(t.hz);
+  return hz;
+}
+
+double level(const std::vector<float>& s, const Tone& tone, int rate) {
+  const size_t window = static_cast<size_t>(rate) / 100;
+  std::vector<double> levels;
+  for (size_t from = tone.first; from + window <= tone.last + 1; from += window) {
+    double sum = 0;
+    for (size_t i = from; i < from + window; ++i) sum += double{s[i]} * s[i];
+    const double rms = std::sqrt(sum / static_cast<double>(window));
+    if (rms > 0.01) levels.push_back(rms);
+  }
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+  return levels[levels.size() / 2];
 }
 
 Demo::Demo(const Launch& launch) {

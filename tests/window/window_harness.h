@@ -71,6 +71,26 @@ std::vector<float> recorded_sound(const Demo& demo);
 // The loud stretches of a recording, as [first, last] sample pairs: samples louder than `loud`
 // closer together than `gap` belong to one stretch.
 std::vector<std::pair<size_t, size_t>> loud_stretches(const std::vector<float>& s, size_t gap, float loud = 0.1f);
+// Power of a frequency in the `n` samples from `from` (Hann window), by Goertzel's recurrence.
+double power_at(const std::vector<float>& s, size_t from, size_t n, double hz, int rate);
+
+// A tone of a recording: where it is loud, from its first to its last sample, and its pitch.
+struct Tone {
+  size_t first, last;
+  int hz;
+};
+// The tones of a recording, told apart by their pitches (those the window's test program plays:
+// its beeps at 1000 Hz and the 'p' key's). A busy host may fall behind the card inside a tone (the
+// card then plays silence, measured up to 214 ms) and may shorten the quiet between two tones
+// (measured down to 61 ms), so the gaps alone do not say where one tone ends: each loud stretch
+// takes the strongest of the pitches, and stretches of one pitch in a row are one tone. (A tone of
+// a pitch of 0 is one too short to be judged.)
+std::vector<Tone> tones_in(const std::vector<float>& s, int rate);
+std::vector<int> pitches_of(const std::vector<Tone>& tones);
+// The level of a tone: the median of the root mean squares of its 10 ms windows where the card
+// played sound. A busy host may have dropped or padded sound anywhere in the tone; the windows of
+// silence, and the few that hold an edge, do not move the median.
+double level(const std::vector<float>& s, const Tone& tone, int rate);
 
 // How a program is started: which, with what arguments, SDL's sound driver (the disk driver
 // writes what it plays to "audio.raw"), further environment, files to copy into its folder.

@@ -104,11 +104,11 @@ class WindowGame {
     std::this_thread::sleep_for(settle);
   }
   std::string title() { return output_of("xdotool getwindowname " + window_); }
-  // Waits up to 10 s for the window's title to hold `part`.
-  bool title_holds(const std::string& part) {
+  // Waits up to 10 s for the window's title to hold `part` (or, `holds` false, no longer to).
+  bool title_holds(const std::string& part, bool holds = true) {
     const auto end = Clock::now() + 10s;
     while (Clock::now() < end) {
-      if (title().find(part) != std::string::npos) return true;
+      if ((title().find(part) != std::string::npos) == holds) return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -286,8 +286,9 @@ TEST(WindowCapture, F11TwiceWritesAVideoOfTheTimeBetween) {
     game.click(gametest::SPIN, 3s);
     game.key("F11");
     elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    EXPECT_TRUE(game.title_holds("Karmu")) << game.title();
-    EXPECT_EQ(game.title().find("recording"), std::string::npos) << game.title();
+    // The title is the window's own again once the game has taken the key (on a busy host later).
+    EXPECT_TRUE(game.title_holds("recording", false)) << game.title();
+    EXPECT_EQ(game.title().rfind("Karmu", 0), 0u) << game.title();
     ASSERT_EQ(end_with_escape(game), 0) << folder.read("err.txt");
   }
   const std::string errors = folder.read("err.txt");

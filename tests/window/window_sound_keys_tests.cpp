@@ -19,23 +19,49 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Root mean square of the middle half of a stretch: away from its start and end, where a busy
-// host may have dropped or padded sound.
-double level(const std::vector<float>& s, std::pair<size_t, size_t> stretch) {
-  const size_t quarter = (stretch.second - stretch.first) / 4;
-  double sum = 0;
-  for (size_t i = stretch.first + quarter; i < stretch.second - quarter; ++i) sum += double{s[i]} * s[i];
-  return std::sqrt(sum / static_cast<double>(stretch.second - stretch.first - 2 * quarter));
+// A square wave of `hz` at `amplitude` for `ms` (silence for 0 Hz), added to a recording.
+void play(std::vector<float>& s, int rate, int hz, double ms, float amplitude) {
+  const size_t n = static_cast<size_t>(ms * rate / 1000);
+  for (size_t i = 0; i < n; ++i) {
+    const bool high = hz > 0 && static_cast<size_t>(2.0 * static_cast<double>(i) * hz / rate) % 2 == 0;
+    s.push_back(hz > 0 ? (high ? amplitude : -amplitude) : 0.0f);
+  }
+}
+
+// What a busy host made of three tones here: two with a gap after their first samples, the quiet
+// between them shortened, the second cut by a silence longer than that quiet, where the host could
+// not feed the card in time, and the third right after it, its quiet gone. Still three tones, each
+// at its own level.
+TEST(SoundKeys, AToneCutByTheHostIsStillOneToneAtItsLevel) {
+  const int rate = 48000;
+  std::vector<float> s;
+  play(s, rate, 1000, 1, 0.4f);  // the first samples of the tone, then the host fell behind
+  play(s, rate, 0, 30, 0);
+  play(s, rate, 1000, 400, 0.4f);
+  play(s, rate, 0, 200, 0);
+  play(s, rate, 600, 1, 0.2f);
+  play(s, rate, 0, 12, 0);
+  play(s, rate, 600, 45, 0.2f);
+  play(s, rate, 0, 220, 0);
+  play(s, rate, 600, 40, 0.2f);
+  play(s, rate, 1200, 150, 0.3f);  // the next tone, without the quiet between
+  const std::vector<Tone> tones = tones_in(s, rate);
+  ASSERT_EQ(pitches_of(tones), (std::vector<int>{1000, 600, 1200}));
+  EXPECT_NEAR(static_cast<double>(tones[1].first - tones[0].last) * 1000 / rate, 200, 1) << "the quiet between them";
+  EXPECT_NEAR(level(s, tones[0], rate), 0.4, 1e-3);
+  EXPECT_NEAR(level(s, tones[1], rate), 0.2, 1e-3);
+  EXPECT_NEAR(level(s, tones[2], rate), 0.3, 1e-3);
 }
 
 TEST(SoundKeys, TheVolumeScalesTheLevelAndMuteGivesSilence) {
   Demo demo;
   ASSERT_TRUE(demo.wait_for("beeped")) << demo.output() << demo.errors();
   ASSERT_TRUE(demo.find_window());
-  // 'b' beeps again after 600 ms of silence: one tone at each volume.
+  // 'p' beeps again after 600 ms of silence, at a pitch of its own each time: 600 Hz at 50, 800 Hz
+  // muted, 1200 Hz at 70.
   auto beep = [&demo](size_t n) {
-    demo.key("b");
-    return eventually([&] { return count_of(demo.output(), "beeped again") == n; });
+    demo.key("p");
+    return eventually([&] { return count_of(demo.output(), "piped ") == n; });
   };
   demo.key("F9 F9 F9 F9 F9");
   EXPECT_TRUE(eventually([&] { return demo.title() == "Karmu - volume 50"; })) << demo.title();
@@ -62,10 +88,10 @@ TEST(SoundKeys, TheVolumeScalesTheLevelAndMuteGivesSilence) {
   ASSERT_GE(rate, 8000) << out;
   const std::vector<float> s = recorded_sound(demo);
   // The device is paused in a long silence, so the tones lie closer in the recording than they
-  // sounded; a busy host may leave gaps inside one, shorter than this.
-  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20, 0.01f);
-  ASSERT_EQ(tones.size(), 3u) << "the first tone, at 50 and at 70; none while muted";
-  const double full = level(s, tones[0]), half = level(s, tones[1]), seventy = level(s, tones[2]);
+  // sounded.
+  const std::vector<Tone> tones = tones_in(s, rate);
+  ASSERT_EQ(pitches_of(tones), (std::vector<int>{1000, 600, 1200})) << "the first tone, at 50 and at 70; none while muted";
+  const double full = level(s, tones[0], rate), half = level(s, tones[1], rate), seventy = level(s, tones[2], rate);
   std::printf("levels: %.4f at 100, %.4f at 50, %.4f at 70\n", full, half, seventy);
   EXPECT_GT(full, 0.05);
   EXPECT_NEAR(half / full, 0.5, 0.05);
@@ -74,8 +100,8 @@ TEST(SoundKeys, TheVolumeScalesTheLevelAndMuteGivesSilence) {
   // lead-in of the other) the tone played muted is silence.
   const size_t margin = static_cast<size_t>(rate) / 20;
   float loudest = 0;
-  for (size_t i = tones[1].second + margin; i + margin < tones[2].first; ++i) loudest = std::max(loudest, std::fabs(s[i]));
-  const double mutedSeconds = static_cast<double>(tones[2].first - tones[1].second) / rate;
+  for (size_t i = tones[1].last + margin; i + margin < tones[2].first; ++i) loudest = std::max(loudest, std::fabs(s[i]));
+  const double mutedSeconds = static_cast<double>(tones[2].first - tones[1].last) / rate;
   std::printf("muted: %.3f s between the tones, loudest %.6f\n", mutedSeconds, loudest);
   EXPECT_LT(loudest, 1e-4f);
   // The muted tone was played, as silence: the card was not merely paused through it.
@@ -90,16 +116,16 @@ TEST(SoundKeys, StartedMutedTheCardOpensWhenSoundIsAskedFor) {
   EXPECT_FALSE(std::filesystem::exists(demo.folder() / "audio.raw"));
   demo.key("F8");
   EXPECT_TRUE(eventually([&] { return demo.title() == "Karmu - volume 30"; })) << demo.title();
-  demo.key("b");
-  ASSERT_TRUE(demo.wait_for("beeped again")) << demo.output();
+  demo.key("p");
+  ASSERT_TRUE(demo.wait_for("piped 600 Hz")) << demo.output();
   demo.key("Escape");
   ASSERT_EQ(demo.wait_exit(), 0) << demo.errors();
   const int rate = audio_rate(demo.output());
   ASSERT_GE(rate, 8000) << demo.output();
   const std::vector<float> s = recorded_sound(demo);
-  const auto tones = loud_stretches(s, static_cast<size_t>(rate) / 20, 0.01f);
-  ASSERT_EQ(tones.size(), 1u) << "only the tone after F8";
-  EXPECT_GT(level(s, tones[0]), 0.01);
+  const std::vector<Tone> tones = tones_in(s, rate);
+  ASSERT_EQ(pitches_of(tones), std::vector<int>{600}) << "only the tone after F8, not the muted 1000 Hz beep before it";
+  EXPECT_GT(level(s, tones[0], rate), 0.01);
 }
 
 }  // namespace
