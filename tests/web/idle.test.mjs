@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
 import {
-  browserSession, click, dropCoin, fakePad, figures, lineButton, openGame, reportText, settled, until,
+  browserSession, click, fakePad, figures, gameWithCoin, lineButton, openGame, reportText, settled, until,
 } from './support.mjs';
 
 const MEASURE_SECONDS = 6;
@@ -44,10 +44,7 @@ test('the idle page rests its sound, wakes it for the next sound whole, and idle
   const cdp = await session.browser.newBrowserCDPSession();
   const context = await session.context();
   await tapAudio(context);
-  const page = await openGame(context, session.url, '/G');
-  await page.click('#start');
-  await settled(page);
-  await dropCoin(page);
+  const page = await gameWithCoin(context, session.url);
   // Two seconds after the coin's rattle the sound rests.
   const rested = await until(page, (g) => g.machine.soundResting && g.audio.resting, 'the sound to rest');
   assert.equal(await page.evaluate(() => window.karmuTap.context.state), 'suspended');

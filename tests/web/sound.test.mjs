@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { summarize, tapAudio } from './audio_tap.mjs';
 import {
-  NOWHERE, SPIN, browserSession, click, dropCoin, figures, lineButton, openGame, reportText, settled, until,
+  NOWHERE, SPIN, browserSession, click, dropCoin, figures, gameWithCoin, lineButton, openGame, reportText, settled, until,
 } from './support.mjs';
 
 const INTRO_SECONDS = 8;
@@ -77,15 +77,11 @@ async function introHeard(session, throttle) {
 }
 
 // A game (/G) in a page with the tap, a 5 mk coin dropped.
-async function gameWithCoin(t) {
+async function tappedGameWithCoin(t) {
   const session = await browserSession(t);
   const context = await session.context();
   await tapAudio(context);
-  const page = await openGame(context, session.url, '/G');
-  await page.click('#start');
-  await settled(page);
-  await dropCoin(page);
-  return page;
+  return gameWithCoin(context, session.url);
 }
 
 test('the intro\'s music is heard whole through the page\'s player', async (t) => {
@@ -102,7 +98,7 @@ test('the intro\'s music is heard whole through the page\'s player', async (t) =
 });
 
 test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', async (t) => {
-  const page = await gameWithCoin(t);
+  const page = await tappedGameWithCoin(t);
   // A line bet sounds its tone while the button is redrawn, after the button is let go.
   for (let k = 0; k < 5; ++k) {
     await click(page, lineButton(k));
@@ -132,7 +128,7 @@ test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', a
 });
 
 test('the page\'s sound rests on the report screen after a run that ended in a sound, and wakes for the next run', async (t) => {
-  const page = await gameWithCoin(t);
+  const page = await tappedGameWithCoin(t);
   // Esc sounds the quit beep, and the program ends with it.
   await page.keyboard.press('Escape');
   await reportText(page);

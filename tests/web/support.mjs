@@ -290,3 +290,12 @@ export function fakePad() {
     buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: state.pressed.has(i), value: state.pressed.has(i) ? 1 : 0 })),
   }] : []);
 }
+
+// A game (/G) in `context`, started, with a 5 mk coin dropped.
+export async function gameWithCoin(context, url) {
+  const page = await openGame(context, url, '/G');
+  await page.click('#start');
+  await settled(page);
+  await dropCoin(page);
+  return page;
+}
