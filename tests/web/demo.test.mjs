@@ -27,7 +27,7 @@ function replay(file, extra = []) {
 }
 
 // Where a demo that did not replay is kept, with karmu_replay's output beside it, so that the
-// failure can be studied after the test's own folder is gone; returns the folder.
+// failure can be studied after the test's own folder is gone; returns the kept file's name.
 const KEPT = process.env.KARMU_KEPT_DEMOS || path.join(os.tmpdir(), 'karmu-failed-page-demos');
 function keepFailed(file, r) {
   const dir = path.join(KEPT, `${new Date().toISOString().replace(/[:.]/g, '-')}-${process.pid}`);
@@ -198,7 +198,8 @@ test('a demo recorded in the game\'s window replays in the page as the same game
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const text = windowDemo(dir);  // throws unless the window ended with status 0
   assert.match(text, /\nclose \d+ /, 'the window recorded its close');
-  assert.equal(replay(path.join(dir, 'window.demo')).status, 0, 'karmu_replay plays it');
+  const r = replay(path.join(dir, 'window.demo'));
+  assert.equal(r.status, 0, `karmu_replay plays it: ${r.out} ${r.status ? `(the demo is kept as ${keepFailed(path.join(dir, 'window.demo'), r)})` : ''}`);
 
   const session = await browserSession(t);
   const context = await session.context();
