@@ -136,7 +136,7 @@ TEST(DemoReplay, DeliversEachInputInItsStepAndSaysWhenAMomentIsMissed) {
   };
   const Case cases[] = {
       {"an input of a service call a clock late", [](pc::Demo& x) { x.inputs[0].time = 3; },
-       "out of step at 0.000 s, input 1 of 2 (mouse): its moment was 0.000 s"},
+       "out of step at 0.000 s, input 1 of 2 (mouse): its moment was 0.000 s (clock 3, here 4)"},
       {"an input of a poll while the program computes", [](pc::Demo& x) { x.inputs[1].time = 1001; },
        "input 2 of 2 (press): its moment was 0.001 s"},
       {"the key never pressed", [](pc::Demo& x) { x.inputs.erase(x.inputs.begin() + 1, x.inputs.end()); },

@@ -26,6 +26,18 @@ function replay(file, extra = []) {
   }
 }
 
+// Where a demo that did not replay is kept, with karmu_replay's output beside it, so that the
+// failure can be studied after the test's own folder is gone; returns the kept file's name.
+const KEPT = process.env.KARMU_KEPT_DEMOS || path.join(os.tmpdir(), 'karmu-failed-page-demos');
+function keepFailed(file, r) {
+  const dir = path.join(KEPT, `${new Date().toISOString().replace(/[:.]/g, '-')}-${process.pid}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const kept = path.join(dir, path.basename(file));
+  fs.copyFileSync(file, kept);
+  fs.writeFileSync(`${kept}.replay.txt`, `status ${r.status}\n${r.out}`);
+  return kept;
+}
+
 test('a game recorded in the page replays with karmu_replay as the same game', async (t) => {
   assert.ok(fs.existsSync(REPLAY), `karmu_replay is built (${REPLAY}; ./web.sh --build-only builds it)`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'karmu-page-demo-'));
@@ -58,6 +70,7 @@ test('a game recorded in the page replays with karmu_replay as the same game', a
     assert.match(text, /\narg \/G\n/);
     const statistics = path.join(dir, `run${i + 1}.til`);
     const r = replay(file, ['--statistics', statistics]);
+    if (r.status !== 0) r.out += ` (the demo is kept as ${keepFailed(file, r)})`;
     assert.equal(r.status, 0, `run ${i + 1} replays as recorded: ${r.out}`);
     assert.match(r.out, /Peliin sy.{1,2}tetyt rahat:\s+5 mk/, 'the replay printed the money report');
     // The statistics the replay left are those the page kept.
@@ -100,12 +113,7 @@ test('games recorded with Esc in the intro\'s music replay with karmu_replay as 
     const file = path.join(dir, `run${run}.demo`);
     fs.writeFileSync(file, text, 'latin1');
     const r = replay(file);
-    if (r.status !== 0) {
-      // Kept for whoever looks into it: the test's own folder goes at its end.
-      const kept = path.join(os.tmpdir(), `karmu-unreplayed-${process.pid}-run${run}.demo`);
-      fs.copyFileSync(file, kept);
-      failed.push(`run ${run} (kept as ${kept}): ${r.out.trim()}`);
-    }
+    if (r.status !== 0) failed.push(`run ${run}: ${r.out.trim()} (the demo is kept as ${keepFailed(file, r)})`);
     underruns.push((await figures(page)).audio.underruns - before);
   }
   console.log(`figures: the player's underruns in each of the ${RUNS} games: ${underruns.join(', ')} (goal 0)`);
@@ -190,7 +198,8 @@ test('a demo recorded in the game\'s window replays in the page as the same game
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const text = windowDemo(dir);  // throws unless the window ended with status 0
   assert.match(text, /\nclose \d+ /, 'the window recorded its close');
-  assert.equal(replay(path.join(dir, 'window.demo')).status, 0, 'karmu_replay plays it');
+  const r = replay(path.join(dir, 'window.demo'));
+  assert.equal(r.status, 0, `karmu_replay plays it: ${r.out} ${r.status ? `(the demo is kept as ${keepFailed(path.join(dir, 'window.demo'), r)})` : ''}`);
 
   const session = await browserSession(t);
   const context = await session.context();

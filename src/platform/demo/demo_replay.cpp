@@ -54,7 +54,9 @@ void DemoReplay::deliver(const DemoInput& in) {
   const Clocks now = pc_.now();
   std::string what;
   if (now != in.time) {
-    what = "its moment was " + seconds(in.time);
+    // In clocks too: a replay a few clocks off reads the same to the millisecond.
+    what = "its moment was " + seconds(in.time) + " (clock " + std::to_string(in.time) + ", here " +
+           std::to_string(now) + ")";
   } else if (pc_.runtime().rand_state() != in.rand) {
     what = "the random numbers differ";
   } else if (screen_.print(pc_.vga()) != in.screen) {

@@ -16,7 +16,10 @@ void InputQueue::clear() {
   changed();
 }
 
-Clocks InputQueue::arrival(Clocks at) const { return std::max(at, pc_.now()); }
+// In a service call's own step an interrupt handler may have carried time past the moment the
+// step moved to, a moment at which a replay cannot stop: input arriving there is placed at the
+// next clock, which the scheduler reaches as it reaches any event.
+Clocks InputQueue::arrival(Clocks at) const { return std::max(at, pc_.now() + (pc_.at_service_call() ? 1 : 0)); }
 
 void InputQueue::mouse(Clocks at, int dx, int dy, int buttons) {
   if (!takePlayerInput_) return;

@@ -16,7 +16,9 @@
 // Each input comes with the virtual moment it arrives at. A host that paces virtual time chooses
 // one after the present; the scheduler then delivers it when time reaches that moment, exactly as
 // the headless host delivers its timeline. Input arriving at the present (or a moment already
-// past) is placed at the present, and what is not held back reaches the virtual PC at once.
+// past) is placed at the present, and what is not held back reaches the virtual PC at once; in a
+// service call's own step (the host's hook) it is placed at the next clock, where the scheduler
+// delivers it, so that a demo's replay meets it at the same moment and step.
 #pragma once
 
 #include <array>
@@ -101,7 +103,8 @@ class InputQueue {
     bool held;      // waits until the program has seen the change before it
   };
   using Line = std::deque<Waiting>;
-  // The moment input arriving at `at` is placed at: never before the present.
+  // The moment input arriving at `at` is placed at: never before the present, and after it in a
+  // service call's own step.
   Clocks arrival(Clocks at) const;
   // When the line's first input is due.
   Clocks due(const Line& line) const;
