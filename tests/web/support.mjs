@@ -7,6 +7,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -86,14 +87,29 @@ export function launch() {
   });
 }
 
-// The site's server and a browser for one test, both closed when it ends; `context` opens a fresh
-// profile (960 x 760 unless told: a 960 x 720 picture area above the page's bar).
+// One browser for all the tests of a file (each test file runs in a process of its own): starting
+// Chromium costs more than most tests. Closed after the file's last test (the hook is made only in
+// a test file, run by the test runner or by itself, not in the scripts that start their own).
+let shared = null;
+if (process.env.NODE_TEST_CONTEXT || /\.test\.mjs$/.test(process.argv[1] ?? '')) {
+  after(async () => {
+    if (shared) await (await shared).close();
+  });
+}
+
+// The site's server for one test and the file's browser; `context` opens a fresh profile (its own
+// storage, closed when the test ends; 960 x 760 unless told: a 960 x 720 picture area above the
+// page's bar), so that tests sharing the browser stay independent.
 export async function browserSession(t) {
   const server = await serve();
   t.after(() => server.close());
-  const browser = await launch();
-  t.after(() => browser.close());
-  const context = (options = {}) => browser.newContext({ viewport: { width: 960, height: 760 }, ...options });
+  shared ??= launch();
+  const browser = await shared;
+  const context = async (options = {}) => {
+    const made = await browser.newContext({ viewport: { width: 960, height: 760 }, ...options });
+    t.after(() => made.close());
+    return made;
+  };
   return { url: server.url, context, browser };
 }
 
