@@ -8,9 +8,9 @@
 // player corrects its speed by up to 0.2 %):
 // - the same number of sounds, each as long as the WAV's within 0.3 % and 2 ms;
 // - each with the WAV's energy within 0.2 dB;
-// - its loudness over time (RMS in windows of WINDOW_MS, where the WAV's is above -40 dB) within
-//   0.5 dB at the median window and 6 dB at the 95th percentile (a short sound's few edge windows
-//   differ by a few dB on a busy machine).
+// - its loudness over time (RMS in windows of WINDOW_MS, where the WAV's is above -40 dB, each
+//   against the page's best window within the sounds' length difference, at least 1 ms, of the
+//   even scaling) within 0.5 dB at the median window and 6 dB at the 95th percentile.
 // The page runs its audio at the WAV's rate (48 kHz) for this. With an underrun the page put in
 // silence that the WAV lacks: the sounds are then compared by their length (that silence allowed)
 // and energy only.
@@ -70,17 +70,25 @@ const energy = (s, from, to) => {
 };
 
 // The page's sound [a0, a1) of `heard` against the WAV's [b0, b1): length, loudness, and the
-// loudness of each window of the WAV's against the page's window at the same share of the sound.
+// loudness of each window of the WAV's against the page's window near the same share of the sound.
 function compare(heard, [a0, a1], wav, [b0, b1]) {
   const scale = (a1 - a0) / (b1 - b0);
   const w = (WINDOW_MS * RATE) / 1000;
+  const slack = Math.max(RATE / 1000, Math.abs((a1 - a0) - (b1 - b0)));
   const diffs = [];
   for (let i = b0; i + w <= b1; i += w) {
     const ref = db(energy(wav, i, i + w), w);
     if (ref < -40) continue;
-    const j = a0 + Math.round((i - b0) * scale);
-    const len = Math.max(1, Math.min(Math.round(w * scale), a1 - j));
-    diffs.push(Math.abs(db(energy(heard, j, j + len), len) - ref));
+    // The page's window at the same share of the sound, or near it: the player's speed
+    // correction moves within a sound, so a window may lie up to the sounds' length difference
+    // (at least 1 ms) off the even scaling.
+    const at0 = a0 + Math.round((i - b0) * scale);
+    const len = Math.max(1, Math.round(w * scale));
+    let best = Infinity;
+    for (let j = Math.max(a0, at0 - slack); j <= Math.min(a1 - len, at0 + slack); j += 4) {
+      best = Math.min(best, Math.abs(db(energy(heard, j, j + len), len) - ref));
+    }
+    diffs.push(best);
   }
   diffs.sort((x, y) => x - y);
   const at = (q) => (diffs.length ? diffs[Math.min(diffs.length - 1, Math.floor(q * diffs.length))] : 0);
