@@ -95,6 +95,13 @@ window.KarmuAudio = (function () {
     setVolume(value) {
       level = Math.min(1, Math.max(0, Number(value) || 0));
       if (!gain) return;
+      // A resting context plays nothing and its clock stands still, so a ramp would wait for the
+      // next sound: the level is set at once.
+      if (gain.context.state !== 'running') {
+        gain.gain.cancelScheduledValues(0);
+        gain.gain.value = level;
+        return;
+      }
       // A short ramp, so that a change of volume makes no click.
       const now = gain.context.currentTime;
       gain.gain.cancelScheduledValues(now);
