@@ -51,16 +51,6 @@ void plot4(uint8_t* vram, int16_t cx, int16_t cy, int16_t x, int16_t y, uint8_t 
 
 }  // namespace
 
-uint8_t* video_area(uint16_t offset, uint32_t width, uint32_t rows) {
-  if (width == 0 || rows == 0) return pc::video_rows(0, 0);
-  const uint64_t end = offset + static_cast<uint64_t>(rows - 1) * SCREEN_WIDTH + width;  // past the last byte
-  if (end > pc::VIDEO_SEGMENT_SIZE) return pc::video_memory();
-  const uint32_t first = offset / SCREEN_WIDTH, last = static_cast<uint32_t>((end - 1) / SCREEN_WIDTH);
-  return pc::video_rows(static_cast<int16_t>(first), static_cast<int16_t>(last - first + 1));
-}
-
-const uint8_t* video_to_read() { return pc::video_rows(0, 0); }
-
 void set_mode_13h() { set_mode(pc::MODE_13H); }
 
 void set_text_mode() { set_mode(pc::MODE_TEXT); }

@@ -69,6 +69,38 @@ TEST(Heap, AReturnedBlockServesTheNextRequestOfItsSize) {
   EXPECT_EQ(heap.used(), 0u);
 }
 
+// Blocks returned in any order, more of them than are kept: each is returned once (a second free
+// and a free of a block given back to the host are left alone), and the count of blocks held and
+// the bytes in use are the program's only.
+TEST(Heap, BlocksReturnedInAnyOrderAreReturnedOnce) {
+  pc::Heap heap;
+  std::vector<void*> held;
+  for (uint32_t size = 1; size <= 8; ++size) held.push_back(heap.allocate(size * 100));
+  EXPECT_EQ(heap.blocks(), 8u);
+  EXPECT_EQ(heap.used(), 3600u);
+  // The block given out last, then the first, then the rest from the newest: more than are kept.
+  const size_t order[] = {7, 0, 6, 5, 4, 3, 2, 1};
+  size_t used = heap.used();
+  for (size_t k = 0; k < std::size(order); ++k) {
+    void* block = held[order[k]];
+    ASSERT_EQ(heap.block_size(block), (order[k] + 1) * 100u);
+    heap.release(block);
+    used -= (order[k] + 1) * 100;
+    EXPECT_EQ(heap.block_size(block), 0u) << "block " << order[k];
+    EXPECT_EQ(heap.used(), used) << "block " << order[k];
+    EXPECT_EQ(heap.blocks(), 7u - k);
+    for (size_t j = 0; j <= k; ++j) heap.release(held[order[j]]);  // freed before: left alone
+    EXPECT_EQ(heap.used(), used) << "block " << order[k] << " freed again";
+    EXPECT_EQ(heap.blocks(), 7u - k);
+  }
+  void* again = heap.allocate(200);
+  EXPECT_EQ(again, held[1]) << "a kept block of the size";
+  heap.release(again);
+  heap.release(again);
+  EXPECT_EQ(heap.blocks(), 0u);
+  EXPECT_EQ(heap.used(), 0u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // A block kept for reuse is out of bounds for the sanitizer until it is given out again.
 TEST(HeapDeathTest, AKeptBlockIsStillFoundUsedAfterItsFree) {

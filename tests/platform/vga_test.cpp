@@ -154,6 +154,24 @@ TEST(Video, TheProgramsNamedRowsMarkTheirPiecesOnly) {
   }
 }
 
+// Markings between two looks at the counts: a piece marked before a look is not newer than it,
+// one marked after it is, however many markings came between.
+TEST(Video, APieceMarkedSinceALookIsNewerThanIt) {
+  pc::Vga vga;
+  vga.rows_to_write(0, 4);     // pieces 0, 1
+  vga.rows_to_write(100, 1);   // piece 31
+  const uint64_t look = vga.marked_writes();
+  vga.rows_to_write(199, 1);   // piece 62
+  vga.rows_to_write(5, 1);     // piece 1 again
+  vga.rows_to_write(199, 1);
+  EXPECT_EQ(vga.marked_writes(), look + 3);
+  for (size_t k = 0; k < pc::FRAME_PIECES; ++k) {
+    EXPECT_EQ(vga.piece_written_at(k) > look, k == 1 || k == 62) << "piece " << k;
+  }
+  EXPECT_EQ(vga.piece_written_at(62), look + 3);
+  EXPECT_LE(vga.piece_written_at(31), look);
+}
+
 // pc::video_rows gives the frame buffer with only the named rows marked, and is no service call:
 // no time passes in it, while a call as short as delay(0) takes some.
 TEST(Video, TheProgramNamesItsRowsWithoutAServiceCall) {

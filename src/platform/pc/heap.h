@@ -7,7 +7,9 @@
 // The game takes and returns a block of the same size for every sprite it draws, so the last few
 // blocks returned are kept back from the host's allocator and given out again for a request of
 // their size (under the address sanitizer they are poisoned meanwhile, so that a use after free is
-// still found). The budget, the count of allocations and which ones fail are as without them.
+// still found). The budget, the count of allocations and which ones fail are as without them. A
+// kept block stays in the block table (a spare is one of the kept blocks), and the block given
+// out last is known without a look-up: the game's sprite drawing frees it next.
 #pragma once
 
 #include <array>
@@ -35,7 +37,7 @@ class Heap {
 
   void set_budget(size_t bytes) { budget_ = bytes; }
   size_t used() const { return used_; }
-  size_t blocks() const { return blocks_.size(); }
+  size_t blocks() const { return held_; }
   // Makes allocation number n (counted from 1 since the run began) fail; 0 for none.
   void fail_allocation(uint32_t n) { failAllocation_ = n; }
   uint32_t allocation_count() const { return allocations_; }
@@ -52,15 +54,21 @@ class Heap {
   void* take_spare(uint32_t size);
   // Keeps a returned block, giving the oldest spare back to the host when all are taken.
   void keep_spare(void* block, uint32_t size);
-  // Returns a spare to the host's allocator.
-  static void give_back(Spare& spare);
+  // Returns spare `i` to the host's allocator and takes it out of the table and the spares.
+  void give_back(size_t i);
+  bool is_spare(const void* block) const;
+  // The size of a block the program holds, or false.
+  bool held_size(const void* block, size_t& size) const;
 
   size_t budget_ = 655360;
   size_t used_ = 0;
+  size_t held_ = 0;  // blocks the program holds
   uint32_t allocations_ = 0;
   uint32_t failAllocation_ = 0;
   BlockTable blocks_;
-  std::array<Spare, SPARES> spares_{};  // newest first
+  std::array<Spare, SPARES> spares_{};  // oldest first
+  size_t spareCount_ = 0;
+  Spare lastGiven_;  // the block given out last, while the program holds it
 };
 
 }  // namespace pc

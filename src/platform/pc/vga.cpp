@@ -81,24 +81,6 @@ void Vga::call(const Regs& in, Regs& out, const void* esdx) {
   }
 }
 
-uint8_t* Vga::rows_to_write(int first, int count) {
-  if (first < 0 || count < 0) {
-    mark_written(0, memory_.size());
-    return memory_.data();
-  }
-  const int from = std::min(first, SCREEN_H), to = std::clamp(first + count, from, SCREEN_H);
-  mark_written(static_cast<size_t>(from) * SCREEN_W, static_cast<size_t>(to - from) * SCREEN_W);
-  return memory_.data();
-}
-
-void Vga::mark_written(size_t offset, size_t bytes) {
-  if (bytes == 0) return;
-  ++markedWrites_;
-  for (size_t k = offset / FRAME_PIECE_BYTES; k <= (offset + bytes - 1) / FRAME_PIECE_BYTES; ++k) {
-    pieceWrittenAt_[k] = markedWrites_;
-  }
-}
-
 uint8_t Vga::dac_read() {
   const uint8_t v = dac_[(dacReadIndex_ & 255) * 3u + dacReadPhase_];
   if (++dacReadPhase_ == 3) {

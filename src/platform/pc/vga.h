@@ -15,10 +15,13 @@
 // pointer handed out since the frame opened, which it kept. The VGA's own writes (a mode set's
 // clearing), the mouse driver's (the pointer) and the program's rows named to pc::video_rows()
 // are marked: each marking counts in `marked_writes`, and each 1 KB piece keeps the count at
-// its last marking.
+// its last marking as the next look finds it (a marking only sets the piece's bit, which the
+// next reading of the counts files under the present count: the same answer to a look).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,6 +34,7 @@ namespace pc {
 // The frame buffer's pieces, as writes are marked.
 constexpr size_t FRAME_PIECE_BYTES = 1024;
 constexpr size_t FRAME_PIECES = VIDEO_SEGMENT_SIZE / FRAME_PIECE_BYTES;
+static_assert(FRAME_PIECES == 64, "the pieces marked since the last look are the bits of one word");
 
 class Vga final : public PortDevice, public InterruptService {
  public:
@@ -51,8 +55,16 @@ class Vga final : public PortDevice, public InterruptService {
   // The frame buffer for a writer of only the rows first .. first + count - 1 of the screen
   // (bytes first * 320 on): those rows' pieces are marked written, and it is no hand-out. Rows
   // past the screen's last are not on it; a range starting above row 0 or counting below 0
-  // marks every piece.
-  uint8_t* rows_to_write(int first, int count);
+  // marks every piece. Here in the header: the game names its rows at every sprite it draws.
+  uint8_t* rows_to_write(int first, int count) {
+    if (first < 0 || count < 0) {
+      mark_written(0, memory_.size());
+    } else {
+      const int from = std::min(first, SCREEN_H), to = std::clamp(first + count, from, SCREEN_H);
+      mark_written(static_cast<size_t>(from) * SCREEN_W, static_cast<size_t>(to - from) * SCREEN_W);
+    }
+    return memory_.data();
+  }
   uint64_t hand_outs() const { return handOuts_; }
   // Closing the frame after a hand-out while it was open counts as one more hand-out: the pointer
   // may have been written through up to the closing.
@@ -65,9 +77,16 @@ class Vga final : public PortDevice, public InterruptService {
   // Whether the program may now write anywhere through a pointer it kept: one handed out since
   // the frame opened, while it stays open.
   bool kept_pointer_open() const { return openToProgram_ && handOuts_ != handOutsAtOpening_; }
-  uint64_t marked_writes() const { return markedWrites_; }
-  // The marked write count at the last marking of piece `k` (0 when none was).
-  uint64_t piece_written_at(size_t k) const { return pieceWrittenAt_[k]; }
+  uint64_t marked_writes() const {
+    file_markings();
+    return markedWrites_;
+  }
+  // The marked write count at the last marking of piece `k` (0 when none was), as a look finds
+  // it: a piece marked since the last reading of the counts has the present count.
+  uint64_t piece_written_at(size_t k) const {
+    file_markings();
+    return pieceWrittenAt_[k];
+  }
   // The visible screen (first 64000 bytes through the DAC), 8-bit RGB per pixel.
   std::vector<uint8_t> screen_rgb() const;
   // Listeners of mode sets (the mouse driver, the host), called in the order added.
@@ -92,7 +111,19 @@ class Vga final : public PortDevice, public InterruptService {
 
  private:
   void set_mode(uint8_t al);
-  void mark_written(size_t offset, size_t bytes);
+  void mark_written(size_t offset, size_t bytes) {
+    if (bytes == 0) return;
+    ++markedWrites_;
+    const size_t first = offset / FRAME_PIECE_BYTES, last = (offset + bytes - 1) / FRAME_PIECE_BYTES;
+    unfiledPieces_ |= (~0ull >> (63 - last)) & (~0ull << first);
+  }
+  // The pieces marked since the counts were last read take the present count.
+  void file_markings() const {
+    for (uint64_t bits = unfiledPieces_; bits != 0; bits &= bits - 1) {
+      pieceWrittenAt_[static_cast<size_t>(std::countr_zero(bits))] = markedWrites_;
+    }
+    unfiledPieces_ = 0;
+  }
   void dac_write(uint8_t v) {
     dacLatch_[dacWritePhase_++] = v & 63;
     if (dacWritePhase_ < 3) return;
@@ -115,7 +146,8 @@ class Vga final : public PortDevice, public InterruptService {
   bool openToProgram_ = false;
   uint64_t handOutsAtOpening_ = 0;
   uint64_t markedWrites_ = 0;
-  std::array<uint64_t, FRAME_PIECES> pieceWrittenAt_{};
+  mutable std::array<uint64_t, FRAME_PIECES> pieceWrittenAt_{};
+  mutable uint64_t unfiledPieces_ = 0;  // bit k: piece k marked since the counts were last read
   std::vector<std::function<void(uint8_t)>> modeListeners_;
 };
 
