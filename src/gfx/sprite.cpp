@@ -84,25 +84,19 @@ void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
       [=](uint32_t i) { std::memcpy(dest + i, src + i, 8); }, [=](uint32_t i) { dest[i] = src[i]; });
 }
 
-// A row whose pixels of colour `key` leave the screen as it is. A row of sixteen pixels or more
-// has its last block, which may overlap the one before, worked out first from the screen as it
-// was and stored last: a see-through pixel keeps the screen's pixel whichever block draws it, and
-// no block then reads screen bytes that a block before it has just written (a slow read).
+// A row whose pixels of colour `key` leave the screen as it is: blocks of sixteen, one of eight,
+// then single pixels. No block overlaps another, so none reads screen bytes that the one before
+// it has just written (a slow read), and none needs a copy of its own.
 inline void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
-  if (count > 16) {
-    uint8_t last[16];
-    std::memcpy(last, dest + count - 16, 16);
-    see_through_16(last, src + count - 16, key);
-    for (uint32_t i = 0; i + 16 < count; i += 16) see_through_16(dest + i, src + i, key);
-    std::memcpy(dest + count - 16, last, 16);
-    return;
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) see_through_16(dest + i, src + i, key);
+  if (i + 8 <= count) {
+    see_through_8(dest + i, src + i, key);
+    i += 8;
   }
-  draw_row(
-      count, [=](uint32_t i) { see_through_16(dest + i, src + i, key); },
-      [=](uint32_t i) { see_through_8(dest + i, src + i, key); },
-      [=](uint32_t i) {
-        if (src[i] != key) dest[i] = src[i];
-      });
+  for (; i < count; ++i) {
+    if (src[i] != key) dest[i] = src[i];
+  }
 }
 
 }  // namespace
