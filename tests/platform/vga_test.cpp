@@ -170,6 +170,13 @@ TEST(Video, APieceMarkedSinceALookIsNewerThanIt) {
   }
   EXPECT_EQ(vga.piece_written_at(62), look + 3);
   EXPECT_LE(vga.piece_written_at(31), look);
+  // The same as bits, from the last reading of the count and from an earlier one.
+  const uint64_t last = vga.marked_writes();
+  vga.rows_to_write(20, 1);  // piece 6
+  EXPECT_EQ(vga.pieces_marked_since(last), uint64_t{1} << 6);
+  EXPECT_EQ(vga.pieces_marked_since(look), (uint64_t{1} << 1) | (uint64_t{1} << 6) | (uint64_t{1} << 62));
+  EXPECT_EQ(vga.pieces_marked_since(last), uint64_t{1} << 6) << "after a reading from an earlier count";
+  EXPECT_EQ(vga.pieces_marked_since(vga.marked_writes()), 0u);
 }
 
 // pc::video_rows gives the frame buffer with only the named rows marked, and is no service call:

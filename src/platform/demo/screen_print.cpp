@@ -87,13 +87,16 @@ uint64_t screen_print(const Vga& vga, int format) {
 ScreenPrinter::ScreenPrinter(int format)
     : hash_(screen_hash(format)), blockwise_(format >= 3), frame_(SCREEN_BYTES), dac_(768) {}
 
-static_assert(SCREEN_BLOCK_BYTES == FRAME_PIECE_BYTES, "a block is a piece of the VGA's marked writes");
+static_assert(SCREEN_BLOCK_BYTES == FRAME_PIECE_BYTES && SCREEN_BLOCKS < 64,
+              "a block is a piece of the VGA's marked writes, a bit of its word");
 
 size_t ScreenPrinter::take_changed_blocks(const Vga& vga, bool firstLook, bool anywhere) {
   const uint8_t* frame = vga.memory();
   size_t first = SCREEN_BLOCKS;
-  for (size_t k = 0; k < SCREEN_BLOCKS; ++k) {
-    if (!anywhere && vga.piece_written_at(k) <= markedWrites_) continue;
+  constexpr uint64_t ALL_BLOCKS = ~0ull >> (64 - SCREEN_BLOCKS);
+  for (uint64_t blocks = (anywhere ? ~0ull : vga.pieces_marked_since(markedWrites_)) & ALL_BLOCKS; blocks != 0;
+       blocks &= blocks - 1) {
+    const auto k = static_cast<size_t>(std::countr_zero(blocks));
     uint8_t* copy = &frame_[k * SCREEN_BLOCK_BYTES];
     const uint8_t* now = frame + k * SCREEN_BLOCK_BYTES;
     if (!firstLook && std::memcmp(now, copy, block_bytes(k)) == 0) continue;

@@ -87,6 +87,16 @@ class Vga final : public PortDevice, public InterruptService {
     file_markings();
     return pieceWrittenAt_[k];
   }
+  // The pieces marked since the marked write count was `count` (one a reading of it gave), as
+  // bits: bit k for piece k, true when piece_written_at(k) > count. At once when `count` is
+  // the count at the last reading, as a look at every print has it.
+  uint64_t pieces_marked_since(uint64_t count) const {
+    if (count == filedAt_) return unfiledPieces_;
+    file_markings();
+    uint64_t bits = 0;
+    for (size_t k = 0; k < FRAME_PIECES; ++k) bits |= static_cast<uint64_t>(pieceWrittenAt_[k] > count) << k;
+    return bits;
+  }
   // The visible screen (first 64000 bytes through the DAC), 8-bit RGB per pixel.
   std::vector<uint8_t> screen_rgb() const;
   // Listeners of mode sets (the mouse driver, the host), called in the order added.
@@ -123,6 +133,7 @@ class Vga final : public PortDevice, public InterruptService {
       pieceWrittenAt_[static_cast<size_t>(std::countr_zero(bits))] = markedWrites_;
     }
     unfiledPieces_ = 0;
+    filedAt_ = markedWrites_;
   }
   void dac_write(uint8_t v) {
     dacLatch_[dacWritePhase_++] = v & 63;
@@ -148,6 +159,7 @@ class Vga final : public PortDevice, public InterruptService {
   uint64_t markedWrites_ = 0;
   mutable std::array<uint64_t, FRAME_PIECES> pieceWrittenAt_{};
   mutable uint64_t unfiledPieces_ = 0;  // bit k: piece k marked since the counts were last read
+  mutable uint64_t filedAt_ = 0;        // the marked write count then
   std::vector<std::function<void(uint8_t)>> modeListeners_;
 };
 
