@@ -33,28 +33,15 @@ inline uint16_t pixel_count(uint16_t width, uint16_t height) {
   return static_cast<uint16_t>(static_cast<uint32_t>(width) * height);
 }
 
-// Sixteen pixels but those of colour `key`, which leave `dest` as it is.
-void see_through_16(uint8_t* dest, const uint8_t* src, uint8_t key) {
-  uint8_t s[16], d[16];
-  std::memcpy(s, src, 16);
-  std::memcpy(d, dest, 16);
-  for (int k = 0; k < 16; ++k) d[k] = s[k] == key ? d[k] : s[k];
-  std::memcpy(dest, d, 16);
-}
-
-// The same for eight pixels in one word: a byte of src ^ key is zero exactly where src holds the key.
-void see_through_8(uint8_t* dest, const uint8_t* src, uint8_t key) {
-  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-  uint64_t s, d;
-  std::memcpy(&s, src, 8);
-  std::memcpy(&d, dest, 8);
-  const uint64_t diff = s ^ (0x0101010101010101ull * key);
-  // The top bit of every byte that differs from the key (the low seven bits carry into it).
-  const uint64_t drawn = (((diff & LOW_BITS) + LOW_BITS) | diff) & HIGH_BITS;
-  const uint64_t mask = (drawn >> 7) * 0xFF;
-  d = (s & mask) | (d & ~mask);
-  std::memcpy(dest, &d, 8);
+// N pixels but those of colour `key`, which leave `dest` as it is. The compiler makes the loop
+// one compare and blend of a vector register.
+template <size_t N>
+void see_through(uint8_t* dest, const uint8_t* src, uint8_t key) {
+  uint8_t s[N], d[N];
+  std::memcpy(s, src, N);
+  std::memcpy(d, dest, N);
+  for (size_t k = 0; k < N; ++k) d[k] = s[k] == key ? d[k] : s[k];
+  std::memcpy(dest, d, N);
 }
 
 template <uint32_t BLOCK, class Draw>
@@ -89,9 +76,9 @@ void copy_pixels(uint8_t* dest, const uint8_t* src, uint32_t count) {
 // it has just written (a slow read), and none needs a copy of its own.
 inline void write_see_through(uint8_t* dest, const uint8_t* src, uint32_t count, uint8_t key) {
   uint32_t i = 0;
-  for (; i + 16 <= count; i += 16) see_through_16(dest + i, src + i, key);
+  for (; i + 16 <= count; i += 16) see_through<16>(dest + i, src + i, key);
   if (i + 8 <= count) {
-    see_through_8(dest + i, src + i, key);
+    see_through<8>(dest + i, src + i, key);
     i += 8;
   }
   for (; i < count; ++i) {
@@ -168,8 +155,9 @@ void draw_sprite(int16_t x, int16_t y, int16_t transparentColour, const Sprite* 
   void* work = pc::malloc(bytes);
   if (work == nullptr) return;
 
-  // Rows stop at the first one at or below clipRow, and at the end of the record's pixels.
-  uint32_t rows = bytes / width;
+  // Rows stop at the first one at or below clipRow, and at the end of the record's pixels (all
+  // of them but where the 16-bit pixel count wrapped: then a division finds the last).
+  uint32_t rows = static_cast<uint32_t>(width) * height == bytes ? height : bytes / width;
   const int32_t aboveClip = static_cast<int32_t>(clipRow) - y;
   if (aboveClip < static_cast<int32_t>(rows)) rows = aboveClip > 0 ? static_cast<uint32_t>(aboveClip) : 0;
   const uint8_t* pixels = sprite_pixels(sprite);

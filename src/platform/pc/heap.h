@@ -9,7 +9,8 @@
 // their size (under the address sanitizer they are poisoned meanwhile, so that a use after free is
 // still found). The budget, the count of allocations and which ones fail are as without them. A
 // kept block stays in the block table (a spare is one of the kept blocks), and the block given
-// out last is known without a look-up: the game's sprite drawing frees it next.
+// out last is known without a look-up: the game's sprite drawing frees it next. That way (the
+// newest spare of the size asked for, the block given out last returned) is here in the header.
 #pragma once
 
 #include <array>
@@ -17,6 +18,10 @@
 #include <cstdint>
 
 #include "platform/pc/block_table.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace pc {
 
@@ -30,8 +35,28 @@ class Heap {
   // A new run: every block returned, the allocation count back to 0.
   void reset();
 
-  void* allocate(uint32_t size);
-  void release(void* block);
+  void* allocate(uint32_t size) {
+    ++allocations_;
+    if (failAllocation_ != 0 && allocations_ == failAllocation_) return nullptr;
+    if (used_ + size > budget_) return nullptr;
+    void* p = spareCount_ > 0 && spares_[spareCount_ - 1].size == size ? take_newest_spare() : take_block(size);
+    if (!p) return nullptr;
+    used_ += size;
+    ++held_;
+    lastGiven_ = Spare{p, size};
+    return p;
+  }
+  void release(void* block) {
+    if (block == nullptr || block != lastGiven_.block) {
+      release_other(block);
+      return;
+    }
+    const uint32_t size = lastGiven_.size;
+    lastGiven_ = Spare{};
+    used_ -= size;
+    --held_;
+    keep_spare(block, size);
+  }
   // Returns every block still held (the end of a run).
   void free_all();
 
@@ -50,10 +75,38 @@ class Heap {
     uint32_t size = 0;
   };
   static constexpr size_t SPARES = 4;
-  // A kept block of `size` bytes taken out of the spares, or null.
-  void* take_spare(uint32_t size);
+  // A kept block is out of bounds for the address sanitizer until it is given out again.
+  static void poison(void* block, uint32_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(block, size ? size : 1);
+#else
+    (void)block, (void)size;
+#endif
+  }
+  static void unpoison(void* block, uint32_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, size ? size : 1);
+#else
+    (void)block, (void)size;
+#endif
+  }
+  void* take_newest_spare() {
+    void* p = spares_[--spareCount_].block;
+    unpoison(p, spares_[spareCount_].size);
+    spares_[spareCount_] = Spare{};
+    return p;
+  }
+  // A kept block of `size` bytes taken out of the spares, else a new one from the host; null
+  // when there is none.
+  void* take_block(uint32_t size);
   // Keeps a returned block, giving the oldest spare back to the host when all are taken.
-  void keep_spare(void* block, uint32_t size);
+  void keep_spare(void* block, uint32_t size) {
+    if (spareCount_ == SPARES) give_back(0);
+    spares_[spareCount_++] = Spare{block, size};
+    poison(block, size);
+  }
+  // release of a block other than the one given out last.
+  void release_other(void* block);
   // Returns spare `i` to the host's allocator and takes it out of the table and the spares.
   void give_back(size_t i);
   bool is_spare(const void* block) const;
