@@ -1,11 +1,13 @@
 // A long recorded game replayed on the headless host beside the same game played plainly, both
 // as virtual time per CPU time (goal: the replay within 1.25 times the play's CPU time), the
-// replay of a demo of each format version, and the goal's ratio from plays and replays taken in
-// turn. The game is the demo tests' scripted one with 200 rounds, the intro skipped.
+// replay of a demo of each format version, and the goal's ratio from the best of plays and
+// replays taken in turn. The game is the demo tests' scripted one with 200 rounds, the intro skipped.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,19 +102,23 @@ void ReplayedGame(benchmark::State& state) {
 }
 BENCHMARK(ReplayedGame)->Arg(3)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The goal's figure: a play and a replay of the recording (the present format version) in turn,
-// each by its own CPU time, so that both meet the machine alike when its speed changes.
+// The goal's figure: plays and replays of the recording (the present format version) taken in
+// turn, TURNS of each an iteration, each by its own CPU time. The ratio is of the best play and
+// the best replay: the machine's speed moves within a run (other programs, its clock), and the
+// best of each is the one it slowed least.
 void ReplayAgainstPlay(benchmark::State& state) {
+  constexpr int TURNS = 15;
   const demotest::Recording& r = recording(pc::DEMO_FORMAT_VERSION);
-  double playMs = 0, replayMs = 0;
+  double bestPlayMs = std::numeric_limits<double>::infinity(), bestReplayMs = bestPlayMs;
   for (auto _ : state) {
-    playMs += play_once(state).cpuMs;
-    replayMs += replay_once(state, r.demo).cpuMs;
+    for (int turn = 0; turn < TURNS; ++turn) {
+      bestPlayMs = std::min(bestPlayMs, play_once(state).cpuMs);
+      bestReplayMs = std::min(bestReplayMs, replay_once(state, r.demo).cpuMs);
+    }
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["play_cpu_ms"] = playMs / runs;
-  state.counters["replay_cpu_ms"] = replayMs / runs;
-  state.counters["replay_per_play"] = replayMs / playMs;
+  state.counters["play_cpu_ms"] = bestPlayMs;
+  state.counters["replay_cpu_ms"] = bestReplayMs;
+  state.counters["replay_per_play"] = bestReplayMs / bestPlayMs;
 }
 BENCHMARK(ReplayAgainstPlay)->Unit(benchmark::kMillisecond);
 
