@@ -10,7 +10,7 @@ void* Heap::take_block(uint32_t size) {
     void* p = spares_[i].block;
     for (size_t j = i; j + 1 < spareCount_; ++j) spares_[j] = spares_[j + 1];
     spares_[--spareCount_] = Spare{};
-    unpoison(p, size);
+    set_kept(p, size, false);
     return p;
   }
   void* p = std::malloc(size ? size : 1);
@@ -23,7 +23,7 @@ void Heap::give_back(size_t i) {
   for (size_t j = i; j + 1 < spareCount_; ++j) spares_[j] = spares_[j + 1];
   spares_[--spareCount_] = Spare{};
   blocks_.erase(reinterpret_cast<uintptr_t>(spare.block));
-  unpoison(spare.block, spare.size);
+  set_kept(spare.block, spare.size, false);
   std::free(spare.block);
 }
 

@@ -76,23 +76,20 @@ class Heap {
   };
   static constexpr size_t SPARES = 4;
   // A kept block is out of bounds for the address sanitizer until it is given out again.
-  static void poison(void* block, uint32_t size) {
+  static void set_kept(void* block, uint32_t size, bool kept) {
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(block, size ? size : 1);
+    if (kept) {
+      ASAN_POISON_MEMORY_REGION(block, size ? size : 1);
+    } else {
+      ASAN_UNPOISON_MEMORY_REGION(block, size ? size : 1);
+    }
 #else
-    (void)block, (void)size;
-#endif
-  }
-  static void unpoison(void* block, uint32_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(block, size ? size : 1);
-#else
-    (void)block, (void)size;
+    (void)block, (void)size, (void)kept;
 #endif
   }
   void* take_newest_spare() {
     void* p = spares_[--spareCount_].block;
-    unpoison(p, spares_[spareCount_].size);
+    set_kept(p, spares_[spareCount_].size, false);
     spares_[spareCount_] = Spare{};
     return p;
   }
@@ -103,7 +100,7 @@ class Heap {
   void keep_spare(void* block, uint32_t size) {
     if (spareCount_ == SPARES) give_back(0);
     spares_[spareCount_++] = Spare{block, size};
-    poison(block, size);
+    set_kept(block, size, true);
   }
   // release of a block other than the one given out last.
   void release_other(void* block);
