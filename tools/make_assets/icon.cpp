@@ -110,7 +110,7 @@ std::string hex_colour(int v) {
 
 // An icon's pixels as palette indices, with the palette (r, g, b) and the opacity of its entries
 // that are not opaque, which come first; the icon has far fewer than 256 colours (the design's,
-// each with the corners' steps of opacity), and so is a third of the size of an RGBA file.
+// each with the corners' steps of opacity), and so makes a file about 40 % smaller than RGBA.
 struct Indexed {
   std::vector<uint8_t> pixels, palette, opacity;
 };

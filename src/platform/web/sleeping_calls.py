@@ -9,15 +9,14 @@ text form (wasm-dis output, with the functions' names):
 
 A function can be on the stack during a sleep when it calls a sleeping import (page_sleep,
 page_keep_files), a function that can, or makes an indirect call of a type that a function in the
-table that can has. Exception-handling calls (invoke_NAME: the script calls the table's function
-given first) count as indirect calls of their type. An indirect call must match its callee's type
-exactly, and the table is fixed, so the types tell which calls can sleep; calling through a pointer
-in general, as Asyncify itself assumes, would take in half the program. NEVER_SLEEP holds the
-patterns ('*' for any text) of the functions known never to be on the stack during a sleep
-(an allocation's new-handler, say, is an indirect call but never sleeps): they and the calls
-through them are left out.
+table that can has. Exception-handling calls (invoke_NAME: Emscripten's script calls the table's
+function given first) count as indirect calls of their type. An indirect call must match its
+callee's type exactly, and the table is fixed, so the types tell which calls can sleep; calling
+through a pointer in general, as Asyncify itself assumes, would take in half the program.
+NEVER_SLEEP holds the patterns ('*' for any text) of the functions known never to be on the stack
+during a sleep (an allocation's new-handler, say, is an indirect call but never sleeps): they and
+the calls through them are left out.
 """
-import fnmatch
 import re
 import sys
 
@@ -72,7 +71,7 @@ class Program:
 
     def sleeping(self, never_sleep):
         """The functions that can be on the stack during a sleep (their names as the text writes them)."""
-        left_out = {f for f in self.calls if any(fnmatch.fnmatchcase(unescaped(f), p) for p in never_sleep)}
+        left_out = {f for f in self.calls if any(p.fullmatch(unescaped(f)) for p in never_sleep)}
         found = set()
         while True:
             sleeping_types = {self.types[f] for f in self.table if f in found}
@@ -90,10 +89,11 @@ class Program:
 
 
 def never_sleep_patterns(path):
-    # The patterns as CMake hands them to Emscripten: 'a','b',...
+    """The patterns as CMake writes them for Emscripten ('a','b',...), matched as Binaryen matches
+    them: '*' for any text, every other character itself."""
     with open(path) as f:
-        text = f.read().strip()
-    return [p for p in re.findall(r"'([^']*)'", text)]
+        text = f.read()
+    return [re.compile(".*".join(re.escape(part) for part in p.split("*"))) for p in re.findall(r"'([^']*)'", text)]
 
 
 def main():
@@ -106,8 +106,8 @@ def main():
     if not any(f in found for f in ("main", "karmu_play")):
         sys.exit("sleeping_calls: the program's main does not sleep: not the page's program?")
     if sys.argv[1] == "list":
-        # Emscripten reads ' ' in these names for '.', '&' for '#' and ',' for '?': each of those
-        # is written as '*', which matches it (and may match a few other names, which costs only size).
+        # Emscripten reads a '.' in these names as ' ', '#' as '&' and '?' as ',': each of those is
+        # written as '*', which matches it (and may match a few other names, which costs only size).
         with open(sys.argv[4], "w") as out:
             for f in sorted(found):
                 out.write(re.sub(r"[.#?]", "*", unescaped(f)) + "\n")
