@@ -18,11 +18,12 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config lld libgtest-dev li
 TEST_PACKAGES=(clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick python3-matplotlib dieharder)
 # The instruction counts of bench/callgrind/ (run by hand): callgrind.
 BENCH_PACKAGES=(valgrind)
-# The web page: Emscripten (with the acorn module its tools need). The browser tests drive
+# The web page: Emscripten (with the acorn module its tools need), and for its size terser,
+# binaryen and Python (which lists the functions Asyncify instruments). The browser tests drive
 # Debian's Chromium through Playwright, which npm installs from tests/web/package-lock.json (with
 # the machine's Node.js, or Debian's npm where there is none); they record a demo in the window on
 # an Xvfb screen.
-WEB_PACKAGES=(emscripten node-acorn terser binaryen)
+WEB_PACKAGES=(emscripten node-acorn terser binaryen python3)
 WEB_TEST_PACKAGES=(chromium xvfb xauth)
 ensure_npm() {
   command -v npm > /dev/null || ensure_packages npm

@@ -1,5 +1,6 @@
 // The program's icon: drawn from the machine's art in every size it is installed in, the same
-// design in each, its corners transparent, and written as a PNG file with its opacity.
+// design in each, its corners transparent, and written as an indexed PNG file with its opacity; its
+// scalable picture as rectangles of the design's colours.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -102,6 +103,44 @@ TEST(Icon, TheScalablePictureHoldsTheDesign) {
   EXPECT_EQ(art::icon_svg(), svg) << "drawn the same every time";
 }
 
+// Its rectangles cover each of the design's pixels exactly once, in that pixel's colour; a run
+// repeated in the rows below is one rectangle, so there are far fewer of them than runs.
+TEST(Icon, TheScalablePicturesRectanglesCoverEachPixelOnceInItsColour) {
+  const std::string svg = art::icon_svg();
+  const std::vector<uint8_t> base = art::draw_icon(64);
+  std::vector<int> covered(64 * 64, 0);
+  int rectangles = 0;
+  for (size_t path = svg.find("<path fill=\"#"); path != std::string::npos; path = svg.find("<path fill=\"#", path + 1)) {
+    unsigned r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(svg.c_str() + path, "<path fill=\"#%2x%2x%2x\"", &r, &g, &b), 3);
+    const size_t d = svg.find(" d=\"", path) + 4, end = svg.find('"', d);
+    for (size_t m = d; m < end; m = svg.find('M', m + 1) < end ? svg.find('M', m + 1) : end) {
+      int x = 0, y = 0, w = 0, h = 0, back = 0, used = 0;
+      ASSERT_EQ(std::sscanf(svg.c_str() + m, "M%d %dh%dv%dh-%dz%n", &x, &y, &w, &h, &back, &used), 5)
+          << svg.substr(m, 24);
+      ASSERT_EQ(svg[m + used - 1], 'z');
+      ASSERT_EQ(back, w);
+      ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= 64 && y + h <= 64) << svg.substr(m, 24);
+      ++rectangles;
+      for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) {
+          ++covered[py * 64 + px];
+          const Rgba p = at(base, 64, px, py);
+          ASSERT_TRUE(p.r == int(r) && p.g == int(g) && p.b == int(b)) << px << "," << py;
+        }
+    }
+  }
+  for (int i = 0; i < 64 * 64; ++i) ASSERT_EQ(covered[i], 1) << "pixel " << i % 64 << "," << i / 64;
+  int runs = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const Rgba p = at(base, 64, x, y);
+      const Rgba left = at(base, 64, x > 0 ? x - 1 : 0, y);
+      runs += x == 0 || p.r != left.r || p.g != left.g || p.b != left.b;
+    }
+  EXPECT_LT(rectangles, runs * 3 / 4) << rectangles << " rectangles for " << runs << " runs";
+}
+
 TEST(Icon, IsWrittenAsAPngWithItsOpacity) {
   TestFolder folder;
   ASSERT_EQ(art::write_icon(folder / "karmu.png", 128), 0);
@@ -111,6 +150,7 @@ TEST(Icon, IsWrittenAsAPngWithItsOpacity) {
   EXPECT_EQ(image.width, 128u);
   EXPECT_EQ(image.height, 128u);
   EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA);
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP) << "its few colours as a palette";
   image.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));

@@ -1,5 +1,6 @@
 // Figures of the page, printed (no timed assert): the size of what a visit loads, plain and
-// compressed; the time from loading the page to the intro's first picture; and the page's CPU
+// compressed, the compressed size asserted under its bound (a size does not depend on the
+// machine's load); the time from loading the page to the intro's first picture; and the page's CPU
 // while the game idles in its main loop, from Chromium's own performance metrics.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,6 +10,7 @@ import zlib from 'node:zlib';
 import { SITE, browserSession, figures, openGame, reportText, settled, until } from './support.mjs';
 
 const IDLE_SECONDS = 3;
+const PACKED_BOUND = 170000;  // bytes, all the site's files gzipped
 
 test('figures: sizes, time to the intro\'s first picture, CPU of an idle game', async (t) => {
   let plain = 0;
@@ -28,7 +30,8 @@ test('figures: sizes, time to the intro\'s first picture, CPU of an idle game', 
     rows.push(`  ${name.padEnd(12)} ${String(bytes.length).padStart(8)} ${String(gz).padStart(8)}`);
   }
   console.log(`figures: the site, bytes plain and gzipped:\n${rows.join('\n')}\n  ${'all'.padEnd(12)} ` +
-    `${String(plain).padStart(8)} ${String(packed).padStart(8)} (goal: under 170 KB compressed)`);
+    `${String(plain).padStart(8)} ${String(packed).padStart(8)} (bound: under ${PACKED_BOUND} bytes compressed)`);
+  assert.ok(packed < PACKED_BOUND, `the site weighs ${packed} bytes gzipped, not under ${PACKED_BOUND}`);
   for (const name of ['index.html', 'karmu.js', 'karmu.wasm']) assert.ok(fs.existsSync(path.join(SITE, name)), name);
 
   const session = await browserSession(t);

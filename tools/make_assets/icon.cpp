@@ -2,11 +2,15 @@
 // drawn with the machine's own parts and colours; corners rounded off to transparent.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "gfx/draw.h"
 #include "make_assets/art.h"
@@ -104,6 +108,32 @@ std::string hex_colour(int v) {
   return text;
 }
 
+// An icon's pixels as palette indices, with the palette (r, g, b) and the opacity of its entries
+// that are not opaque, which come first; the icon has far fewer than 256 colours (the design's,
+// each with the corners' steps of opacity), and so makes a file about 40 % smaller than RGBA.
+struct Indexed {
+  std::vector<uint8_t> pixels, palette, opacity;
+};
+
+// A pixel as one number: the opaque ones sort after the others, which take the palette's first entries.
+uint64_t colour_key(const uint8_t* p) {
+  return static_cast<uint64_t>(p[3] == 255) << 32 | static_cast<uint64_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+}
+
+Indexed indexed(const std::vector<uint8_t>& rgba) {
+  std::map<uint64_t, uint8_t> entries;  // a pixel's key and its palette entry
+  for (size_t i = 0; i < rgba.size(); i += 4) entries.emplace(colour_key(&rgba[i]), 0);
+  if (entries.size() > 256) return {};
+  Indexed out;
+  for (auto& [key, entry] : entries) {
+    entry = static_cast<uint8_t>(out.palette.size() / 3);
+    out.palette.insert(out.palette.end(), {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)});
+    if (!(key >> 32)) out.opacity.push_back(uint8_t(key >> 24));
+  }
+  for (size_t i = 0; i < rgba.size(); i += 4) out.pixels.push_back(entries.at(colour_key(&rgba[i])));
+  return out;
+}
+
 bool write_text(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
@@ -123,24 +153,49 @@ std::vector<uint8_t> draw_icon(int size) {
 
 int write_icon(const std::filesystem::path& file, int size) {
   const std::vector<uint8_t> rgba = draw_icon(size);
-  return !rgba.empty() && pc::write_png_rgba(file, size, size, rgba) ? 0 : 1;
+  if (rgba.empty()) return 1;
+  const Indexed icon = indexed(rgba);
+  const bool written = icon.pixels.empty() ? pc::write_png_rgba(file, size, size, rgba)
+                                           : pc::write_png_indexed(file, size, size, icon.pixels, icon.palette, icon.opacity);
+  return written ? 0 : 1;
 }
 
 std::string icon_svg() {
   pc::HeadlessHost m;
   set_mode_13h();
   draw_design();
-  // One path per colour, a rectangle for each run of that colour in a row.
-  std::map<int, std::string> paths;
-  for (int y = 0; y < ICON_BASE; ++y)
+  // One path per colour, a rectangle for each run of that colour in a row, made taller while the
+  // rows below have the same run.
+  struct Rect {
+    int x, y, w, h;
+  };
+  std::map<int, std::vector<Rect>> rects;
+  std::map<std::tuple<int, int, int>, size_t> open;  // colour, x, width: its rectangle reaching the row above
+  for (int y = 0; y < ICON_BASE; ++y) {
+    std::map<std::tuple<int, int, int>, size_t> reaching;
     for (int x = 0; x < ICON_BASE;) {
       const int v = get(x, y);
       int end = x + 1;
       while (end < ICON_BASE && get(end, y) == v) ++end;
-      paths[v] += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + std::to_string(end - x) + "v1h-" +
-                  std::to_string(end - x) + "z";
+      const auto run = std::tuple{v, x, end - x};
+      std::vector<Rect>& own = rects[v];
+      const auto above = open.find(run);
+      if (above != open.end()) {
+        ++own[above->second].h;
+        reaching[run] = above->second;
+      } else {
+        reaching[run] = own.size();
+        own.push_back({x, y, end - x, 1});
+      }
       x = end;
     }
+    open = std::move(reaching);
+  }
+  std::map<int, std::string> paths;
+  for (const auto& [v, own] : rects)
+    for (const Rect& r : own)
+      paths[v] += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" + std::to_string(r.w) + "v" +
+                  std::to_string(r.h) + "h-" + std::to_string(r.w) + "z";
   const std::string n = std::to_string(ICON_BASE);
   char corner[16];
   std::snprintf(corner, sizeof corner, "%.1f", CORNER);

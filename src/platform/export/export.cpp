@@ -17,9 +17,10 @@ namespace pc {
 namespace {
 
 // Rows of `bytesPerPixel`-byte pixels as a PNG file of the given colour type (with `palette`, of
-// r, g, b entries, for an indexed one).
+// r, g, b entries, and the first entries' `opacity`, for an indexed one).
 bool write_png(const std::filesystem::path& file, int width, int height, int colorType, int bytesPerPixel,
-               const uint8_t* pixels, const std::vector<uint8_t>& palette = {}) {
+               const uint8_t* pixels, const std::vector<uint8_t>& palette = {},
+               const std::vector<uint8_t>& opacity = {}) {
   std::FILE* out = std::fopen(file.string().c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -35,6 +36,7 @@ bool write_png(const std::filesystem::path& file, int width, int height, int col
   std::vector<png_color> entries(palette.size() / 3);
   for (size_t i = 0; i < entries.size(); ++i) entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
   if (!entries.empty()) png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+  if (!opacity.empty()) png_set_tRNS(png, info, opacity.data(), static_cast<int>(opacity.size()), nullptr);
   png_write_info(png, info);
   const size_t row = static_cast<size_t>(width) * bytesPerPixel;
   for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * row);
@@ -58,16 +60,17 @@ bool write_png_rgba(const std::filesystem::path& file, int width, int height, co
 }
 
 bool write_png_indexed(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& pixels,
-                       const std::vector<uint8_t>& palette) {
+                       const std::vector<uint8_t>& palette, const std::vector<uint8_t>& opacity) {
   constexpr int LARGEST = 1 << 14;
   if (width <= 0 || height <= 0 || width > LARGEST || height > LARGEST) return false;
   if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
   if (palette.empty() || palette.size() > 768 || palette.size() % 3 != 0) return false;
   const size_t entries = palette.size() / 3;
+  if (opacity.size() > entries) return false;
   for (const uint8_t p : pixels) {
     if (p >= entries) return false;
   }
-  return write_png(file, width, height, PNG_COLOR_TYPE_PALETTE, 1, pixels.data(), palette);
+  return write_png(file, width, height, PNG_COLOR_TYPE_PALETTE, 1, pixels.data(), palette, opacity);
 }
 
 bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate) {

@@ -21,10 +21,11 @@ bool save_screen_png(const Vga& vga, const std::filesystem::path& file);
 bool write_png_rgba(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba);
 
 // A picture of width x height palette indices, rows from the top, as an indexed PNG file with the
-// palette's entries (3 bytes each, red, green, blue; 1 to 256 of them). False when the sizes do not
-// fit or the file cannot be written.
+// palette's entries (3 bytes each, red, green, blue; 1 to 256 of them) and the opacity of its first
+// entries (one byte each, none for an opaque picture; the others are opaque). False when the sizes do
+// not fit or the file cannot be written.
 bool write_png_indexed(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& pixels,
-                       const std::vector<uint8_t>& palette);
+                       const std::vector<uint8_t>& palette, const std::vector<uint8_t>& opacity = {});
 
 // Mono 16-bit PCM samples (clamped to -1..1) as a WAV file. False when it cannot be written.
 bool write_wav16(const std::filesystem::path& file, const std::vector<float>& samples, int sampleRate);
