@@ -84,6 +84,8 @@ const KarmuGamepad = (function () {
       if (pads().length > 0) start();
     },
     connected: () => connected,
+    // The reading last handed to the game ({x, y, buttons}; null before the first), for the tests.
+    handed: () => handed,
     reading,
   };
 })();

@@ -256,7 +256,7 @@
 
   window.karmu = {
     figures: () => Object.assign({ running, storage, audio: KarmuAudio.figures(), gain: KarmuAudio.gain(),
-      settings: KarmuSettings.get() }, figures,
+      settings: KarmuSettings.get(), padHanded: KarmuGamepad.handed() }, figures,
       module ? { machine: JSON.parse(module.UTF8ToString(module._karmu_figures())),
         language: module.UTF8ToString(module._karmu_language()) } : {}),
   };

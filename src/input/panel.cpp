@@ -57,12 +57,14 @@ struct Reading {
   uint16_t y;
 };
 
-// The reading count after the hit test's own last reading.
+// The reading count of the hit test's own last reading.
 uint32_t panelReadAt = 0;
 
 Reading read_mouse() {
+  // Counted as the panel's from the reading's start: a host that takes a press inside the
+  // reading's own call (where the window and the page may take it) sees the panel waiting.
+  panelReadAt = mouse_status_reads() + 1;
   mouse_status();
-  panelReadAt = mouse_status_reads();
   return Reading{pc::regsOut.bx, static_cast<uint16_t>(pc::regsOut.cx >> 1), pc::regsOut.dx};
 }
 

@@ -338,4 +338,38 @@ TEST(HitTestPanel, LampsBlinkWhileAButtonIsHeld) {
   EXPECT_EQ(seen[5], (C{25, 35, 45}));  // tick 24 on: bright again
 }
 
+// What a host sees of the panel's wait from inside the program's calls, where the window and the
+// page take a press that comes in: whether the panel waits, at every call.
+class ListeningHost : public pc::Host {
+ public:
+  void service_call(pc::VirtualPc&) override { seen.push_back(panel_listening()); }
+  std::vector<bool> seen;
+};
+
+// A press taken in the panel's own reading of the mouse finds the panel waiting (a tap beside a
+// control is then moved onto it); in another wait's reading it does not.
+TEST(PanelListening, TrueInsideThePanelsOwnReadingOnly) {
+  ListeningHost host;
+  pc::VirtualPc pc(host);
+  ASSERT_EQ(mouse_reset(), 1);
+  struct Case {
+    const char* name;
+    void (*read)();
+    bool listening;
+  };
+  const Case cases[] = {
+      {"the panel's first reading", [] { EXPECT_EQ(hit_test_panel(), BTN_NONE); }, true},
+      {"the panel again", [] { EXPECT_EQ(hit_test_panel(), BTN_NONE); }, true},
+      {"another wait's reading", mouse_status, false},
+      {"the panel after it", [] { EXPECT_EQ(hit_test_panel(), BTN_NONE); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.seen.clear();
+    c.read();
+    EXPECT_EQ(host.seen, std::vector<bool>{c.listening});  // one call: the reading
+    EXPECT_EQ(panel_listening(), c.listening);
+  }
+}
+
 }  // namespace

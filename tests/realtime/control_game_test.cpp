@@ -54,6 +54,19 @@ class ControlledHost : public pc::Host {
   // Input comes just after the present, as in the window: the scheduler delivers it.
   Clocks arrival() const { return pc.now() + 1; }
 
+  // A host that looks for input at every service call takes it in whichever call comes: `input`
+  // runs at the host's look in a service call, `calls` looks from now (0: the first).
+  void at_call(int calls, std::function<void()> input) {
+    callsToGo_ = calls;
+    atCall_ = std::move(input);
+  }
+  void service_call(pc::VirtualPc&) override {
+    if (!atCall_ || callsToGo_-- > 0) return;
+    auto input = std::move(atCall_);
+    atCall_ = nullptr;
+    input();
+  }
+
   pc::VirtualPc pc{*this};
   pc::InputQueue queue{pc};
   pc::ControlInput controls{queue};
@@ -62,6 +75,8 @@ class ControlledHost : public pc::Host {
   Clocks first() const { return actions_.empty() ? pc::NEVER : actions_.begin()->first; }
   void publish() { set_next_event(std::min(queue.earliest_due(), first())); }
   std::multimap<Clocks, std::function<void()>> actions_;
+  int callsToGo_ = 0;
+  std::function<void()> atCall_;
 };
 
 bool any_line_bet() {
@@ -244,6 +259,62 @@ TEST(ControlGame, EveryKeyAndPadButtonPressesItsControlAndTheRecordingReplays) {
   ASSERT_EQ(pc::prepare_replay_folder(p.demo, game_files(), replayFolder.path()), "");
   pc::ReplayHost r(p.demo);
   EXPECT_EQ(r.play({karmu_main, game_outcome, game_player_files()}, replayFolder.path()), "");
+}
+
+// A tap 3 screen pixels beside a control (the page's finger: a press and its release at once),
+// taken at the host's 0th to 5th look in a service call after the panel is seen waiting: one of
+// them is in the panel's own reading of the mouse. Each tap presses its control once, whichever
+// call takes it.
+TEST(ControlGame, ATapBesideAControlPressesItOnceInWhicheverCallItIsTaken) {
+  struct Tap {
+    const char* name;
+    int x, y;  // screen pixels, beside the control's hot rectangle
+    int credits, bets;  // what the game shows once it has taken the tap
+  };
+  const Tap taps[] = {
+      {"left of the 5 mk slot", 229, 25, 5, 0}, {"above line 1", 31, 172, 4, 1}, {"above line 2", 74, 172, 3, 2},
+      {"above line 3", 117, 172, 2, 3},         {"above line 4", 160, 172, 1, 4}, {"above line 5", 203, 172, 0, 5},
+  };
+  constexpr int MOST_CALLS_LATER = 5;
+  for (int later = 0; later <= MOST_CALLS_LATER; ++later) {
+    SCOPED_TRACE("taken " + std::to_string(later) + " calls later");
+    TestFolder folder;
+    for (const std::string& name : game_data_files()) std::filesystem::copy_file(game_files() / name, folder / name);
+    ControlledHost m;
+    m.pc.files().set_working_folder(folder.path());
+    m.pc.runtime().set_start_time(START_TIME);
+    size_t next = 0;
+    std::vector<std::string> failures;
+    std::function<void()> look = [&] {
+      const int bets = static_cast<int>(std::count_if(std::begin(machineState.lineBets), std::end(machineState.lineBets),
+                                                      [](int8_t b) { return b > 0; }));
+      if (next > 0 && (machineState.credits != taps[next - 1].credits || bets != taps[next - 1].bets)) {
+        failures.push_back(std::string(taps[next - 1].name) + ": " + std::to_string(machineState.credits) +
+                           " credits, " + std::to_string(bets) + " bets");
+        m.pc.request_close();
+        return;
+      }
+      if (next == std::size(taps)) {
+        m.pc.request_close();
+        return;
+      }
+      if (!m.pc.mouse().pointer_visible() || !panel_listening()) {
+        m.at(m.pc.now() + clocks_from_ms(5), look);
+        return;
+      }
+      const Tap& t = taps[next++];
+      m.at_call(later, [&m, t] {
+        m.controls.mouse(m.arrival(), 2 * t.x, t.y, pc::MOUSE_LEFT, pc::ControlInput::TOUCH_MARGIN);
+        m.controls.mouse(m.arrival(), 2 * t.x, t.y, 0, pc::ControlInput::TOUCH_MARGIN);
+      });
+      // The game has taken a tap well within a second.
+      m.at(m.pc.now() + clocks_from_ms(1000), look);
+    };
+    m.at(0, look);
+    m.pc.run_program(karmu_main, {"/G"});
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(next, std::size(taps));
+  }
 }
 
 }  // namespace

@@ -8,11 +8,13 @@ import {
   screen, settled, until,
 } from './support.mjs';
 
+// The page reads the pad on its own time: each step waits for the page to have handed the game
+// the reading.
 async function padPress(page, index) {
   await page.evaluate((i) => window.testPad.press(i, true), index);
-  await page.waitForTimeout(120);
+  await until(page, (f) => f.padHanded && f.padHanded.buttons !== 0, `pad button ${index} handed to the game`);
   await page.evaluate((i) => window.testPad.press(i, false), index);
-  await page.waitForTimeout(150);
+  await until(page, (f) => f.padHanded.buttons === 0, `pad button ${index} up handed to the game`);
 }
 
 test('the control keys and a game pad play the page', async (t) => {
@@ -26,13 +28,11 @@ test('the control keys and a game pad play the page', async (t) => {
 
   for (const [key, credits] of [['q', 5], ['w', 6], ['1', 5], ['2', 4]]) {
     await page.keyboard.press(key);
-    await page.waitForTimeout(150);
     await settled(page);
     await expectCounter(page, CREDITS, credits, `the key ${key}`);
   }
   const beforeSpin = await screen(page);
   await page.keyboard.press('Space');
-  await page.waitForTimeout(150);
   await settled(page, 'the spin to end');
   assert.ok(differing(beforeSpin, await screen(page), REELS) > 500, 'Space spun the reels');
   // A win's lamps blink until a click; the pad's A is one (and does nothing else off the controls).
@@ -56,7 +56,7 @@ test('the control keys and a game pad play the page', async (t) => {
   await page.evaluate(() => window.testPad.stick(1, 0.5));
   await page.waitForTimeout(300);
   await page.evaluate(() => window.testPad.stick(0, 0));
-  await page.waitForTimeout(100);
+  await until(page, (f) => f.padHanded.x === 0 && f.padHanded.y === 0, 'the stick at rest handed to the game');
   await settled(page);
   const moved = await screen(page);
   assert.ok(differing(still, moved, { x: 150, y: 90, w: 100, h: 60 }) > 20, 'the pointer moved off the middle');

@@ -33,7 +33,6 @@ test('Tab and Shift+Tab move the focus to the page\'s controls and back, past th
   assert.equal((await figures(page)).machine.lastInputEventMs, before, 'the game saw none of those keys');
 
   await page.keyboard.press('q');
-  await page.waitForTimeout(150);
   await settled(page);
   await expectCounter(page, CREDITS, 5, 'the coin key after the Tabs');
   // A press on the picture gives the keys back to the game.
@@ -41,14 +40,12 @@ test('Tab and Shift+Tab move the focus to the page\'s controls and back, past th
   assert.equal(await focused(page), 'how');
   await click(page, NOWHERE);
   await page.keyboard.press('q');
-  await page.waitForTimeout(150);
   await settled(page);
   await expectCounter(page, CREDITS, 10, 'the coin key after a press on the picture');
   // A button clicked keeps no keys from the game.
   await page.click('#settings');
   await page.click('#settings');
   await page.keyboard.press('w');
-  await page.waitForTimeout(150);
   await settled(page);
   await expectCounter(page, CREDITS, 11, 'the coin key after a click on a button');
   assert.deepEqual(page.errors, []);

@@ -139,12 +139,14 @@ export async function until(page, check, what, limitMs = PATIENCE_MS) {
   }
 }
 
-// The program polls for input and has had none for 300 ms (as the headless script waits), its
-// sound has been played out (what a test does next in the page then cannot hold the sound up),
-// and the page has drawn what it was last given.
+// The program has had all the input given to the page (none is waiting in the page or its input
+// queue), polls for more and has had none for 300 ms (as the headless script waits), its sound has
+// been played out (what a test does next in the page then cannot hold the sound up), and the page
+// has drawn what it was last given.
 export async function settled(page, what = 'the program to wait for input') {
-  await until(page, (f) => f.machine && f.machine.playing && f.machine.virtualMs - f.machine.lastInputPollMs < 200 &&
-    f.machine.virtualMs - f.machine.lastInputEventMs >= 300 && ['none', 'idle'].includes(f.audio.state), what);
+  await until(page, (f) => f.machine && f.machine.playing && f.machine.inputWaiting === 0 &&
+    f.machine.virtualMs - f.machine.lastInputPollMs < 200 && f.machine.virtualMs - f.machine.lastInputEventMs >= 300 &&
+    ['none', 'idle'].includes(f.audio.state), what);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 

@@ -34,12 +34,8 @@ async function beside(page, r) {
   }
 }
 
-// A tap, and time for the page to hand it to the program before the test waits for the program
-// to settle (a tap's press and release come at once).
-async function tap(page, x, y) {
-  await page.touchscreen.tap(x, y);
-  await page.waitForTimeout(250);
-}
+// A tap: its press and release come at once.
+const tap = (page, x, y) => page.touchscreen.tap(x, y);
 
 async function tapBeside(page, r) {
   const p = await beside(page, r);

@@ -370,6 +370,10 @@ void PageHost::console(const char* text, size_t n, bool error) {
   page_console(utf8.data(), static_cast<int>(utf8.size()), error ? 1 : 0);
 }
 
+size_t PageHost::input_waiting() const {
+  return inbox_.size() + input_.mouse_waiting() + input_.keys_waiting() + (input_.close_waiting() ? 1 : 0);
+}
+
 std::string PageHost::figures() const {
   const Scheduler& s = pc_.scheduler();
   char text[1024];
@@ -377,14 +381,14 @@ std::string PageHost::figures() const {
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"
                 "\"audibleSamples\":%llu,\"soundDropped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
-                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s}",
+                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s,\"inputWaiting\":%zu}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
                 static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
                 static_cast<unsigned long long>(audio_.samples_played()),
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
-                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false");
+                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false", input_waiting());
   return text;
 }
 

@@ -69,6 +69,9 @@ class PageHost : public Host {
   void pad(double stickX, double stickY, uint32_t buttons);
   // The host's figures for tests and measurements, as a JSON object.
   std::string figures() const;
+  // The player's input the program has not had yet: noted from the page's events but not taken,
+  // or waiting in the input queue (a release held until the program has seen the press).
+  size_t input_waiting() const;
 
   // ---- the host's side ----
   void service_call(VirtualPc& pc) override;
