@@ -205,4 +205,14 @@ ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown
   return {left, top, right - left, bottom - top};
 }
 
+void CrispScaler::copy_changes(const uint32_t* src, uint32_t* shown) const {
+  for (int r = 0; r < 200; ++r) {
+    const Runs& runs = changed_[r];
+    for (int i = 0; i < runs.count; ++i) {
+      const Span& span = runs.spans[i];
+      std::memcpy(shown + r * 320 + span.lo, src + r * 320 + span.lo, static_cast<size_t>(span.hi - span.lo) * 4);
+    }
+  }
+}
+
 }  // namespace pc

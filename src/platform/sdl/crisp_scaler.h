@@ -38,6 +38,9 @@ class CrispScaler {
   // those between differences less than Runs::MERGE_GAP apart in a row). Returns the rectangle
   // around what was written (w 0: none).
   ScreenRect scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch);
+  // Makes `shown`, the picture given to the last scale_changes, the `src` given to it, by copying
+  // only the columns that call found changed (every column after a whole enlargement).
+  void copy_changes(const uint32_t* src, uint32_t* shown) const;
 
  private:
   // For each final column (or row): the two picture pixels it lies between, and the weight of the

@@ -299,7 +299,13 @@ void VideoOut::draw_on_surface(const std::vector<uint32_t>& frame) {
   const ScreenRect written = scaler_.scale_changes(frame.data(), whole ? nullptr : drawn_.frame.data(),
                                                    reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
   SDL_UnlockSurface(surface);
-  drawn_.frame = frame;
+  // What the window shows now: only the changed columns are copied (a fifth of the picture in the
+  // intro, against a quarter of a megabyte whole).
+  if (drawn_.frame.size() == frame.size()) {
+    scaler_.copy_changes(frame.data(), drawn_.frame.data());
+  } else {
+    drawn_.frame = frame;
+  }
   drawn_.surface = surface;
   drawn_.w = surface->w;
   drawn_.h = surface->h;

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <poll.h>
 #endif
 
 #include <atomic>
@@ -24,6 +25,10 @@ std::atomic<bool> displayLost{false};
 std::atomic<const char*> lossReason{""};
 // The window guarded, for the errors that report it gone.
 std::atomic<unsigned long> guardedWindow{0};
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The guarded window's connection, for waiting on it.
+std::atomic<Display*> guardedDisplay{nullptr};
+#endif
 
 void lose(const char* reason) {
   if (!displayLost.exchange(true)) lossReason.store(reason);
@@ -121,6 +126,7 @@ void guard_x11_display(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   guardedWindow.store(info.info.x11.window);
+  guardedDisplay.store(info.info.x11.display);
   XSetIOErrorExitHandler(info.info.x11.display, on_x_io_exit, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
@@ -128,7 +134,31 @@ void guard_x11_display(SDL_Window* window) {
 #endif
 }
 
-void unguard_x11_display() { guardedWindow.store(0); }
+void unguard_x11_display() {
+  guardedWindow.store(0);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  guardedDisplay.store(nullptr);
+#endif
+}
+
+int x11_wait_for_events(int ms) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = guardedDisplay.load();
+  if (!display || x11_display_lost()) return -1;
+  // As SDL's own wait does: what was drawn goes out first, and events read already count.
+  XFlush(display);
+  if (XEventsQueued(display, QueuedAlready) > 0) return 1;
+  pollfd fd{ConnectionNumber(display), POLLIN, 0};
+  const int ready = poll(&fd, 1, ms);
+  // An error or a hang-up counts as something to read: reading it tells that the connection is
+  // lost. A signal ends the wait early (the host then looks at its requests to close).
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  return ready > 0 ? 1 : 0;
+#else
+  (void)ms;
+  return -1;
+#endif
+}
 
 bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
