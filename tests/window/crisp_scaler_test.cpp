@@ -150,10 +150,6 @@ TEST(CrispScaler, EnlargingTheChangesGivesTheWholeEnlargement) {
       const size_t middle = static_cast<size_t>((60 * h + h / 2) / 200) * w + w / 2;
       shown[middle] = 0x12345678u;
       const pc::ScreenRect written = scaler.scale_changes(after.data(), before.data(), shown.data(), w * 4);
-      // What was shown, brought up to date with the changes alone, is the new picture.
-      std::vector<uint32_t> kept = before;
-      scaler.copy_changes(after.data(), kept.data());
-      ASSERT_EQ(kept, after) << c.what << ", " << w << "x" << h;
       scaler.scale(after.data(), whole.data(), w * 4);
       EXPECT_EQ(shown[middle], 0x12345678u) << c.what << ", " << w << "x" << h;
       shown[middle] = whole[middle];

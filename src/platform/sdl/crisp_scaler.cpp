@@ -110,20 +110,10 @@ int next_difference(const uint32_t* row, const uint32_t* shown, int x) {
   return x;
 }
 
-// The columns of a picture row that differ from the same row shown, as runs: differences less
-// than MERGE_GAP columns apart are one run.
+// The columns of a picture row that differ from the same row shown, as runs.
 void changed_runs(const uint32_t* row, const uint32_t* shown, Runs& runs) {
   runs.count = 0;
-  int x = next_difference(row, shown, 0);
-  while (x < 320) {
-    Span& span = runs.spans[runs.count++];
-    span = {x, x + 1};
-    for (;;) {
-      x = next_difference(row, shown, span.hi);
-      if (x == 320 || x >= span.hi + Runs::MERGE_GAP) break;
-      span.hi = x + 1;
-    }
-  }
+  for (int x = next_difference(row, shown, 0); x < 320; x = next_difference(row, shown, x + 1)) runs.add(x, x);
 }
 
 // The columns of both sets of runs, as runs again (joined where less than MERGE_GAP apart, as
@@ -146,20 +136,22 @@ Runs join(const Runs& a, const Runs& b) {
 }  // namespace
 
 ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch) {
-  for (int r = 0; r < 200; ++r) {
-    if (shown) {
-      changed_runs(src + r * 320, shown + r * 320, changed_[r]);
-    } else {
-      changed_[r].count = 1;
-      changed_[r].spans[0] = {0, 320};
-    }
-  }
+  if (!shown) return scale_runs(src, nullptr, dst, pitch);
+  Runs changed[200];
+  for (int r = 0; r < 200; ++r) changed_runs(src + r * 320, shown + r * 320, changed[r]);
+  return scale_runs(src, changed, dst, pitch);
+}
+
+ScreenRect CrispScaler::scale_runs(const uint32_t* src, const Runs* changed, uint32_t* dst, int pitch) {
+  Runs all;
+  all.whole();
+  const auto runs_of = [&](int r) -> const Runs& { return changed ? changed[r] : all; };
   // A picture row's line is worked out over what every final row that mixes it with a neighbour
   // needs, so that it serves all of them.
   const auto load = [&](std::vector<uint32_t>& into, int r) {
-    Runs runs = changed_[r];
-    if (r > 0) runs = join(runs, changed_[r - 1]);
-    if (r < 199) runs = join(runs, changed_[r + 1]);
+    Runs runs = runs_of(r);
+    if (r > 0) runs = join(runs, runs_of(r - 1));
+    if (r < 199) runs = join(runs, runs_of(r + 1));
     for (int i = 0; i < runs.count; ++i) {
       int x0, x1;
       final_columns(runs.spans[i], x0, x1);
@@ -170,8 +162,8 @@ ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown
   int rowA = -1, rowB = -1;  // picture rows held in lineA_ and lineB_
   for (int y = 0; y < h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    if (changed_[t.first].count == 0 && changed_[t.second].count == 0) continue;
-    const Runs runs = t.first == t.second ? changed_[t.first] : join(changed_[t.first], changed_[t.second]);
+    if (runs_of(t.first).count == 0 && runs_of(t.second).count == 0) continue;
+    const Runs runs = t.first == t.second ? runs_of(t.first) : join(runs_of(t.first), runs_of(t.second));
     auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * pitch);
     // The rows go down the picture, so two lines are enough.
     if (rowA != t.first) {
@@ -203,16 +195,6 @@ ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown
   }
   if (top >= bottom) return {};
   return {left, top, right - left, bottom - top};
-}
-
-void CrispScaler::copy_changes(const uint32_t* src, uint32_t* shown) const {
-  for (int r = 0; r < 200; ++r) {
-    const Runs& runs = changed_[r];
-    for (int i = 0; i < runs.count; ++i) {
-      const Span& span = runs.spans[i];
-      std::memcpy(shown + r * 320 + span.lo, src + r * 320 + span.lo, static_cast<size_t>(span.hi - span.lo) * 4);
-    }
-  }
 }
 
 }  // namespace pc

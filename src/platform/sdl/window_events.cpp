@@ -53,13 +53,13 @@ void WindowEvents::read_pad() {
   input_.pad(on_.arrival(), r.stickX, r.stickY, r.buttons, seconds);
 }
 
-int WindowEvents::wait_on_display(int ms) {
+int WindowEvents::wait_on_display(uint64_t ns) {
   // A pad is read by SDL's pump, which SDL's own wait then runs every millisecond.
   if (pad_.connected()) return -1;
   // The other sources (pads plugged in, SDL's own upkeep) are asked at most every PUMP_ALL_NS.
   if (std::chrono::steady_clock::now() - lastPump_ >= std::chrono::nanoseconds(PUMP_ALL_NS) && pump()) return 1;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 1;
-  return x11_wait_for_events(ms);
+  return x11_wait_for_events(ns);
 }
 
 bool WindowEvents::wait(uint64_t ns) {
@@ -67,10 +67,9 @@ bool WindowEvents::wait(uint64_t ns) {
   // A pad moving the pointer is read often enough for the pointer to glide.
   if (input_.pad_moving()) ns = std::min<uint64_t>(ns, PAD_READ_NS);
   if (!video_.lost() && video_.is_open() && ns >= 1000000) {
-    const int ms = static_cast<int>(ns / 1000000);
-    if (const int woken = wait_on_display(ms); woken >= 0) return woken > 0;
+    if (const int woken = wait_on_display(ns); woken >= 0) return woken > 0;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms)) {
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(ns / 1000000))) {
       handle(e);
       return true;
     }

@@ -55,10 +55,10 @@ class WindowEvents {
   void player_key(const SDL_Event& e, uint16_t code);
   // The pads' present state to the control input.
   void read_pad();
-  // Waits up to `ms` on the display's connection alone (x11_wait_for_events): SDL's own wait asks
+  // Waits up to `ns` on the display's connection alone (x11_wait_for_events): SDL's own wait asks
   // every source of events before and after it (the display, the pads' plugging, input methods),
   // a dozen system calls a wake. -1: SDL is to wait.
-  int wait_on_display(int ms);
+  int wait_on_display(uint64_t ns);
   void mouse(int wx, int wy, int buttons);
 
   VideoOut& video_;

@@ -141,7 +141,7 @@ void unguard_x11_display() {
 #endif
 }
 
-int x11_wait_for_events(int ms) {
+int x11_wait_for_events(uint64_t ns) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   Display* display = guardedDisplay.load();
   if (!display || x11_display_lost()) return -1;
@@ -149,13 +149,15 @@ int x11_wait_for_events(int ms) {
   XFlush(display);
   if (XEventsQueued(display, QueuedAlready) > 0) return 1;
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
-  const int ready = poll(&fd, 1, ms);
+  // To the nanosecond: a wait cut to whole milliseconds would wake early and sleep again.
+  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const int ready = ppoll(&fd, 1, &timeout, nullptr);
   // An error or a hang-up counts as something to read: reading it tells that the connection is
   // lost. A signal ends the wait early (the host then looks at its requests to close).
   if (ready < 0) return errno == EINTR ? 0 : -1;
   return ready > 0 ? 1 : 0;
 #else
-  (void)ms;
+  (void)ns;
   return -1;
 #endif
 }

@@ -8,6 +8,7 @@
 // X display (Wayland, other drivers) these are no-ops and the answers come from the host alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
@@ -42,9 +43,9 @@ bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window);
 bool x11_display_lost();
 std::string x11_loss_reason();
 
-// Waits up to `ms` milliseconds for the guarded window's display to have events: 1 when it has
+// Waits up to `ns` nanoseconds for the guarded window's display to have events: 1 when it has
 // (queued already, or something to read on its connection), 0 when the time passed, -1 when there
 // is no X display to wait on (not guarded, lost, another driver): then SDL is to wait.
-int x11_wait_for_events(int ms);
+int x11_wait_for_events(uint64_t ns);
 
 }  // namespace pc
