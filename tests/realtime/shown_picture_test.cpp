@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/headless_host.h"
@@ -230,6 +231,57 @@ TEST(ShownPicture, TellsTheColumnsThatChangedSinceThePictureBefore) {
   EXPECT_EQ(picture.changed_columns()[12].count, 1) << "a redraw asked for is whole";
   EXPECT_EQ(picture.changed_columns()[12].spans[0].lo, 0);
   EXPECT_EQ(picture.changed_columns()[12].spans[0].hi, 320);
+}
+
+// Pictures taken one after another while the frame buffer and the DAC change in every way (bytes
+// given another entry, entries given another colour or the same one, both at once): each is the
+// frame buffer through the DAC, and its runs are those of the pixels that differ from the last.
+TEST(ShownPicture, EveryPictureTakenIsTheScreenAndItsRunsItsChanges) {
+  pc::HeadlessHost m;
+  pc::Vga& vga = m.pc().vga();
+  ShownPicture picture(ShownPicture::Layout::ARGB);
+  std::mt19937 random(26);
+  const auto below = [&](uint32_t n) { return static_cast<int>(random() % n); };
+  for (int i = 0; i < 16; ++i) set_dac(i, static_cast<uint8_t>(i * 4), static_cast<uint8_t>(63 - i), 7);
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) vga.memory()[i] = static_cast<uint8_t>(i % 7);
+  Time t = START;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  std::vector<uint32_t> before = picture.pixels();
+  for (int round = 0; round < 40; ++round) {
+    const int kind = round % 4;  // 0: bytes, 1: colours, 2: both, 3: a colour set to what it was
+    if (kind == 0 || kind == 2) {
+      for (int n = below(200); n >= 0; --n) vga.memory()[static_cast<size_t>(below(64000))] = static_cast<uint8_t>(below(16));
+    }
+    if (kind == 1 || kind == 2) {
+      for (int n = below(3); n >= 0; --n) set_dac(below(16), static_cast<uint8_t>(below(64)), 0, static_cast<uint8_t>(below(64)));
+    }
+    if (kind == 3) {
+      const uint8_t* dac = vga.dac().data() + 3 * 5;
+      set_dac(5, dac[0], dac[1], dac[2]);
+    }
+    picture.may_have_changed();
+    t += FRAME;
+    ASSERT_NE(picture.take_if_due(vga, t), nullptr) << "round " << round;
+    const std::vector<uint32_t>& after = picture.pixels();
+    for (int y = 0; y < pc::SCREEN_H; ++y) {
+      pc::ColumnRuns expected;
+      for (int x = 0; x < pc::SCREEN_W; ++x) {
+        const size_t i = static_cast<size_t>(y) * pc::SCREEN_W + x;
+        const uint8_t* rgb = vga.dac().data() + 3 * vga.memory()[i];
+        const uint32_t colour = 0xFF000000u | uint32_t{pc::dac_to_8bit(rgb[0])} << 16 |
+                                uint32_t{pc::dac_to_8bit(rgb[1])} << 8 | pc::dac_to_8bit(rgb[2]);
+        ASSERT_EQ(after[i], colour) << "round " << round << " at " << x << "," << y;
+        if (after[i] != before[i]) expected.add(x, x);
+      }
+      const pc::ColumnRuns& runs = picture.changed_columns()[y];
+      ASSERT_EQ(runs.count, expected.count) << "round " << round << ", row " << y;
+      for (int r = 0; r < runs.count; ++r) {
+        ASSERT_EQ(runs.spans[r].lo, expected.spans[r].lo) << "round " << round << ", row " << y;
+        ASSERT_EQ(runs.spans[r].hi, expected.spans[r].hi) << "round " << round << ", row " << y;
+      }
+    }
+    before = after;
+  }
 }
 
 TEST(ShownPicture, StartingOverShowsTheWholePictureAtOnce) {

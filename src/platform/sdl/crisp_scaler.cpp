@@ -27,6 +27,14 @@ void blend_row(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint3
   for (size_t k = i / 4; k < static_cast<size_t>(n); ++k) out[k] = blend(a[k], b[k], weight);
 }
 
+// Picture columns c0..c1 - 1 of a row, each repeated `N` times.
+template <int N>
+void repeat_columns(const uint32_t* srcRow, uint32_t* out, int c0, int c1) {
+  for (int c = c0; c < c1; ++c) {
+    for (int k = 0; k < N; ++k) out[c * N + k] = srcRow[c];
+  }
+}
+
 }  // namespace
 
 std::vector<CrispScaler::Tap> CrispScaler::taps(int pictureSize, int whole, int finalSize) {
@@ -80,12 +88,18 @@ void CrispScaler::final_columns(Span span, int& x0, int& x1) const {
 }
 
 void CrispScaler::line(const uint32_t* srcRow, uint32_t* out, int x0, int x1) const {
-  if (columnRepeat_ > 0) {
-    // x0 and x1 are then whole multiples of the repeat.
-    for (int c = x0 / columnRepeat_; c < x1 / columnRepeat_; ++c) {
-      std::fill_n(out + c * columnRepeat_, columnRepeat_, srcRow[c]);
-    }
-    return;
+  // x0 and x1 are then whole multiples of the repeat; the window's usual sizes repeat each
+  // column a known number of times, which the compiler unrolls.
+  switch (columnRepeat_) {
+    case 0: break;
+    case 2: return repeat_columns<2>(srcRow, out, x0 / 2, x1 / 2);
+    case 3: return repeat_columns<3>(srcRow, out, x0 / 3, x1 / 3);
+    case 4: return repeat_columns<4>(srcRow, out, x0 / 4, x1 / 4);
+    default:
+      for (int c = x0 / columnRepeat_; c < x1 / columnRepeat_; ++c) {
+        std::fill_n(out + c * columnRepeat_, columnRepeat_, srcRow[c]);
+      }
+      return;
   }
   for (int x = x0; x < x1; ++x) {
     const Tap& t = columns_[static_cast<size_t>(x)];
