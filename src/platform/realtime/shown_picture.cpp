@@ -92,39 +92,17 @@ void ShownPicture::take(const Vga& vga) {
       std::memcpy(&palette[i], bytes, sizeof bytes);
     }
   }
-  // The DAC entries whose colour changed since the picture before. The pixels taken are those
-  // colours of the frame buffer taken: where its bytes are the same, only pixels of these entries
-  // can differ.
-  uint8_t recoloured[256];
-  uint8_t anyRecoloured = 0;
-  for (int i = 0; i < 256; ++i) {
-    recoloured[i] = palette[i] != takenPalette_[i];
-    anyRecoloured |= recoloured[i];
-  }
-  std::memcpy(takenPalette_, palette, sizeof palette);
   // The pixels that differ from those taken before (all of them after a start over), eight at a
   // time where they are alike.
-  static_assert(SCREEN_W % GROUP == 0 && GROUP == sizeof(uint64_t));
+  static_assert(SCREEN_W % GROUP == 0);
   const uint8_t* src = vga.memory();
   int first = SCREEN_H, end = 0;
   for (int y = 0; y < SCREEN_H; ++y) {
     uint32_t* row = &pixels_[static_cast<size_t>(y) * SCREEN_W];
     const uint8_t* from = src + static_cast<size_t>(y) * SCREEN_W;
-    const uint8_t* was = shown_.data() + static_cast<size_t>(y) * SCREEN_W;
     ColumnRuns& runs = changedColumns_[y];
     runs.count = 0;
     for (int x = 0; x < SCREEN_W; x += GROUP) {
-      uint64_t bytes, wasBytes;
-      std::memcpy(&bytes, from + x, sizeof bytes);
-      std::memcpy(&wasBytes, was + x, sizeof wasBytes);
-      if (bytes == wasBytes && !redraw_) {
-        // The same entries: a pixel can differ only where its entry's colour did.
-        uint8_t hit = 0;
-        if (anyRecoloured) {
-          for (int k = 0; k < GROUP; ++k) hit |= recoloured[from[x + k]];
-        }
-        if (!hit) continue;
-      }
       uint32_t pixel[GROUP], differs = 0;
       for (int k = 0; k < GROUP; ++k) {
         pixel[k] = palette[from[x + k]];

@@ -65,7 +65,6 @@ class ShownPicture {
   Layout layout_;
   bool redraw_ = true;
   std::vector<uint8_t> shown_;  // the frame buffer as last taken
-  uint32_t takenPalette_[256] = {};  // its colours then: pixels_ holds them, after the first take
   uint64_t shownGeneration_ = 0;
   bool unlooked_ = true;        // the program ran since the frame buffer was last looked at
   bool memoryChanged_ = false;  // the last look found it changed
