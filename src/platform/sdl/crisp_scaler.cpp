@@ -160,12 +160,15 @@ ScreenRect CrispScaler::scale_runs(const uint32_t* src, const Runs* changed, uin
   Runs all;
   all.whole();
   const auto runs_of = [&](int r) -> const Runs& { return changed ? changed[r] : all; };
+  // Each two neighbouring rows' runs joined, once: a final row that mixes them draws that join.
+  pairs_.resize(199);
+  for (int r = 0; r < 199; ++r) pairs_[static_cast<size_t>(r)] = join(runs_of(r), runs_of(r + 1));
   // A picture row's line is worked out over what every final row that mixes it with a neighbour
-  // needs, so that it serves all of them.
+  // needs (the joins of both its pairs), so that it serves all of them.
   const auto load = [&](std::vector<uint32_t>& into, int r) {
-    Runs runs = runs_of(r);
-    if (r > 0) runs = join(runs, runs_of(r - 1));
-    if (r < 199) runs = join(runs, runs_of(r + 1));
+    const Runs runs = r == 0     ? pairs_.front()
+                      : r == 199 ? pairs_.back()
+                                 : join(pairs_[static_cast<size_t>(r - 1)], pairs_[static_cast<size_t>(r)]);
     for (int i = 0; i < runs.count; ++i) {
       int x0, x1;
       final_columns(runs.spans[i], x0, x1);
@@ -177,7 +180,8 @@ ScreenRect CrispScaler::scale_runs(const uint32_t* src, const Runs* changed, uin
   for (int y = 0; y < h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
     if (runs_of(t.first).count == 0 && runs_of(t.second).count == 0) continue;
-    const Runs runs = t.first == t.second ? runs_of(t.first) : join(runs_of(t.first), runs_of(t.second));
+    // The two rows mixed are neighbours.
+    const Runs& runs = t.first == t.second ? runs_of(t.first) : pairs_[static_cast<size_t>(t.first)];
     auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * pitch);
     // The rows go down the picture, so two lines are enough.
     if (rowA != t.first) {

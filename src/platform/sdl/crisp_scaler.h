@@ -53,6 +53,7 @@ class CrispScaler {
   // past the last whose first tap is before c (index c, 0..320).
   std::vector<int> finalFrom_, finalTo_;
   std::vector<uint32_t> lineA_, lineB_;
+  std::vector<Runs> pairs_;  // picture rows r and r + 1's runs joined, for each r
 };
 
 // Mix of two opaque 0xAARRGGBB colours, `weight` (1..255) of 256 parts of the second, without
