@@ -58,7 +58,6 @@ int WindowEvents::wait_on_display(uint64_t ns) {
   if (pad_.connected()) return -1;
   // The other sources (pads plugged in, SDL's own upkeep) are asked at most every PUMP_ALL_NS.
   if (std::chrono::steady_clock::now() - lastPump_ >= std::chrono::nanoseconds(PUMP_ALL_NS) && pump()) return 1;
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 1;
   return x11_wait_for_events(ns);
 }
 

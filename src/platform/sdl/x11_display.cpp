@@ -5,6 +5,8 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -28,6 +30,19 @@ std::atomic<unsigned long> guardedWindow{0};
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The guarded window's connection, for waiting on it.
 std::atomic<Display*> guardedDisplay{nullptr};
+// Events that another thread puts into SDL's queue (SDL's own threads, a tool's) come with no
+// byte on the display's connection: they wake the wait through this counter. SDL would wake only
+// its own wait for them.
+int pushedEvents = -1;
+SDL_threadID waitingThread = 0;
+
+int SDLCALL on_event_pushed(void*, SDL_Event*) {
+  if (SDL_ThreadID() != waitingThread) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(pushedEvents, &one, sizeof one);
+  }
+  return 1;
+}
 #endif
 
 void lose(const char* reason) {
@@ -127,6 +142,11 @@ void guard_x11_display(SDL_Window* window) {
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   guardedWindow.store(info.info.x11.window);
   guardedDisplay.store(info.info.x11.display);
+  // The list of watches goes with SDL's events, which end with its video.
+  if (pushedEvents < 0) pushedEvents = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  waitingThread = SDL_ThreadID();
+  SDL_DelEventWatch(on_event_pushed, nullptr);
+  if (pushedEvents >= 0) SDL_AddEventWatch(on_event_pushed, nullptr);
   XSetIOErrorExitHandler(info.info.x11.display, on_x_io_exit, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
@@ -137,21 +157,27 @@ void guard_x11_display(SDL_Window* window) {
 void unguard_x11_display() {
   guardedWindow.store(0);
 #if defined(SDL_VIDEO_DRIVER_X11)
-  guardedDisplay.store(nullptr);
+  if (guardedDisplay.exchange(nullptr)) SDL_DelEventWatch(on_event_pushed, nullptr);
 #endif
 }
 
 int x11_wait_for_events(uint64_t ns) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   Display* display = guardedDisplay.load();
-  if (!display || x11_display_lost()) return -1;
-  // As SDL's own wait does: what was drawn goes out first, and events read already count.
-  XFlush(display);
-  if (XEventsQueued(display, QueuedAlready) > 0) return 1;
-  pollfd fd{ConnectionNumber(display), POLLIN, 0};
+  if (!display || x11_display_lost() || pushedEvents < 0) return -1;
+  // Pushed before now: SDL's queue holds them, or will in a moment (the count goes up first).
+  uint64_t pushed = 0;
+  while (read(pushedEvents, &pushed, sizeof pushed) > 0) {
+  }
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 1;
+  // What was drawn goes out first, and events read already count: those Xlib holds, and those
+  // its connection read while it waited for a reply (the picture's sync), which the socket no
+  // longer shows. Asking for them reads the socket once, without waiting.
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return 1;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {pushedEvents, POLLIN, 0}};
   // To the nanosecond: a wait cut to whole milliseconds would wake early and sleep again.
   const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  const int ready = ppoll(&fd, 1, &timeout, nullptr);
+  const int ready = ppoll(fds, 2, &timeout, nullptr);
   // An error or a hang-up counts as something to read: reading it tells that the connection is
   // lost. A signal ends the wait early (the host then looks at its requests to close).
   if (ready < 0) return errno == EINTR ? 0 : -1;

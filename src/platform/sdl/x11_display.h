@@ -44,8 +44,9 @@ bool x11_display_lost();
 std::string x11_loss_reason();
 
 // Waits up to `ns` nanoseconds for the guarded window's display to have events: 1 when it has
-// (queued already, or something to read on its connection), 0 when the time passed, -1 when there
-// is no X display to wait on (not guarded, lost, another driver): then SDL is to wait.
+// (queued already, something to read on its connection, or put into SDL's queue by another
+// thread), 0 when the time passed, -1 when there is no X display to wait on (not guarded, lost,
+// another driver): then SDL is to wait.
 int x11_wait_for_events(uint64_t ns);
 
 }  // namespace pc
