@@ -175,8 +175,11 @@ int x11_wait_for_events(uint64_t ns) {
   // longer shows. Asking for them reads the socket once, without waiting.
   if (XEventsQueued(display, QueuedAfterFlush) > 0) return 1;
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {pushedEvents, POLLIN, 0}};
-  // To the nanosecond: a wait cut to whole milliseconds would wake early and sleep again.
-  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  // In whole milliseconds, as SDL's own wait: the host's sleeps then end up to a millisecond
+  // early, and the sound is fed that much sooner (waits to the nanosecond saved a few wakes a
+  // second, but beeps reached the card later).
+  const uint64_t ms = ns / 1000000;
+  const timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
   const int ready = ppoll(fds, 2, &timeout, nullptr);
   // An error or a hang-up counts as something to read: reading it tells that the connection is
   // lost. A signal ends the wait early (the host then looks at its requests to close).
