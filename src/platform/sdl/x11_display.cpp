@@ -165,7 +165,8 @@ int x11_wait_for_events(uint64_t ns) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   Display* display = guardedDisplay.load();
   if (!display || x11_display_lost() || pushedEvents < 0) return -1;
-  // Pushed before now: SDL's queue holds them, or will in a moment (the count goes up first).
+  // Pushed before now: SDL's queue holds them (the count goes up just before an event is queued:
+  // one caught in between waits for the next wake, as with SDL's own wait).
   uint64_t pushed = 0;
   while (read(pushedEvents, &pushed, sizeof pushed) > 0) {
   }
