@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/headless_host.h"
@@ -163,6 +164,124 @@ TEST(ShownPicture, TellsTheRowsThatChangedSinceThePictureBefore) {
   t += FRAME;
   ASSERT_NE(picture.take_if_due(vga, t), nullptr);
   EXPECT_EQ(picture.changed_rows(), pc::SCREEN_H) << "a redraw asked for is whole";
+}
+
+// Which columns of each row differ from the picture taken before, as runs: changes less than
+// MERGE_GAP columns apart are one run, across the groups of columns compared at a time.
+TEST(ShownPicture, TellsTheColumnsThatChangedSinceThePictureBefore) {
+  pc::HeadlessHost m;
+  pc::Vga& vga = m.pc().vga();
+  set_dac(4, 10, 20, 30);
+  ShownPicture picture(ShownPicture::Layout::ARGB);
+  Time t = START;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(picture.changed_columns()[199].count, 1) << "the first picture is drawn whole";
+  EXPECT_EQ(picture.changed_columns()[199].spans[0].hi, 320);
+
+  using Span = pc::ColumnRuns::Span;
+  struct Case {
+    const char* what;
+    int row;
+    std::vector<int> columns;  // written with DAC entry 4, or back to 0 where they had it
+    std::vector<Span> runs;    // the row's runs then
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", 7, {5}, {{5, 6}}},
+      {"two 16 columns apart: one run", 7, {5, 21}, {{5, 22}}},
+      {"two 17 columns apart: two runs", 8, {5, 22}, {{5, 6}, {22, 23}}},
+      {"neighbours in two groups of eight", 9, {7, 8}, {{7, 9}}},
+      {"the row's two ends", 10, {0, 319}, {{0, 1}, {319, 320}}},
+      {"every 17th column", 11, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255, 272, 289, 306},
+       {{0, 1},     {17, 18},   {34, 35},   {51, 52},   {68, 69},   {85, 86},   {102, 103}, {119, 120}, {136, 137}, {153, 154},
+        {170, 171}, {187, 188}, {204, 205}, {221, 222}, {238, 239}, {255, 256}, {272, 273}, {289, 290}, {306, 307}}},
+  };
+  for (const Case& c : cases) {
+    for (int x : c.columns) {
+      uint8_t& pixel = vga.memory()[c.row * 320 + x];
+      pixel = pixel == 4 ? 0 : 4;
+    }
+    picture.may_have_changed();
+    t += FRAME;
+    ASSERT_NE(picture.take_if_due(vga, t), nullptr) << c.what;
+    for (int y = 0; y < pc::SCREEN_H; ++y) {
+      const pc::ColumnRuns& runs = picture.changed_columns()[y];
+      if (y != c.row) {
+        EXPECT_EQ(runs.count, 0) << c.what << ", row " << y;
+        continue;
+      }
+      ASSERT_EQ(runs.count, static_cast<int>(c.runs.size())) << c.what;
+      for (int i = 0; i < runs.count; ++i) {
+        EXPECT_EQ(runs.spans[i].lo, c.runs[static_cast<size_t>(i)].lo) << c.what << ", run " << i;
+        EXPECT_EQ(runs.spans[i].hi, c.runs[static_cast<size_t>(i)].hi) << c.what << ", run " << i;
+      }
+    }
+  }
+  // A colour changed: every pixel that shows it, in every row.
+  set_dac(4, 1, 2, 3);
+  t += FRAME;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(picture.changed_columns()[7].count, 1);
+  EXPECT_EQ(picture.changed_columns()[7].spans[0].lo, 21) << "column 5 went back to entry 0";
+  EXPECT_EQ(picture.changed_columns()[7].spans[0].hi, 22);
+  EXPECT_EQ(picture.changed_columns()[8].count, 2);
+  EXPECT_EQ(picture.changed_columns()[12].count, 0);
+  picture.redraw();
+  t += FRAME;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  EXPECT_EQ(picture.changed_columns()[12].count, 1) << "a redraw asked for is whole";
+  EXPECT_EQ(picture.changed_columns()[12].spans[0].lo, 0);
+  EXPECT_EQ(picture.changed_columns()[12].spans[0].hi, 320);
+}
+
+// Pictures taken one after another while the frame buffer and the DAC change in every way (bytes
+// given another entry, entries given another colour or the same one, both at once): each is the
+// frame buffer through the DAC, and its runs are those of the pixels that differ from the last.
+TEST(ShownPicture, EveryPictureTakenIsTheScreenAndItsRunsItsChanges) {
+  pc::HeadlessHost m;
+  pc::Vga& vga = m.pc().vga();
+  ShownPicture picture(ShownPicture::Layout::ARGB);
+  std::mt19937 random(26);
+  const auto below = [&](uint32_t n) { return static_cast<int>(random() % n); };
+  for (int i = 0; i < 16; ++i) set_dac(i, static_cast<uint8_t>(i * 4), static_cast<uint8_t>(63 - i), 7);
+  for (size_t i = 0; i < pc::SCREEN_BYTES; ++i) vga.memory()[i] = static_cast<uint8_t>(i % 7);
+  Time t = START;
+  ASSERT_NE(picture.take_if_due(vga, t), nullptr);
+  std::vector<uint32_t> before = picture.pixels();
+  for (int round = 0; round < 40; ++round) {
+    const int kind = round % 4;  // 0: bytes, 1: colours, 2: both, 3: a colour set to what it was
+    if (kind == 0 || kind == 2) {
+      for (int n = below(200); n >= 0; --n) vga.memory()[static_cast<size_t>(below(64000))] = static_cast<uint8_t>(below(16));
+    }
+    if (kind == 1 || kind == 2) {
+      for (int n = below(3); n >= 0; --n) set_dac(below(16), static_cast<uint8_t>(below(64)), 0, static_cast<uint8_t>(below(64)));
+    }
+    if (kind == 3) {
+      const uint8_t* dac = vga.dac().data() + 3 * 5;
+      set_dac(5, dac[0], dac[1], dac[2]);
+    }
+    picture.may_have_changed();
+    t += FRAME;
+    ASSERT_NE(picture.take_if_due(vga, t), nullptr) << "round " << round;
+    const std::vector<uint32_t>& after = picture.pixels();
+    for (int y = 0; y < pc::SCREEN_H; ++y) {
+      pc::ColumnRuns expected;
+      for (int x = 0; x < pc::SCREEN_W; ++x) {
+        const size_t i = static_cast<size_t>(y) * pc::SCREEN_W + x;
+        const uint8_t* rgb = vga.dac().data() + 3 * vga.memory()[i];
+        const uint32_t colour = 0xFF000000u | uint32_t{pc::dac_to_8bit(rgb[0])} << 16 |
+                                uint32_t{pc::dac_to_8bit(rgb[1])} << 8 | pc::dac_to_8bit(rgb[2]);
+        ASSERT_EQ(after[i], colour) << "round " << round << " at " << x << "," << y;
+        if (after[i] != before[i]) expected.add(x, x);
+      }
+      const pc::ColumnRuns& runs = picture.changed_columns()[y];
+      ASSERT_EQ(runs.count, expected.count) << "round " << round << ", row " << y;
+      for (int r = 0; r < runs.count; ++r) {
+        ASSERT_EQ(runs.spans[r].lo, expected.spans[r].lo) << "round " << round << ", row " << y;
+        ASSERT_EQ(runs.spans[r].hi, expected.spans[r].hi) << "round " << round << ", row " << y;
+      }
+    }
+    before = after;
+  }
 }
 
 TEST(ShownPicture, StartingOverShowsTheWholePictureAtOnce) {

@@ -43,7 +43,14 @@ int8_t speaker_level_at(const std::vector<SpeakerState>& timeline, Clocks t) {
 std::vector<LevelChange> speaker_level_changes(const std::vector<SpeakerState>& timeline, Clocks from,
                                                Clocks to) {
   std::vector<LevelChange> out;
-  if (from >= to) return out;
+  speaker_level_changes(timeline, from, to, out);
+  return out;
+}
+
+void speaker_level_changes(const std::vector<SpeakerState>& timeline, Clocks from, Clocks to,
+                           std::vector<LevelChange>& out) {
+  out.clear();
+  if (from >= to) return;
   int8_t last = speaker_level_at(timeline, from);
   out.push_back({from, last});
   auto emit = [&](Clocks t, int8_t level) {
@@ -75,7 +82,6 @@ std::vector<LevelChange> speaker_level_changes(const std::vector<SpeakerState>& 
       }
     }
   }
-  return out;
 }
 
 Speaker::Speaker(const VirtualTime& time, const Pit& pit) : time_(time), pit_(pit) { reset(); }

@@ -41,6 +41,10 @@ static_assert(sizeof(SpeakerState) == 24, "a whole intro's timeline stays compac
 // entry is the level at `from`.
 std::vector<LevelChange> speaker_level_changes(const std::vector<SpeakerState>& timeline, Clocks from,
                                                Clocks to);
+// The same into `out`, which keeps its room: a host that renders every few milliseconds then
+// allocates nothing.
+void speaker_level_changes(const std::vector<SpeakerState>& timeline, Clocks from, Clocks to,
+                           std::vector<LevelChange>& out);
 // The speaker's level at a moment.
 int8_t speaker_level_at(const std::vector<SpeakerState>& timeline, Clocks t);
 
@@ -54,6 +58,9 @@ class Speaker : public PortDevice {
   const std::vector<SpeakerState>& timeline() const { return timeline_; }
   std::vector<LevelChange> changes(Clocks from, Clocks to) const {
     return speaker_level_changes(timeline_, from, to);
+  }
+  void changes(Clocks from, Clocks to, std::vector<LevelChange>& out) const {
+    speaker_level_changes(timeline_, from, to, out);
   }
   // Drops states that ended before `t` (keeps the one in force at t).
   void forget_before(Clocks t);

@@ -1,6 +1,7 @@
 #include "platform/realtime/shown_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/pc_numbers.h"
@@ -9,6 +10,9 @@
 namespace pc {
 
 namespace {
+
+// Pixels compared at a time while a picture is taken.
+constexpr int GROUP = 8;
 
 // Host clocks from `now` until `since` + FRAME_TIME (0 when that has passed).
 Clocks frame_left(ShownPicture::HostClock::time_point since, ShownPicture::HostClock::time_point now) {
@@ -88,19 +92,32 @@ void ShownPicture::take(const Vga& vga) {
       std::memcpy(&palette[i], bytes, sizeof bytes);
     }
   }
-  // The rows whose pixels differ from those taken before (all of them after a start over).
+  // The pixels that differ from those taken before (all of them after a start over), eight at a
+  // time where they are alike.
+  static_assert(SCREEN_W % GROUP == 0);
   const uint8_t* src = vga.memory();
   int first = SCREEN_H, end = 0;
   for (int y = 0; y < SCREEN_H; ++y) {
     uint32_t* row = &pixels_[static_cast<size_t>(y) * SCREEN_W];
     const uint8_t* from = src + static_cast<size_t>(y) * SCREEN_W;
-    uint32_t differs = 0;
-    for (int x = 0; x < SCREEN_W; ++x) {
-      const uint32_t pixel = palette[from[x]];
-      differs |= pixel ^ row[x];
-      row[x] = pixel;
+    ColumnRuns& runs = changedColumns_[y];
+    runs.count = 0;
+    for (int x = 0; x < SCREEN_W; x += GROUP) {
+      uint32_t pixel[GROUP], differs = 0;
+      for (int k = 0; k < GROUP; ++k) {
+        pixel[k] = palette[from[x + k]];
+        differs |= pixel[k] ^ row[x + k];
+      }
+      if (differs == 0) continue;
+      unsigned columns = 0;  // bit k: column x + k differs
+      for (int k = 0; k < GROUP; ++k) {
+        columns |= static_cast<unsigned>(pixel[k] != row[x + k]) << k;
+        row[x + k] = pixel[k];
+      }
+      runs.add(x + std::countr_zero(columns), x + std::bit_width(columns) - 1);
     }
-    if (differs != 0 || redraw_) {
+    if (redraw_) runs.whole();
+    if (runs.count > 0) {
       first = std::min(first, y);
       end = y + 1;
     }

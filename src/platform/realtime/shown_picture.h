@@ -13,6 +13,7 @@
 
 #include "platform/pc/clocks.h"
 #include "platform/pc/vga.h"
+#include "platform/realtime/column_runs.h"
 
 namespace pc {
 
@@ -50,6 +51,9 @@ class ShownPicture {
   // what is not shown changed).
   int changed_first_row() const { return changedFirst_; }
   int changed_rows() const { return changedRows_; }
+  // The same, column by column: for each of the 200 rows, the columns that differ (every column
+  // after a start over or a redraw), found while the picture was taken.
+  const ColumnRuns* changed_columns() const { return changedColumns_; }
 
  private:
   // The picture differs from the one shown (looking at the frame buffer when that is due).
@@ -69,6 +73,7 @@ class ShownPicture {
   std::vector<uint32_t> pixels_;
   int changedFirst_ = 0;
   int changedRows_ = 0;
+  ColumnRuns changedColumns_[SCREEN_H];
 };
 
 }  // namespace pc

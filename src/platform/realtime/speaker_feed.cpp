@@ -32,7 +32,8 @@ const SpeakerFeed::Piece* SpeakerFeed::render(Speaker& speaker, Clocks now, bool
     speaker.forget_before(now);
     return nullptr;
   }
-  const std::vector<LevelChange> changes = speaker.changes(from, now);
+  speaker.changes(from, now, changes_);
+  const std::vector<LevelChange>& changes = changes_;
   const bool silent = changes.size() <= 1 && (changes.empty() || changes.front().level == 0);
   if (silent && drained && !sounding(speaker, now)) {
     // A long silence: nothing to render; the stream starts afresh with the next sound.

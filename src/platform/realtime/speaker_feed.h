@@ -64,6 +64,7 @@ class SpeakerFeed {
   std::unique_ptr<SpeakerStream> stream_;  // null: starts afresh with the next piece
   Clocks fedTo_ = 0;
   int8_t lastLevel_ = 0;
+  std::vector<LevelChange> changes_;  // the speaker's, over the piece being rendered
   Piece piece_;
 };
 

@@ -27,6 +27,14 @@ void blend_row(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint3
   for (size_t k = i / 4; k < static_cast<size_t>(n); ++k) out[k] = blend(a[k], b[k], weight);
 }
 
+// Picture columns c0..c1 - 1 of a row, each repeated `N` times.
+template <int N>
+void repeat_columns(const uint32_t* srcRow, uint32_t* out, int c0, int c1) {
+  for (int c = c0; c < c1; ++c) {
+    for (int k = 0; k < N; ++k) out[c * N + k] = srcRow[c];
+  }
+}
+
 }  // namespace
 
 std::vector<CrispScaler::Tap> CrispScaler::taps(int pictureSize, int whole, int finalSize) {
@@ -80,12 +88,18 @@ void CrispScaler::final_columns(Span span, int& x0, int& x1) const {
 }
 
 void CrispScaler::line(const uint32_t* srcRow, uint32_t* out, int x0, int x1) const {
-  if (columnRepeat_ > 0) {
-    // x0 and x1 are then whole multiples of the repeat.
-    for (int c = x0 / columnRepeat_; c < x1 / columnRepeat_; ++c) {
-      std::fill_n(out + c * columnRepeat_, columnRepeat_, srcRow[c]);
-    }
-    return;
+  // x0 and x1 are then whole multiples of the repeat; the window's usual sizes repeat each
+  // column a known number of times, which the compiler unrolls.
+  switch (columnRepeat_) {
+    case 0: break;
+    case 2: return repeat_columns<2>(srcRow, out, x0 / 2, x1 / 2);
+    case 3: return repeat_columns<3>(srcRow, out, x0 / 3, x1 / 3);
+    case 4: return repeat_columns<4>(srcRow, out, x0 / 4, x1 / 4);
+    default:
+      for (int c = x0 / columnRepeat_; c < x1 / columnRepeat_; ++c) {
+        std::fill_n(out + c * columnRepeat_, columnRepeat_, srcRow[c]);
+      }
+      return;
   }
   for (int x = x0; x < x1; ++x) {
     const Tap& t = columns_[static_cast<size_t>(x)];
@@ -110,20 +124,10 @@ int next_difference(const uint32_t* row, const uint32_t* shown, int x) {
   return x;
 }
 
-// The columns of a picture row that differ from the same row shown, as runs: differences less
-// than MERGE_GAP columns apart are one run.
+// The columns of a picture row that differ from the same row shown, as runs.
 void changed_runs(const uint32_t* row, const uint32_t* shown, Runs& runs) {
   runs.count = 0;
-  int x = next_difference(row, shown, 0);
-  while (x < 320) {
-    Span& span = runs.spans[runs.count++];
-    span = {x, x + 1};
-    for (;;) {
-      x = next_difference(row, shown, span.hi);
-      if (x == 320 || x >= span.hi + Runs::MERGE_GAP) break;
-      span.hi = x + 1;
-    }
-  }
+  for (int x = next_difference(row, shown, 0); x < 320; x = next_difference(row, shown, x + 1)) runs.add(x, x);
 }
 
 // The columns of both sets of runs, as runs again (joined where less than MERGE_GAP apart, as
@@ -146,20 +150,25 @@ Runs join(const Runs& a, const Runs& b) {
 }  // namespace
 
 ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch) {
-  for (int r = 0; r < 200; ++r) {
-    if (shown) {
-      changed_runs(src + r * 320, shown + r * 320, changed_[r]);
-    } else {
-      changed_[r].count = 1;
-      changed_[r].spans[0] = {0, 320};
-    }
-  }
+  if (!shown) return scale_runs(src, nullptr, dst, pitch);
+  Runs changed[200];
+  for (int r = 0; r < 200; ++r) changed_runs(src + r * 320, shown + r * 320, changed[r]);
+  return scale_runs(src, changed, dst, pitch);
+}
+
+ScreenRect CrispScaler::scale_runs(const uint32_t* src, const Runs* changed, uint32_t* dst, int pitch) {
+  Runs all;
+  all.whole();
+  const auto runs_of = [&](int r) -> const Runs& { return changed ? changed[r] : all; };
+  // Each two neighbouring rows' runs joined, once: a final row that mixes them draws that join.
+  pairs_.resize(199);
+  for (int r = 0; r < 199; ++r) pairs_[static_cast<size_t>(r)] = join(runs_of(r), runs_of(r + 1));
   // A picture row's line is worked out over what every final row that mixes it with a neighbour
-  // needs, so that it serves all of them.
+  // needs (the joins of both its pairs), so that it serves all of them.
   const auto load = [&](std::vector<uint32_t>& into, int r) {
-    Runs runs = changed_[r];
-    if (r > 0) runs = join(runs, changed_[r - 1]);
-    if (r < 199) runs = join(runs, changed_[r + 1]);
+    const Runs runs = r == 0     ? pairs_.front()
+                      : r == 199 ? pairs_.back()
+                                 : join(pairs_[static_cast<size_t>(r - 1)], pairs_[static_cast<size_t>(r)]);
     for (int i = 0; i < runs.count; ++i) {
       int x0, x1;
       final_columns(runs.spans[i], x0, x1);
@@ -170,8 +179,9 @@ ScreenRect CrispScaler::scale_changes(const uint32_t* src, const uint32_t* shown
   int rowA = -1, rowB = -1;  // picture rows held in lineA_ and lineB_
   for (int y = 0; y < h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    if (changed_[t.first].count == 0 && changed_[t.second].count == 0) continue;
-    const Runs runs = t.first == t.second ? changed_[t.first] : join(changed_[t.first], changed_[t.second]);
+    if (runs_of(t.first).count == 0 && runs_of(t.second).count == 0) continue;
+    // The two rows mixed are neighbours.
+    const Runs& runs = t.first == t.second ? runs_of(t.first) : pairs_[static_cast<size_t>(t.first)];
     auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(y) * pitch);
     // The rows go down the picture, so two lines are enough.
     if (rowA != t.first) {

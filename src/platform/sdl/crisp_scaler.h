@@ -7,25 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/realtime/column_runs.h"
 #include "platform/realtime/layout.h"
 
 namespace pc {
 
 class CrispScaler {
  public:
-  // Picture columns lo..hi - 1 (none when lo >= hi).
-  struct Span {
-    int lo = 0, hi = 0;
-  };
-  // The changed columns of a picture row, left to right, apart from each other.
-  struct Runs {
-    // Differences closer than this are one run: a few columns redrawn in vain cost less than
-    // another run.
-    static constexpr int MERGE_GAP = 16;
-    static constexpr int MOST = 320 / (MERGE_GAP + 1) + 1;
-    int count = 0;
-    Span spans[MOST];
-  };
+  using Span = ColumnRuns::Span;
+  using Runs = ColumnRuns;
 
   // Final size of the picture; the whole-pixel step uses `scale`.
   void set_size(int w, int h, IntegerScale scale);
@@ -38,6 +28,8 @@ class CrispScaler {
   // those between differences less than Runs::MERGE_GAP apart in a row). Returns the rectangle
   // around what was written (w 0: none).
   ScreenRect scale_changes(const uint32_t* src, const uint32_t* shown, uint32_t* dst, int pitch);
+  // The same where the changed columns of each of the 200 picture rows are known (null: all).
+  ScreenRect scale_runs(const uint32_t* src, const Runs* changed, uint32_t* dst, int pitch);
 
  private:
   // For each final column (or row): the two picture pixels it lies between, and the weight of the
@@ -60,8 +52,8 @@ class CrispScaler {
   // For each picture column c: the first final column whose second tap is c or later, and one
   // past the last whose first tap is before c (index c, 0..320).
   std::vector<int> finalFrom_, finalTo_;
-  Runs changed_[200];  // the columns of each picture row that differ from the shown picture
   std::vector<uint32_t> lineA_, lineB_;
+  std::vector<Runs> pairs_;  // picture rows r and r + 1's runs joined, for each r
 };
 
 // Mix of two opaque 0xAARRGGBB colours, `weight` (1..255) of 256 parts of the second, without

@@ -276,13 +276,15 @@ void VideoOut::draw_frame(const std::vector<uint32_t>& frame) {
 void VideoOut::draw_on_surface(const std::vector<uint32_t>& frame) {
   // Taken anew for every frame: SDL makes the window a new one when its size changed.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
-  const ScreenRect pic = letterbox(surface->w, surface->h);
-  if (pic.w <= 0 || pic.h <= 0) return;
+  const ScreenRect pic = surface ? letterbox(surface->w, surface->h) : ScreenRect{};
+  if (pic.w <= 0 || pic.h <= 0) {
+    // Not drawn: the picture's changes since the last one drawn are no longer known.
+    wholeDrawDue_ = true;
+    return;
+  }
   // The window's pixels keep what was drawn into them: only the changes are drawn again, unless
   // the window was exposed, resized or made anew.
-  const bool whole = wholeDrawDue_ || surface != drawn_.surface || surface->w != drawn_.w || surface->h != drawn_.h ||
-                     drawn_.frame.size() != frame.size();
+  const bool whole = wholeDrawDue_ || surface != drawn_.surface || surface->w != drawn_.w || surface->h != drawn_.h;
   scaler_.set_size(pic.w, pic.h, crisp_scale(pic, 0, 0));
   if (whole) {
     // The bars above, below, left and right of the picture.
@@ -294,12 +296,15 @@ void VideoOut::draw_on_surface(const std::vector<uint32_t>& frame) {
       if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, 0);
     }
   }
-  if (SDL_LockSurface(surface) != 0) return;
+  if (SDL_LockSurface(surface) != 0) {
+    wholeDrawDue_ = true;
+    return;
+  }
   auto* topLeft = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(pic.y) * surface->pitch + pic.x * 4;
-  const ScreenRect written = scaler_.scale_changes(frame.data(), whole ? nullptr : drawn_.frame.data(),
-                                                   reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
+  // The changes as the picture was taken: the frame before it is the one drawn last.
+  const ScreenRect written = scaler_.scale_runs(frame.data(), whole ? nullptr : picture_.changed_columns(),
+                                                reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
   SDL_UnlockSurface(surface);
-  drawn_.frame = frame;
   drawn_.surface = surface;
   drawn_.w = surface->w;
   drawn_.h = surface->h;

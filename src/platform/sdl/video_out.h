@@ -126,9 +126,9 @@ class VideoOut {
   // renderer then), else into a texture of the final size.
   bool cpuScale_ = false;
   bool onSurface_ = false;
-  // What the window's own pixels hold: the enlargement of `frame` into that surface of that size.
+  // What the window's own pixels hold: the enlargement of the last picture taken into that
+  // surface of that size.
   struct {
-    std::vector<uint32_t> frame;
     const void* surface = nullptr;
     int w = 0, h = 0;
   } drawn_;

@@ -9,6 +9,7 @@
 #include "platform/realtime/control_input.h"
 #include "platform/realtime/layout.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/x11_display.h"
 
 namespace pc {
 
@@ -29,12 +30,18 @@ SoundKey sound_key(SDL_Scancode sc) {
 
 }  // namespace
 
-void WindowEvents::pump() {
-  if (video_.lost() || !video_.is_open()) return;
+bool WindowEvents::pump() {
+  lastPump_ = std::chrono::steady_clock::now();
+  if (video_.lost() || !video_.is_open()) return false;
   pad_.start();
+  bool any = false;
   SDL_Event e;
-  while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) handle(e);
+  while (!video_.lost() && video_.is_open() && SDL_PollEvent(&e)) {
+    handle(e);
+    any = true;
+  }
   read_pad();
+  return any;
 }
 
 void WindowEvents::read_pad() {
@@ -46,11 +53,20 @@ void WindowEvents::read_pad() {
   input_.pad(on_.arrival(), r.stickX, r.stickY, r.buttons, seconds);
 }
 
+int WindowEvents::wait_on_display(uint64_t ns) {
+  // A pad is read by SDL's pump, which SDL's own wait then runs every millisecond.
+  if (pad_.connected()) return -1;
+  // The other sources (pads plugged in, SDL's own upkeep) are asked at most every PUMP_ALL_NS.
+  if (std::chrono::steady_clock::now() - lastPump_ >= std::chrono::nanoseconds(PUMP_ALL_NS) && pump()) return 1;
+  return x11_wait_for_events(ns);
+}
+
 bool WindowEvents::wait(uint64_t ns) {
   if (ns == 0) return false;
   // A pad moving the pointer is read often enough for the pointer to glide.
   if (input_.pad_moving()) ns = std::min<uint64_t>(ns, PAD_READ_NS);
   if (!video_.lost() && video_.is_open() && ns >= 1000000) {
+    if (const int woken = wait_on_display(ns); woken >= 0) return woken > 0;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(ns / 1000000))) {
       handle(e);

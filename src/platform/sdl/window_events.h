@@ -40,10 +40,10 @@ class WindowEvents {
   WindowEvents(VideoOut& video, ControlInput& input, Listeners listeners)
       : video_(video), input_(input), on_(std::move(listeners)) {}
 
-  // Handles every event waiting.
-  void pump();
-  // Sleeps up to `ns` of host time, waking at once for an event (which is handled). True when one
-  // came.
+  // Handles every event waiting; true when there was one.
+  bool pump();
+  // Sleeps up to `ns` of host time, waking at once for an event. True when one came (it may wait
+  // for the next pump).
   bool wait(uint64_t ns);
   // Every key and button up (the window lost the focus, or it closes).
   void release_everything();
@@ -55,11 +55,17 @@ class WindowEvents {
   void player_key(const SDL_Event& e, uint16_t code);
   // The pads' present state to the control input.
   void read_pad();
+  // Waits up to `ns` on the display's connection alone (x11_wait_for_events): SDL's own wait asks
+  // every source of events before and after it (the display, the pads' plugging, input methods),
+  // a dozen system calls a wake. -1: SDL is to wait.
+  int wait_on_display(uint64_t ns);
   void mouse(int wx, int wy, int buttons);
 
   VideoOut& video_;
   // How often a pad moving the pointer is read at least.
   static constexpr uint64_t PAD_READ_NS = 10'000'000;
+  // How often every source of SDL's events is asked at least while the host waits on the display.
+  static constexpr uint64_t PUMP_ALL_NS = 100'000'000;
 
   ControlInput& input_;
   Listeners on_;
@@ -67,6 +73,7 @@ class WindowEvents {
   int buttons_ = 0;                       // the player's buttons, as the window last saw them
   GamePad pad_;
   std::chrono::steady_clock::time_point padReadAt_{};
+  std::chrono::steady_clock::time_point lastPump_{};
 };
 
 }  // namespace pc

@@ -4,6 +4,9 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -24,6 +27,23 @@ std::atomic<bool> displayLost{false};
 std::atomic<const char*> lossReason{""};
 // The window guarded, for the errors that report it gone.
 std::atomic<unsigned long> guardedWindow{0};
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The guarded window's connection, for waiting on it.
+std::atomic<Display*> guardedDisplay{nullptr};
+// Events that another thread puts into SDL's queue (SDL's own threads, a tool's) come with no
+// byte on the display's connection: they wake the wait through this counter. SDL would wake only
+// its own wait for them.
+int pushedEvents = -1;
+SDL_threadID waitingThread = 0;
+
+int SDLCALL on_event_pushed(void*, SDL_Event*) {
+  if (SDL_ThreadID() != waitingThread) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(pushedEvents, &one, sizeof one);
+  }
+  return 1;
+}
+#endif
 
 void lose(const char* reason) {
   if (!displayLost.exchange(true)) lossReason.store(reason);
@@ -121,6 +141,12 @@ void guard_x11_display(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   guardedWindow.store(info.info.x11.window);
+  guardedDisplay.store(info.info.x11.display);
+  // The list of watches goes with SDL's events, which end with its video.
+  if (pushedEvents < 0) pushedEvents = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  waitingThread = SDL_ThreadID();
+  SDL_DelEventWatch(on_event_pushed, nullptr);
+  if (pushedEvents >= 0) SDL_AddEventWatch(on_event_pushed, nullptr);
   XSetIOErrorExitHandler(info.info.x11.display, on_x_io_exit, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
@@ -128,7 +154,43 @@ void guard_x11_display(SDL_Window* window) {
 #endif
 }
 
-void unguard_x11_display() { guardedWindow.store(0); }
+void unguard_x11_display() {
+  guardedWindow.store(0);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (guardedDisplay.exchange(nullptr)) SDL_DelEventWatch(on_event_pushed, nullptr);
+#endif
+}
+
+int x11_wait_for_events(uint64_t ns) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = guardedDisplay.load();
+  if (!display || x11_display_lost() || pushedEvents < 0) return -1;
+  // Pushed before now: SDL's queue holds them (the count goes up just before an event is queued:
+  // one caught in between waits for the next wake, as with SDL's own wait).
+  uint64_t pushed = 0;
+  while (read(pushedEvents, &pushed, sizeof pushed) > 0) {
+  }
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 1;
+  // What was drawn goes out first, and events read already count: those Xlib holds, and those
+  // its connection read while it waited for a reply (the picture's sync), which the socket no
+  // longer shows. Asking for them reads the socket once, without waiting.
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return 1;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {pushedEvents, POLLIN, 0}};
+  // In whole milliseconds, as SDL's own wait: the host's sleeps then end up to a millisecond
+  // early, and the sound is fed that much sooner (waits to the nanosecond saved a few wakes a
+  // second, but beeps reached the card later).
+  const uint64_t ms = ns / 1000000;
+  const timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  const int ready = ppoll(fds, 2, &timeout, nullptr);
+  // An error or a hang-up counts as something to read: reading it tells that the connection is
+  // lost. A signal ends the wait early (the host then looks at its requests to close).
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  return ready > 0 ? 1 : 0;
+#else
+  (void)ns;
+  return -1;
+#endif
+}
 
 bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -8,6 +8,7 @@
 // X display (Wayland, other drivers) these are no-ops and the answers come from the host alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
@@ -41,5 +42,11 @@ bool x11_destroys_window(const SDL_SysWMmsg* msg, SDL_Window* window);
 // The connection was lost, or the window destroyed (and why, for the player).
 bool x11_display_lost();
 std::string x11_loss_reason();
+
+// Waits up to `ns` nanoseconds for the guarded window's display to have events: 1 when it has
+// (queued already, something to read on its connection, or put into SDL's queue by another
+// thread), 0 when the time passed, -1 when there is no X display to wait on (not guarded, lost,
+// another driver): then SDL is to wait.
+int x11_wait_for_events(uint64_t ns);
 
 }  // namespace pc
