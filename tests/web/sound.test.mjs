@@ -46,12 +46,15 @@ function assertWhole(heard, audio, what, continuous) {
   });
 }
 
-function printPlayer(what, a, heard) {
+function printPlayer(what, f, heard) {
+  const a = f.audio;
+  const m = f.machine;
   console.log(`figures: ${what}: player ${a.underruns} underruns, ${a.inserted} samples inserted, ${a.dropped} dropped ` +
     `(goal 0 each on an unloaded tab), lead ${a.leadMs.toFixed(1)} ms (worst ${a.worstLeadMs.toFixed(1)} ms), ` +
     `speed ${a.rate.toFixed(4)}, estimated latency ${a.latencyMs.toFixed(1)} ms; the tap: ${heard.heardBursts.length} ` +
     `bursts, ${heard.zeroRuns} runs of silence within the sound; the audio clock ran at ${heard.clockPace.toFixed(3)} ` +
-    'of real time');
+    `of real time; the game's time ${m.pacedToAudio ? 'followed it' : 'followed the page\'s clock'} (its last pace ` +
+    `${m.audioClockPace.toFixed(3)}, too far off ${m.audioClockFallbacks} times)`);
 }
 
 async function introHeard(session, throttle) {
@@ -73,7 +76,7 @@ async function introHeard(session, throttle) {
   await reportText(page);
   assert.deepEqual(page.errors, []);
   await context.close();
-  return { heard, audio: f.audio };
+  return { heard, audio: f.audio, figures: f };
 }
 
 // A game (/G) in a page with the tap, a 5 mk coin dropped.
@@ -86,13 +89,13 @@ async function tappedGameWithCoin(t) {
 
 test('the intro\'s music is heard whole through the page\'s player', async (t) => {
   const session = await browserSession(t);
-  const { heard, audio } = await introHeard(session, 0);
-  printPlayer(`the intro's first ${INTRO_SECONDS} s`, audio, heard);
+  const { heard, audio, figures: f } = await introHeard(session, 0);
+  printPlayer(`the intro's first ${INTRO_SECONDS} s`, f, heard);
   assertWhole(heard, audio, 'the intro', true);
 
   const slow = await introHeard(session, 4);
   const share = slow.audio.inserted / (slow.heard.sentSamples || 1);
-  printPlayer('the intro with the CPU slowed 4 times', slow.audio, slow.heard);
+  printPlayer('the intro with the CPU slowed 4 times', slow.figures, slow.heard);
   console.log(`figures: the intro with the CPU slowed 4 times: ${(100 * share).toFixed(2)} % inserted silence (goal: at most 1 %)`);
   assertWhole(slow.heard, slow.audio, 'the slowed intro', true);
 });
@@ -115,7 +118,7 @@ test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', a
     assert.ok(sound !== undefined, 'a line bet\'s tone was heard after its click');
     return sound - up.ms;
   });
-  printPlayer('a short game', f.audio, heard);
+  printPlayer('a short game', f, heard);
   console.log(`figures: click to sound at the output: ${latencies.map((v) => v.toFixed(1)).join(', ')} ms ` +
     '(goal: at most 40 ms)');
   assertWhole(heard, f.audio, 'the game', false);

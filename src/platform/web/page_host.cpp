@@ -24,6 +24,8 @@ const char* const PICTURE_AREA = "#screen";
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
 constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
+// The audio clock is read at most this often (a call out to the browser).
+constexpr auto CLOCK_READ_INTERVAL = std::chrono::milliseconds(5);
 
 // Whether the keyboard has brought the browser's focus to one of the page's own controls (Tab):
 // the keys pressed there are the control's, not the game's. A click leaves no such focus.
@@ -107,6 +109,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   if (!hostInput_.demo()) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
+  audioPace_.start_over();
   hostSeen_ = 0;
   lastTurn_ = HostClock::now();
   const int status = pc_.run_program(entry, args);
@@ -272,6 +275,7 @@ void PageHost::service_call(VirtualPc&) {
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
   callsSinceClock_ = 0;
+  follow_audio_clock();
   // Service calls cost their clocks: what they take ahead of real time is waited out. A picture
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
@@ -312,7 +316,8 @@ void PageHost::pass_time(Clocks until, bool idle) {
       if (hostInput_.deliver_passed()) publish_next_event();
       if (take_input() && idle) return;
     }
-    pacer_.limit_lag(pc_.now());
+    follow_audio_clock();
+    limit_lag();
     const Clocks host = hostSeen_ = pacer_.host_now();
     const Clocks ahead = until > host ? until - host : 0;
     if (ahead < SHORTEST_SLEEP) break;
@@ -329,6 +334,24 @@ void PageHost::pass_time(Clocks until, bool idle) {
   pc_.advance_to(until);
   if (hostInput_.deliver_passed()) publish_next_event();
   note_lead();
+}
+
+void PageHost::follow_audio_clock() {
+  const HostClock::time_point now = pacer_.now();
+  if (now - clockReadAt_ < CLOCK_READ_INTERVAL) return;
+  clockReadAt_ = now;
+  double hostMs = 0, audioSeconds = 0;
+  if (!page_audio_clock(&hostMs, &audioSeconds)) {
+    audioPace_.stop(pacer_);
+    return;
+  }
+  // The reading's moment on the host's clock, from its distance to the page's present.
+  const auto before = std::chrono::duration<double, std::milli>(emscripten_get_now() - hostMs);
+  audioPace_.observe(pacer_, now - std::chrono::duration_cast<HostClock::duration>(before), audioSeconds);
+}
+
+void PageHost::limit_lag() {
+  if (pacer_.limit_lag(pc_.now())) audioPace_.start_over();
 }
 
 void PageHost::note_lead() {
@@ -377,14 +400,17 @@ std::string PageHost::figures() const {
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"
                 "\"audibleSamples\":%llu,\"soundDropped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
-                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s}",
+                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s,\"pacedToAudio\":%s,\"audioClockPace\":%.4f,"
+                "\"pace\":%.4f,\"audioClockDistanceMs\":%.3f,\"audioClockFallbacks\":%llu}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
                 static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
                 static_cast<unsigned long long>(audio_.samples_played()),
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
-                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false");
+                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false", audioPace_.following() ? "true" : "false",
+                audioPace_.clock_pace(), pacer_.pace(), 1000 * audioPace_.distance_seconds(),
+                static_cast<unsigned long long>(audioPace_.fallbacks()));
   return text;
 }
 

@@ -3,9 +3,9 @@
 //
 // The program runs its whole life inside one call from the page (play). Its virtual time is kept
 // exactly as on the headless host: service calls cost their clocks, a wait ends at its end, an
-// idle poll moves on to the next event. It is paced to the page's clock: before moving on to a
-// moment the host sleeps, giving the browser its turn, until real time has reached it or the
-// player does something; input is delivered at the virtual moment of the present real time, never
+// idle poll moves on to the next event. It is paced to the page's clock (to its audio clock while
+// the sound runs, AudioPace): before moving on to a moment the host sleeps, giving the browser its
+// turn, until real time has reached it or the player does something; input is delivered at the virtual moment of the present real time, never
 // before the present virtual time nor after the moment waited for. Behind real time, virtual time
 // moves on at once until it has caught up. Moments less than SHORTEST_SLEEP ahead are moved on to
 // at once, as the browser's timers wake no finer.
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
+#include "platform/realtime/audio_pace.h"
 #include "platform/realtime/control_input.h"
 #include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
@@ -112,9 +113,15 @@ class PageHost : public Host {
   void keep_files_if_written();
   void sleep(Clocks wait);
   void note_lead();
+  // Virtual time's pace from the audio clock's readings while the page's sound runs, the host's
+  // clock's otherwise; then the pacer's lag limit.
+  void follow_audio_clock();
+  void limit_lag();
 
   bool playing_ = false;
   Pacer pacer_;
+  AudioPace audioPace_;
+  Pacer::HostClock::time_point clockReadAt_{};  // when the audio clock was last read
   Pacer::HostClock::time_point lastTurn_{};  // when the page last had its turn
   Clocks hostSeen_ = 0;  // the host's present in virtual time, as last read in a wait
   unsigned callsSinceClock_ = 0;
