@@ -114,15 +114,15 @@ TEST(AudioPace, AClockFarFromRealTimeGivesThePacingBackToTheHostsClock) {
   EXPECT_FALSE(run.follower.following());
   EXPECT_NEAR(run.follower.clock_pace(), 0.3, 0.01);  // the figure is kept
   EXPECT_EQ(run.pacer.pace(), 1.0);
-  EXPECT_EQ(run.follower.fallbacks(), 0u);  // it never followed
-  // Back within bounds: followed again; then too fast for a while: one fall back.
+  EXPECT_EQ(run.follower.fallbacks(), 1u);  // counted once, not at every reading
+  // Back within bounds: followed; then too fast for a while: the host's clock again.
   pace = 1;
   run.play(milliseconds(2000));
   EXPECT_TRUE(run.follower.following());
   pace = 2.5;
   run.play(milliseconds(2000));
   EXPECT_FALSE(run.follower.following());
-  EXPECT_EQ(run.follower.fallbacks(), 1u);
+  EXPECT_EQ(run.follower.fallbacks(), 2u);
   EXPECT_EQ(run.pacer.pace(), 1.0);
   EXPECT_LE(run.worstStep, 5 * 2 * (1 + AudioPace::MOST_CORRECTION) + 0.01);
 }

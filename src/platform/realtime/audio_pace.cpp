@@ -25,8 +25,10 @@ void AudioPace::observe(Pacer& pacer, HostClock::time_point t, double audioSecon
   const Reading& oldest = kept_[keptFirst_];
   if (t - oldest.t < FIRST_SPAN) return;
   clockPace_ = (audioSeconds - oldest.audio) / seconds(t - oldest.t);
-  if (clockPace_ < SLOWEST || clockPace_ > FASTEST) {
-    if (following_) ++fallbacks_;
+  const bool outOfBounds = clockPace_ < SLOWEST || clockPace_ > FASTEST;
+  if (outOfBounds && !outOfBounds_) ++fallbacks_;
+  outOfBounds_ = outOfBounds;
+  if (outOfBounds) {
     release(pacer);
     anchored_ = false;  // the relation starts again once the pace is back within bounds
     return;
@@ -43,6 +45,7 @@ void AudioPace::stop(Pacer& pacer) {
   keptCount_ = 0;
   keptFirst_ = 0;
   anchored_ = false;
+  outOfBounds_ = false;
   distance_ = 0;
   release(pacer);
 }

@@ -49,7 +49,7 @@ class AudioPace {
   // How far virtual time was ahead of its relation to the audio clock (negative: behind), at the
   // last reading, in seconds.
   double distance_seconds() const { return distance_; }
-  // The times the audio clock's pace was out of bounds while virtual time followed it.
+  // The times the audio clock's pace was found out of bounds (since the host began).
   uint64_t fallbacks() const { return fallbacks_; }
 
  private:
@@ -67,6 +67,7 @@ class AudioPace {
   Clocks anchorVirtual_ = 0;
   double anchorAudio_ = 0;
   bool following_ = false;
+  bool outOfBounds_ = false;
   double clockPace_ = 0;
   double distance_ = 0;
   uint64_t fallbacks_ = 0;
