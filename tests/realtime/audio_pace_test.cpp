@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -45,8 +44,6 @@ struct PacedRun {
   pc::Pacer pacer{test_clock};
   AudioPace follower;
   Device device;
-  double audioAtStart = 0;
-  Clocks virtualAtStart = 0;
   double worstStep = 0;  // the largest step of virtual time between two readings, in ms
 
   explicit PacedRun(std::function<double(Time)> pace) {
@@ -69,8 +66,12 @@ struct PacedRun {
       check();
     }
   }
-  // Virtual time against the audio clock's time since the start (positive: virtual time ahead).
-  double ahead_ms() const { return ms_of(pacer.host_now()) - 1000 * device.audio - 1000 * (seconds_since_start(hostNow) - seconds_since_start(device.lastCallback)) * device.pace(hostNow); }
+  // Virtual time against the audio clock's present time (positive: virtual time ahead); both
+  // start at 0.
+  double ahead_ms() const {
+    const double sinceCallback = std::chrono::duration<double>(hostNow - device.lastCallback).count();
+    return ms_of(pacer.host_now()) - 1000 * (device.audio + sinceCallback * device.pace(hostNow));
+  }
 };
 
 TEST(AudioPace, VirtualTimeKeepsToAnAudioClockOfAnyPaceWithinBounds) {

@@ -5,7 +5,7 @@
 // One relation holds between virtual time and the audio clock while the clock runs: from its
 // first reading on, a second of the audio clock is a second of virtual time. The pacer is given
 // the audio clock's pace, measured against the host's clock over about SPAN, corrected by the
-// distance of virtual time from that relation, made up in about CORRECTION (by at most
+// distance of virtual time from that relation, made up in about CORRECTION_SECONDS (by at most
 // MOST_CORRECTION of the pace). So the sound the program makes in virtual time is sent as fast
 // as the device plays it, and the player's queue keeps its length; the player's own slow change
 // of speed is left with the jitter. Where the audio clock runs far from real time (a pace

@@ -408,8 +408,8 @@ std::string PageHost::figures() const {
                 static_cast<unsigned long long>(audio_.samples_played()),
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
-                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false", audioPace_.following() ? "true" : "false",
-                audioPace_.clock_pace(), pacer_.pace(), 1000 * audioPace_.distance_seconds(),
+                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false",
+                audioPace_.following() ? "true" : "false", audioPace_.clock_pace(), pacer_.pace(), 1000 * audioPace_.distance_seconds(),
                 static_cast<unsigned long long>(audioPace_.fallbacks()));
   return text;
 }
