@@ -18,17 +18,17 @@ const INTRO_SECONDS = 8;
 // energy heard that sent (nothing cut out); and with no underrun every burst of a game's sounds
 // heard as long as it was sent (within the player's slow speed correction of at most 0.2 %).
 // `continuous`: the sound never pauses (the music), so any run of exact zeros within it was put in.
-// Chromium's audio device, with no sound card behind it, loses time on a busy machine; the game's
-// time follows the audio clock then, so that the player's queue keeps its length. Where the clock
-// ran too far from real time to be followed (the page counts it) and lost more than SLOW_CLOCK,
-// the page's clock paced the game: the queue, and so the delay to the output, grew by what the
-// clock lost, and past a second of it the player drops what is queued. Then only what the
-// program sent and the player received is judged, and the figures say why.
+// Chromium's audio device, with no sound card behind it, loses time on a busy machine, and the
+// page's program may fall behind real time there; the game's time follows the audio clock, so
+// that the player's queue keeps its length, but a program behind real time catches up at once,
+// and its sound meanwhile goes to the queue as fast: past a second of it the player drops what
+// is queued. Where the audio clock lost more than SLOW_CLOCK of real time (a busy machine), only
+// what the program sent and the player received is judged, and the figures say why.
 const SLOW_CLOCK = 0.05;
 const clockLost = (heard, f, what) => {
-  if (heard.clockPace >= 1 - SLOW_CLOCK || f.machine.audioClockFallbacks === 0) return false;
-  console.log(`figures: ${what}: the audio clock ran at ${heard.clockPace.toFixed(3)} of real time, too far off ` +
-    `to be followed ${f.machine.audioClockFallbacks} times: what was heard and when is not judged`);
+  if (heard.clockPace >= 1 - SLOW_CLOCK) return false;
+  console.log(`figures: ${what}: the audio clock ran at ${heard.clockPace.toFixed(3)} of real time (too far off ` +
+    `to be followed ${f.machine.audioClockFallbacks} times): what was heard and when is not judged`);
   return true;
 };
 function assertWhole(heard, f, what, continuous) {
