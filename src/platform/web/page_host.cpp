@@ -24,8 +24,6 @@ const char* const PICTURE_AREA = "#screen";
 constexpr unsigned CALLS_PER_LOOK = 64;
 // The page is given its turn at least this often, also while the program computes.
 constexpr auto LONGEST_BUSY = std::chrono::milliseconds(40);
-// The audio clock is read at most this often (a call out to the browser).
-constexpr auto CLOCK_READ_INTERVAL = std::chrono::milliseconds(5);
 
 // Whether the keyboard has brought the browser's focus to one of the page's own controls (Tab):
 // the keys pressed there are the control's, not the game's. A click leaves no such focus.
@@ -109,7 +107,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   if (!hostInput_.demo()) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
-  audioPace_.start_over();
+  audio_.pacer_started();
   hostSeen_ = 0;
   lastTurn_ = HostClock::now();
   const int status = pc_.run_program(entry, args);
@@ -275,7 +273,7 @@ void PageHost::service_call(VirtualPc&) {
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
   callsSinceClock_ = 0;
-  follow_audio_clock();
+  audio_.pace(pacer_);
   // Service calls cost their clocks: what they take ahead of real time is waited out. A picture
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
@@ -316,7 +314,7 @@ void PageHost::pass_time(Clocks until, bool idle) {
       if (hostInput_.deliver_passed()) publish_next_event();
       if (take_input() && idle) return;
     }
-    follow_audio_clock();
+    audio_.pace(pacer_);
     limit_lag();
     const Clocks host = hostSeen_ = pacer_.host_now();
     const Clocks ahead = until > host ? until - host : 0;
@@ -336,22 +334,8 @@ void PageHost::pass_time(Clocks until, bool idle) {
   note_lead();
 }
 
-void PageHost::follow_audio_clock() {
-  const HostClock::time_point now = pacer_.now();
-  if (now - clockReadAt_ < CLOCK_READ_INTERVAL) return;
-  clockReadAt_ = now;
-  double hostMs = 0, audioSeconds = 0;
-  if (!page_audio_clock(&hostMs, &audioSeconds)) {
-    audioPace_.stop(pacer_);
-    return;
-  }
-  // The reading's moment on the host's clock, from its distance to the page's present.
-  const auto before = std::chrono::duration<double, std::milli>(emscripten_get_now() - hostMs);
-  audioPace_.observe(pacer_, now - std::chrono::duration_cast<HostClock::duration>(before), audioSeconds);
-}
-
 void PageHost::limit_lag() {
-  if (pacer_.limit_lag(pc_.now())) audioPace_.start_over();
+  if (pacer_.limit_lag(pc_.now())) audio_.pacer_started();
 }
 
 void PageHost::note_lead() {
@@ -409,8 +393,8 @@ std::string PageHost::figures() const {
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
                 audio_.worst_latency_ms(), audio_.resting() ? "true" : "false",
-                audioPace_.following() ? "true" : "false", audioPace_.clock_pace(), pacer_.pace(), 1000 * audioPace_.distance_seconds(),
-                static_cast<unsigned long long>(audioPace_.fallbacks()));
+                audio_.clock().following() ? "true" : "false", audio_.clock().clock_pace(), pacer_.pace(),
+                1000 * audio_.clock().distance_seconds(), static_cast<unsigned long long>(audio_.clock().fallbacks()));
   return text;
 }
 

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/demo/demo_replay.h"
-#include "platform/realtime/audio_pace.h"
 #include "platform/realtime/control_input.h"
 #include "platform/realtime/host_input.h"
 #include "platform/realtime/input_queue.h"
@@ -114,16 +113,11 @@ class PageHost : public Host {
   void keep_files_if_written();
   void sleep(Clocks wait);
   void note_lead();
-  // Virtual time's pace from a reading of the audio clock while the page's sound runs, the
-  // host's clock's otherwise.
-  void follow_audio_clock();
   // The pacer's lag limit; the audio clock's relation starts over where it lays the clock on.
   void limit_lag();
 
   bool playing_ = false;
   Pacer pacer_;
-  AudioPace audioPace_;
-  Pacer::HostClock::time_point clockReadAt_{};  // when the audio clock was last read
   Pacer::HostClock::time_point lastTurn_{};  // when the page last had its turn
   Clocks hostSeen_ = 0;  // the host's present in virtual time, as last read in a wait
   unsigned callsSinceClock_ = 0;
