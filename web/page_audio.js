@@ -81,6 +81,15 @@ window.KarmuAudio = (function () {
       figures.resting = false;
       context.resume();
     },
+    // A reading of the running audio clock: { seconds, ms }, the context's time and the page's
+    // clock (performance.now()) at the same moment, at the output where the browser says; null
+    // while the context does not run (or rests at the page's wish, its clock about to stand still).
+    clock() {
+      if (!context || resting || context.state !== 'running') return null;
+      if (!context.getOutputTimestamp) return { seconds: context.currentTime, ms: performance.now() };
+      const t = context.getOutputTimestamp();
+      return t.performanceTime > 0 ? { seconds: t.contextTime, ms: t.performanceTime } : null;
+    },
     // A piece of samples (a Float32Array the node takes over); `start`: the first of a stream.
     send(samples, start) {
       if (!node) return;

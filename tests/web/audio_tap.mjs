@@ -2,7 +2,7 @@
 // recorder after the page's player (page_audio.js calls window.karmuAudioTap) and keeps every
 // frame the player sends to the audio destination with the audio frame it was rendered for, and
 // a copy of every piece the program sent to the player. The page's own button presses are noted
-// with their times, and the audio clock's relation to the page's clock is read on demand.
+// with their times, and the audio clock's relation to the page's clock is read every 10 ms.
 
 // Runs in the page.
 function installTap() {
@@ -27,11 +27,17 @@ function installTap() {
       }
     }
     registerProcessor('karmu-test-recorder', Recorder);`;
-  const tap = { chunks: [], sent: [], presses: [], context: null };
+  const tap = { chunks: [], sent: [], presses: [], stamps: [], context: null };
   window.karmuTap = tap;
   window.karmuAudioTap = async (context, node) => {
     tap.context = context;
     tap.clockFrom = { seconds: context.currentTime, ms: performance.now() };
+    // The audio clock against the page's, read often: a clock that loses time (a busy machine)
+    // relates a frame to the page's time only near the frame.
+    setInterval(() => {
+      const t = context.getOutputTimestamp();
+      if (t.performanceTime > 0) tap.stamps.push(t);
+    }, 10);
     const url = URL.createObjectURL(new Blob([RECORDER], { type: 'text/javascript' }));
     await context.audioWorklet.addModule(url);
     const recorder = new AudioWorkletNode(context, 'karmu-test-recorder', { numberOfOutputs: 1 });
@@ -59,10 +65,13 @@ function installTap() {
   // the sound rested, or where the browser's audio device loses time on a busy machine, which
   // makes the player's queue, and so the delay to the output, grow).
   tap.clockPace = () => (tap.context.currentTime - tap.clockFrom.seconds) / ((performance.now() - tap.clockFrom.ms) / 1000);
-  // Page time (ms) at which audio frame `frame` reaches the output.
+  // Page time (ms) at which audio frame `frame` reaches the output, from the reading of the
+  // clocks nearest to it.
   tap.outputMs = (frame) => {
-    const t = tap.context.getOutputTimestamp();
-    return t.performanceTime + (frame / tap.context.sampleRate - t.contextTime) * 1000;
+    const seconds = frame / tap.context.sampleRate;
+    let t = tap.context.getOutputTimestamp();
+    for (const s of tap.stamps) if (Math.abs(s.contextTime - seconds) < Math.abs(t.contextTime - seconds)) t = s;
+    return t.performanceTime + (seconds - t.contextTime) * 1000;
   };
 }
 

@@ -18,22 +18,25 @@ const INTRO_SECONDS = 8;
 // energy heard that sent (nothing cut out); and with no underrun every burst of a game's sounds
 // heard as long as it was sent (within the player's slow speed correction of at most 0.2 %).
 // `continuous`: the sound never pauses (the music), so any run of exact zeros within it was put in.
-// An audio clock that lost more than SLOW_CLOCK of real time (Chromium's audio device, with no
-// sound card behind it, on a busy machine) made the player's queue, and so the delay to the
-// output, grow by as much; past a second of it the player drops what is queued. Then only what
-// the program sent and the player received is judged, and the figures say why.
+// Chromium's audio device, with no sound card behind it, loses time on a busy machine, and the
+// page's program may fall behind real time there; the game's time follows the audio clock, so
+// that the player's queue keeps its length, but a program behind real time catches up at once,
+// and its sound meanwhile goes to the queue as fast: past a second of it the player drops what
+// is queued. Where the audio clock lost more than SLOW_CLOCK of real time (a busy machine), only
+// what the program sent and the player received is judged, and the figures say why.
 const SLOW_CLOCK = 0.05;
-const clockLost = (heard, what) => {
+const clockLost = (heard, f, what) => {
   if (heard.clockPace >= 1 - SLOW_CLOCK) return false;
-  console.log(`figures: ${what}: the audio clock ran at ${heard.clockPace.toFixed(3)} of real time: ` +
-    'what was heard and when is not judged');
+  console.log(`figures: ${what}: the audio clock ran at ${heard.clockPace.toFixed(3)} of real time (too far off ` +
+    `to be followed ${f.machine.audioClockFallbacks} times): what was heard and when is not judged`);
   return true;
 };
-function assertWhole(heard, audio, what, continuous) {
+function assertWhole(heard, f, what, continuous) {
+  const audio = f.audio;
   assert.ok(heard.sentBursts.length > 0, `${what}: some sound was sent`);
   assert.equal(audio.received, audio.sent, `${what}: the player received every sample sent`);
   if (continuous) assert.ok(heard.zeroRuns <= audio.underruns, `${what}: ${heard.zeroRuns} runs of silence put in, ${audio.underruns} underruns counted`);
-  if (clockLost(heard, what)) return;
+  if (clockLost(heard, f, what)) return;
   assert.equal(audio.dropped, 0, `${what}: nothing dropped`);
   const ratio = heard.recordedEnergy / heard.sentEnergy;
   assert.ok(Math.abs(ratio - 1) < 0.01, `${what}: the energy heard is that sent (ratio ${ratio})`);
@@ -46,12 +49,15 @@ function assertWhole(heard, audio, what, continuous) {
   });
 }
 
-function printPlayer(what, a, heard) {
+function printPlayer(what, f, heard) {
+  const a = f.audio;
+  const m = f.machine;
   console.log(`figures: ${what}: player ${a.underruns} underruns, ${a.inserted} samples inserted, ${a.dropped} dropped ` +
     `(goal 0 each on an unloaded tab), lead ${a.leadMs.toFixed(1)} ms (worst ${a.worstLeadMs.toFixed(1)} ms), ` +
     `speed ${a.rate.toFixed(4)}, estimated latency ${a.latencyMs.toFixed(1)} ms; the tap: ${heard.heardBursts.length} ` +
     `bursts, ${heard.zeroRuns} runs of silence within the sound; the audio clock ran at ${heard.clockPace.toFixed(3)} ` +
-    'of real time');
+    `of real time (the page's last measure ${m.audioClockPace.toFixed(3)}; too far off to be followed ` +
+    `${m.audioClockFallbacks} times)`);
 }
 
 async function introHeard(session, throttle) {
@@ -73,7 +79,7 @@ async function introHeard(session, throttle) {
   await reportText(page);
   assert.deepEqual(page.errors, []);
   await context.close();
-  return { heard, audio: f.audio };
+  return { heard, audio: f.audio, figures: f };
 }
 
 // A game (/G) in a page with the tap, a 5 mk coin dropped.
@@ -86,15 +92,15 @@ async function tappedGameWithCoin(t) {
 
 test('the intro\'s music is heard whole through the page\'s player', async (t) => {
   const session = await browserSession(t);
-  const { heard, audio } = await introHeard(session, 0);
-  printPlayer(`the intro's first ${INTRO_SECONDS} s`, audio, heard);
-  assertWhole(heard, audio, 'the intro', true);
+  const { heard, figures: f } = await introHeard(session, 0);
+  printPlayer(`the intro's first ${INTRO_SECONDS} s`, f, heard);
+  assertWhole(heard, f, 'the intro', true);
 
   const slow = await introHeard(session, 4);
   const share = slow.audio.inserted / (slow.heard.sentSamples || 1);
-  printPlayer('the intro with the CPU slowed 4 times', slow.audio, slow.heard);
+  printPlayer('the intro with the CPU slowed 4 times', slow.figures, slow.heard);
   console.log(`figures: the intro with the CPU slowed 4 times: ${(100 * share).toFixed(2)} % inserted silence (goal: at most 1 %)`);
-  assertWhole(slow.heard, slow.audio, 'the slowed intro', true);
+  assertWhole(slow.heard, slow.figures, 'the slowed intro', true);
 });
 
 test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', async (t) => {
@@ -115,11 +121,11 @@ test('a game\'s sounds are heard whole, and a click\'s sound follows it soon', a
     assert.ok(sound !== undefined, 'a line bet\'s tone was heard after its click');
     return sound - up.ms;
   });
-  printPlayer('a short game', f.audio, heard);
+  printPlayer('a short game', f, heard);
   console.log(`figures: click to sound at the output: ${latencies.map((v) => v.toFixed(1)).join(', ')} ms ` +
     '(goal: at most 40 ms)');
-  assertWhole(heard, f.audio, 'the game', false);
-  if (!clockLost(heard, 'the game')) for (const ms of latencies) assert.ok(ms > 0 && ms < 1000, `click to sound ${ms} ms`);
+  assertWhole(heard, f, 'the game', false);
+  if (!clockLost(heard, f, 'the game')) for (const ms of latencies) assert.ok(ms > 0 && ms < 1000, `click to sound ${ms} ms`);
   await click(page, NOWHERE);  // a win's lamps blink until a click
   await settled(page);
   await page.keyboard.press('Escape');

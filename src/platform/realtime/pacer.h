@@ -6,6 +6,9 @@
 // moment has come (or until the player does something). When the program has fallen behind (a
 // slow stretch), time moves on at once until it has caught up. So the same input at the same
 // virtual moments gives the same run on every machine, and a recorded run replays exactly.
+//
+// Virtual time passes at the host clock's pace, or at another pace set from now on (the page
+// follows its audio clock with it, AudioPace); a change of pace never moves virtual time.
 #pragma once
 
 #include <chrono>
@@ -22,6 +25,9 @@ uint64_t ns_from_clocks(Clocks c);
 class Pacer {
  public:
   using HostClock = std::chrono::steady_clock;
+  using Now = HostClock::time_point (*)();
+  // `now`: the host's clock (another in tests).
+  explicit Pacer(Now now = HostClock::now) : now_(now) {}
   // Behind the host's clock by more than this (a suspended host, a debugger), virtual time is not
   // run through at full speed: the host's clock is laid onto the present virtual time afresh.
   static constexpr Clocks LONGEST_LAG = 2 * static_cast<Clocks>(PIT_HZ);
@@ -30,14 +36,23 @@ class Pacer {
   void start(Clocks now);
   bool started() const { return started_; }
   // The host's present moment in virtual time.
-  Clocks host_now() const;
+  Clocks host_now() const { return at(now_()); }
+  // Host moment `t` in virtual time, at the present pace (never before 0).
+  Clocks at(HostClock::time_point t) const;
+  HostClock::time_point now() const { return now_(); }
+  // From now on, virtual time passes `pace` seconds in a second of the host's (more than 0; 1:
+  // the host's pace, as at first). The present moment stays where it is.
+  void set_pace(double pace);
+  double pace() const { return pace_; }
   // Host time still to pass before virtual moment `t` is due (0: it is due or past).
   Clocks wait_before(Clocks t) const;
   // Called before moving on to `t`: when the program lags more than LONGEST_LAG behind, the
-  // host's clock is laid onto `now` again.
-  void limit_lag(Clocks now);
+  // host's clock is laid onto `now` again (true then).
+  bool limit_lag(Clocks now);
 
  private:
+  Now now_;
+  double pace_ = 1;
   bool started_ = false;
   HostClock::time_point epoch_{};
   Clocks base_ = 0;

@@ -33,6 +33,9 @@ double page_audio_frame();
 int page_audio_rate();
 // Seconds between the audio clock and the loudspeaker (the browser's and the device's latency).
 double page_audio_latency();
+// A reading of the running audio clock: it stood at `audioSeconds` at the page's clock `hostMs`
+// (performance.now()); 0 while the page's sound does not run (none, resting, or waking up).
+int page_audio_clock(double* hostMs, double* audioSeconds);
 // Plays n samples after those sent before (`start`: the first of a new stream, after silence).
 void page_audio_send(const float* samples, int n, int start);
 // The stream has ended: what was sent is played out, then the player is quiet.

@@ -1,5 +1,7 @@
 #include "platform/web/page_audio.h"
 
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -78,6 +80,20 @@ void PageAudio::send(const SpeakerFeed::Piece& piece, bool start, Clocks hostNow
     const double ms = sound_latency_ms(piece.onset, hostNow, leadSeconds_ * rate, rate) + deviceLatencyMs_;
     worstLatencyMs_ = std::max(worstLatencyMs_, ms);
   }
+}
+
+void PageAudio::pace(Pacer& pacer) {
+  const HostClock::time_point now = pacer.now();
+  if (now - clockReadAt_ < CLOCK_READ_INTERVAL) return;
+  clockReadAt_ = now;
+  double hostMs = 0, audioSeconds = 0;
+  if (!page_audio_clock(&hostMs, &audioSeconds)) {
+    clock_.stop(pacer);
+    return;
+  }
+  // The reading's moment on the host's clock, from its distance to the page's present.
+  const auto before = std::chrono::duration<double, std::milli>(emscripten_get_now() - hostMs);
+  clock_.observe(pacer, now - std::chrono::duration_cast<HostClock::duration>(before), audioSeconds);
 }
 
 void PageAudio::finish(Speaker& speaker, Clocks now) {

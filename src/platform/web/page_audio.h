@@ -1,11 +1,13 @@
 // The speaker through Web Audio: the speaker's sound (SpeakerFeed) sent piece by piece to the
 // page's player (one AudioWorklet, web/audio_worklet.js), which plays every piece whole after the
 // one before, with the figures of what was played. After a long silence the page's sound rests.
+// While it runs, virtual time follows its audio clock (AudioPace).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/pc/clocks.h"
+#include "platform/realtime/audio_pace.h"
 #include "platform/realtime/pacer.h"
 #include "platform/realtime/speaker_feed.h"
 
@@ -40,6 +42,15 @@ class PageAudio {
   void finish(Speaker& speaker, Clocks now);
   bool resting() const { return resting_; }
 
+  // Virtual time's pace (the pacer's) from a reading of the audio clock while the page's sound
+  // runs, the host's clock's otherwise; the clock is read at most every CLOCK_READ_INTERVAL (a
+  // call out to the browser).
+  static constexpr auto CLOCK_READ_INTERVAL = std::chrono::milliseconds(5);
+  void pace(Pacer& pacer);
+  // The pacer's clock was laid onto virtual time afresh.
+  void pacer_started() { clock_.start_over(); }
+  const AudioPace& clock() const { return clock_; }
+
   int sample_rate() const { return speaker_.sample_rate(); }
   uint64_t samples_played() const { return samplesPlayed_; }
   uint64_t audible_samples() const { return audibleSamples_; }
@@ -50,6 +61,8 @@ class PageAudio {
 
  private:
   SpeakerFeed speaker_;
+  AudioPace clock_;
+  Pacer::HostClock::time_point clockReadAt_{};  // when the audio clock was last read
   Pacer::HostClock::time_point lastFeed_{};
   uint64_t samplesPlayed_ = 0, audibleSamples_ = 0, soundDropped_ = 0;
   double worstLatencyMs_ = 0;

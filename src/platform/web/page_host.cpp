@@ -107,6 +107,7 @@ int PageHost::play(int (*entry)(int, char**), const std::vector<std::string>& ar
   if (!hostInput_.demo()) pc_.runtime().set_start_time(static_cast<int64_t>(std::time(nullptr)));
   // A run starts at virtual time 0; real time is laid onto it now.
   pacer_.start(0);
+  audio_.pacer_started();
   hostSeen_ = 0;
   lastTurn_ = HostClock::now();
   const int status = pc_.run_program(entry, args);
@@ -272,6 +273,7 @@ void PageHost::service_call(VirtualPc&) {
   if (pc_.files().writing()) filesWritten_ = true;
   if (++callsSinceClock_ < CALLS_PER_LOOK) return;
   callsSinceClock_ = 0;
+  audio_.pace(pacer_);
   // Service calls cost their clocks: what they take ahead of real time is waited out. A picture
   // shown needs the page's turn to be drawn, and a long computation gives the page its turn too.
   const Clocks ahead = pacer_.wait_before(pc_.now());
@@ -312,7 +314,8 @@ void PageHost::pass_time(Clocks until, bool idle) {
       if (hostInput_.deliver_passed()) publish_next_event();
       if (take_input() && idle) return;
     }
-    pacer_.limit_lag(pc_.now());
+    audio_.pace(pacer_);
+    limit_lag();
     const Clocks host = hostSeen_ = pacer_.host_now();
     const Clocks ahead = until > host ? until - host : 0;
     if (ahead < SHORTEST_SLEEP) break;
@@ -329,6 +332,10 @@ void PageHost::pass_time(Clocks until, bool idle) {
   pc_.advance_to(until);
   if (hostInput_.deliver_passed()) publish_next_event();
   note_lead();
+}
+
+void PageHost::limit_lag() {
+  if (pacer_.limit_lag(pc_.now())) audio_.pacer_started();
 }
 
 void PageHost::note_lead() {
@@ -381,14 +388,17 @@ std::string PageHost::figures() const {
                 "{\"playing\":%s,\"virtualMs\":%.3f,\"hostMs\":%.3f,\"lastInputPollMs\":%.3f,"
                 "\"lastInputEventMs\":%.3f,\"picturesShown\":%llu,\"sleeps\":%llu,\"samplesPlayed\":%llu,"
                 "\"audibleSamples\":%llu,\"soundDropped\":%llu,\"sampleRate\":%d,\"worstLeadMs\":%.3f,"
-                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s,\"inputWaiting\":%zu}",
+                "\"worstSoundLatencyMs\":%.3f,\"soundResting\":%s,\"inputWaiting\":%zu,\"pacedToAudio\":%s,"
+                "\"audioClockPace\":%.4f,\"pace\":%.4f,\"audioClockDistanceMs\":%.3f,\"audioClockFallbacks\":%llu}",
                 playing_ ? "true" : "false", ms_from_clocks(pc_.now()), playing_ ? ms_from_clocks(pacer_.host_now()) : 0.0,
                 ms_from_clocks(s.last_input_poll()), ms_from_clocks(s.last_input_event()),
                 static_cast<unsigned long long>(video_.pictures_shown()), static_cast<unsigned long long>(sleeps_),
                 static_cast<unsigned long long>(audio_.samples_played()),
                 static_cast<unsigned long long>(audio_.audible_samples()),
                 static_cast<unsigned long long>(audio_.sound_dropped()), audio_.sample_rate(), worstLeadMs_,
-                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false", input_waiting());
+                audio_.worst_latency_ms(), audio_.resting() ? "true" : "false", input_waiting(),
+                audio_.clock().following() ? "true" : "false", audio_.clock().clock_pace(), pacer_.pace(),
+                1000 * audio_.clock().distance_seconds(), static_cast<unsigned long long>(audio_.clock().fallbacks()));
   return text;
 }
 

@@ -3,10 +3,11 @@
 //
 // The program runs its whole life inside one call from the page (play). Its virtual time is kept
 // exactly as on the headless host: service calls cost their clocks, a wait ends at its end, an
-// idle poll moves on to the next event. It is paced to the page's clock: before moving on to a
-// moment the host sleeps, giving the browser its turn, until real time has reached it or the
-// player does something; input is delivered at the virtual moment of the present real time, never
-// before the present virtual time nor after the moment waited for. Behind real time, virtual time
+// idle poll moves on to the next event. It is paced to the page's clock (to its audio clock while
+// the sound runs, AudioPace): before moving on to a moment the host sleeps, giving the browser
+// its turn, until real time has reached it or the player does something; input is delivered at
+// the virtual moment of the present real time, never before the present virtual time nor after
+// the moment waited for. Behind real time, virtual time
 // moves on at once until it has caught up. Moments less than SHORTEST_SLEEP ahead are moved on to
 // at once, as the browser's timers wake no finer.
 //
@@ -115,6 +116,8 @@ class PageHost : public Host {
   void keep_files_if_written();
   void sleep(Clocks wait);
   void note_lead();
+  // The pacer's lag limit; the audio clock's relation starts over where it lays the clock on.
+  void limit_lag();
 
   bool playing_ = false;
   Pacer pacer_;

@@ -156,6 +156,14 @@ var PageLibrary = {
     return a ? (a.baseLatency || 0) + (a.outputLatency || 0) : 0;
   },
 
+  page_audio_clock: function (hostMs, audioSeconds) {
+    var t = Page.audio() && KarmuAudio.clock();
+    if (!t) return 0;
+    HEAPF64[hostMs >> 3] = t.ms;
+    HEAPF64[audioSeconds >> 3] = t.seconds;
+    return 1;
+  },
+
   page_audio_send: function (samples, n, start) {
     if (!Page.audio() || n <= 0) return;
     KarmuAudio.send(HEAPF32.slice(samples >> 2, (samples >> 2) + n), !!start);
