@@ -8,16 +8,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "support/test_host_clock.h"
+
 namespace {
 
 using pc::AudioPace;
 using pc::Clocks;
-using Time = pc::Pacer::HostClock::time_point;
 using std::chrono::milliseconds;
-
-const Time START = Time{} + std::chrono::hours(1);
-Time hostNow = START;
-Time test_clock() { return hostNow; }
 
 constexpr auto CALLBACK = milliseconds(10);  // the device's callbacks
 constexpr auto READ = milliseconds(5);       // the host's readings of the clock

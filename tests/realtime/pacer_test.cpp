@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/realtime/pacer.h"
+#include "support/test_host_clock.h"
 
 namespace {
 
@@ -25,35 +26,30 @@ TEST(HostTime, NanosecondsAndTimerClocks) {
 // The pacer on a host clock of the test's own.
 namespace {
 
-using Time = pc::Pacer::HostClock::time_point;
 using std::chrono::milliseconds;
 
-const Time START = Time{} + std::chrono::hours(1);
-Time hostNow = START;
-Time test_clock() { return hostNow; }
-
-constexpr pc::Clocks ms(double v) { return static_cast<pc::Clocks>(v * pc::PIT_HZ / 1000); }
+constexpr pc::Clocks clocks_in_ms(double v) { return static_cast<pc::Clocks>(v * pc::PIT_HZ / 1000); }
 
 TEST(Pacer, PassesVirtualTimeAtItsPaceAndAChangeOfPaceMovesNothing) {
   hostNow = START;
   pc::Pacer pacer(test_clock);
   pacer.set_pace(0.5);  // before the clock is laid on: kept for it
-  pacer.start(ms(1000));
-  EXPECT_EQ(pacer.host_now(), ms(1000));
+  pacer.start(clocks_in_ms(1000));
+  EXPECT_EQ(pacer.host_now(), clocks_in_ms(1000));
   hostNow += milliseconds(200);
-  EXPECT_EQ(pacer.host_now(), ms(1100));
+  EXPECT_EQ(pacer.host_now(), clocks_in_ms(1100));
   pacer.set_pace(2);
-  EXPECT_EQ(pacer.host_now(), ms(1100));  // the present stays
+  EXPECT_EQ(pacer.host_now(), clocks_in_ms(1100));  // the present stays
   hostNow += milliseconds(100);
-  EXPECT_EQ(pacer.host_now(), ms(1300));
+  EXPECT_EQ(pacer.host_now(), clocks_in_ms(1300));
   // A moment before the last change, at the present pace; never before 0.
-  EXPECT_EQ(pacer.at(hostNow - milliseconds(50)), ms(1200));
+  EXPECT_EQ(pacer.at(hostNow - milliseconds(50)), clocks_in_ms(1200));
   EXPECT_EQ(pacer.at(hostNow - std::chrono::seconds(10)), 0u);
-  EXPECT_EQ(pacer.wait_before(ms(1310)), ms(1310) - ms(1300));
+  EXPECT_EQ(pacer.wait_before(clocks_in_ms(1310)), clocks_in_ms(1310) - clocks_in_ms(1300));
   // The host's pace again: whole numbers from the last change, as before any change.
   pacer.set_pace(1);
   hostNow += milliseconds(54925);
-  EXPECT_EQ(pacer.host_now(), ms(1300) + pc::clocks_from_ns(54925000000ull));
+  EXPECT_EQ(pacer.host_now(), clocks_in_ms(1300) + pc::clocks_from_ns(54925000000ull));
 }
 
 TEST(Pacer, LaysTheClockOnAfreshOnlyBeyondTheLongestLag) {
@@ -63,8 +59,8 @@ TEST(Pacer, LaysTheClockOnAfreshOnlyBeyondTheLongestLag) {
   hostNow += milliseconds(1900);
   EXPECT_FALSE(pacer.limit_lag(0));
   hostNow += milliseconds(200);
-  EXPECT_TRUE(pacer.limit_lag(ms(10)));
-  EXPECT_EQ(pacer.host_now(), ms(10));
+  EXPECT_TRUE(pacer.limit_lag(clocks_in_ms(10)));
+  EXPECT_EQ(pacer.host_now(), clocks_in_ms(10));
 }
 
 }  // namespace

@@ -6,19 +6,20 @@
 
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "platform/realtime/pacer.h"
+#include "support/test_host_clock.h"
 
 namespace {
 
 using pc::ShownPicture;
-using Time = ShownPicture::HostClock::time_point;
+static_assert(std::is_same_v<ShownPicture::HostClock, pc::Pacer::HostClock>);
 
 constexpr auto FRAME = ShownPicture::FRAME_TIME;
-const Time START = Time{} + std::chrono::hours(1);
 
 void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
   pc::outportb(pc::PORT_DAC_WRITE_INDEX, static_cast<uint8_t>(index));
