@@ -79,12 +79,10 @@ export function chromiumPath() {
 export function launch() {
   return chromium.launch({
     executablePath: chromiumPath(),
-    // Chromium's sandbox cannot run as root; Playwright then starts it without. The page draws on a
-    // 2D canvas: without a GPU process (which would emulate one in software) Chromium composites
-    // the picture itself, in about a quarter less CPU time.
+    // Chromium's sandbox cannot run as root; Playwright then starts it without.
     chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-      '--disable-renderer-backgrounding', '--disable-background-timer-throttling', '--disable-gpu'],
+      '--disable-renderer-backgrounding', '--disable-background-timer-throttling'],
     timeout: 60000,
   });
 }
