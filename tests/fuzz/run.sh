@@ -3,7 +3,8 @@
 # AddressSanitizer, the libraries instrumented for coverage) and runs them at once, each for half
 # of a bounded time, from its seed corpus (corpus/ for pictures, demo_corpus/ for demos). Exits
 # non-zero when the build fails or a fuzzer finds a fault; the failing input is kept in the build
-# folder's fuzz-artifacts/.
+# folder's fuzz-artifacts/. With --build-only it only builds them (test.sh builds them beside other
+# work, then runs this again to fuzz).
 #
 #   KARMU_FUZZ_BUILD    build folder (default: <repository>/build-fuzz)
 #   KARMU_FUZZ_SECONDS  fuzzing time in seconds of both together (default: 60)
@@ -20,6 +21,7 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
   -DKARMU_FUZZ=ON -DKARMU_WINDOW=OFF -DKARMU_ASSETS=OFF -DKARMU_BENCH=OFF -DKARMU_SANITIZE=OFF -DKARMU_UNITY=ON
 cmake --build "$build" -j"$(nproc)" --target pcx_fuzz demo_fuzz
+[ "${1:-}" = --build-only ] && exit 0
 
 artifacts="$build/fuzz-artifacts"
 work="$(mktemp -d)"
