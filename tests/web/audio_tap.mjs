@@ -2,13 +2,14 @@
 // recorder after the page's player (page_audio.js calls window.karmuAudioTap) and keeps every
 // frame the player sends to the audio destination with the audio frame it was rendered for, and
 // a copy of every piece the program sent to the player. The page's own button presses are noted
-// with their times, and the audio clock's relation to the page's clock is read every 10 ms.
+// with their times, and the audio clock's relation to the page's clock is read as each recorded chunk arrives
+// (every 1024 frames while the sound runs: no timer of its own, so an idle page stays idle).
 
 // Runs in the page.
 function installTap() {
   const RECORDER = `
     class Recorder extends AudioWorkletProcessor {
-      constructor() { super(); this.chunk = new Float32Array(4096); this.n = 0; this.from = -1; }
+      constructor() { super(); this.chunk = new Float32Array(1024); this.n = 0; this.from = -1; }
       process(inputs, outputs) {
         const input = inputs[0][0];
         if (input) {
@@ -32,16 +33,16 @@ function installTap() {
   window.karmuAudioTap = async (context, node) => {
     tap.context = context;
     tap.clockFrom = { seconds: context.currentTime, ms: performance.now() };
-    // The audio clock against the page's, read often: a clock that loses time (a busy machine)
-    // relates a frame to the page's time only near the frame.
-    setInterval(() => {
-      const t = context.getOutputTimestamp();
-      if (t.performanceTime > 0) tap.stamps.push(t);
-    }, 10);
     const url = URL.createObjectURL(new Blob([RECORDER], { type: 'text/javascript' }));
     await context.audioWorklet.addModule(url);
     const recorder = new AudioWorkletNode(context, 'karmu-test-recorder', { numberOfOutputs: 1 });
-    recorder.port.onmessage = (e) => tap.chunks.push(e.data);
+    // The audio clock against the page's, read at each chunk: a clock that loses time (a busy
+    // machine) relates a frame to the page's time only near the frame.
+    recorder.port.onmessage = (e) => {
+      tap.chunks.push(e.data);
+      const t = context.getOutputTimestamp();
+      if (t.performanceTime > 0) tap.stamps.push(t);
+    };
     node.connect(recorder);
     recorder.connect(context.destination);  // its output is silence: it only keeps the graph pulling
     const post = node.port.postMessage.bind(node.port);
